@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds librix and starts it on a scratch copy of the bundled sample catalogs.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/deps.sh"
+cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLIBRIX_TESTS=OFF >/dev/null
+cmake --build "$top/build-release"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/librix-samples-XXXXXX")"
+cp "$top"/samples/*.CAT "$scratch"/
+echo "Sample catalogs copied to $scratch"
+cd "$scratch"
+exec "$top/build-release/librix" "$@"

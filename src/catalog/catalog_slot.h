@@ -1,0 +1,31 @@
+// One catalog of the program's directory, as start-up lists it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace librix {
+
+// Whether a usable index file exists; the values are those the index file
+// format and its checks use.
+enum class IndexState : int16_t {
+  kNone = 0,            // no index, or one of another catalog version: build one
+  kReady = -1,          // the index matches the catalog and fits in memory
+  kUnusable = 2,        // does not fit, or could not be built: search sequentially
+  kIndicatorOnly = 3,   // only a header was written before, and the catalog now fits
+};
+
+struct CatalogSlot {
+  std::string fileName;   // the real name in the directory, used to open it
+  std::string baseName;   // the name without its ".CAT" extension
+  std::string indexName;  // base name and ".INX" in the letter case of the extension
+  std::string menuItem;   // 12 characters: visited mark, blank, base name
+  FileStamp stamp;        // the catalog's directory entry
+  int32_t dayNumber = 0;  // the catalog's date as a day number: the reference day of ages
+  IndexState indexState = IndexState::kNone;
+  bool visited = false;
+};
+
+}  // namespace librix

@@ -1,0 +1,39 @@
+#include "catalog/numbers.h"
+
+namespace librix {
+
+int32_t ReadNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  uint32_t value = 0;  // unsigned, so that the wrap is defined
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') break;
+    value = value * 10u + static_cast<uint32_t>(c - '0');
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+std::string NumberText(int64_t n) {
+  std::string digits = n < 0 ? "-" : " ";
+  const uint64_t magnitude = n < 0 ? 0ull - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  digits += std::to_string(magnitude);
+  return digits;
+}
+
+std::string FormatNumber(int64_t n, int width) {
+  if (width <= 0) return {};
+  const std::string text = NumberText(n);
+  const auto w = static_cast<size_t>(width);
+  if (text.size() <= w) return std::string(w - text.size(), ' ') + text;
+  return "%" + text.substr(text.size() - (w - 1));
+}
+
+}  // namespace librix

@@ -1,0 +1,14 @@
+// The Instructions screen: the built-in page, or "LIBRIX.HLP" page by page.
+#pragma once
+
+#include "shell/context.h"
+
+namespace librix {
+
+// Fills the help page with the built-in text (start-up).
+void LoadBuiltInInstructions(Context& ctx);
+
+// Shows the instructions and returns after Esc or the last page.
+void InstructionsScreen(Context& ctx);
+
+}  // namespace librix

@@ -1,0 +1,59 @@
+// librix: a full-screen browser for the file-library catalogs of the
+// CompuServe forums.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/signals.h"
+#include "screen/curses_terminal.h"
+#include "screen/screen.h"
+#include "shell/context.h"
+#include "shell/run.h"
+
+namespace {
+
+void PrintUsage() {
+  std::puts(
+      "Usage: librix [/M] [--mono] [--help] [--version]\n"
+      "\n"
+      "Browse the CompuServe forum library catalogs (*.CAT) of the current\n"
+      "directory: search them, mark entries with a download estimate, and write\n"
+      "the marked entries to RIDEDIZU.TXT, RIDEDIZU.DES and RIDEDIZU.CUR.\n"
+      "\n"
+      "  /M, --mono   use the monochrome colour scheme\n"
+      "  --help       show this text\n"
+      "  --version    show the version\n"
+      "\n"
+      "See librix(1) for the keys and the files.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      PrintUsage();
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("librix %s\n", LIBRIX_VERSION);
+      return 0;
+    }
+    if (!commandLine.empty()) commandLine += ' ';
+    commandLine += argv[i];
+  }
+
+  librix::InstallExitSignalHandlers();
+  librix::CursesTerminal terminal;
+  librix::Screen screen(terminal);
+  librix::Platform platform(".");
+  librix::Context ctx(screen, platform);
+  librix::RunOptions options;
+  options.commandLine = commandLine;
+  options.forceMonochrome = terminal.PrefersMonochrome();
+  const int status = librix::RunLibrix(ctx, options);
+  terminal.Finish(screen.grid(), screen.cursor());
+  return status;
+}

@@ -1,0 +1,142 @@
+// The operating-system layer: files in the program's directory with their
+// error codes, the directory listing, the clock, free memory and free disk.
+// Everything the program reads or writes goes through one Platform, so tests
+// can point it at a temporary directory, set the memory and disk figures and
+// make a chosen file operation fail.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_error.h"
+
+namespace librix {
+
+// A file's directory entry: its modification time in local time and its size.
+struct FileStamp {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int64_t size = 0;
+};
+
+struct LocalTime {
+  int year = 1992;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// Fault injection for tests: the Nth file operation (counted from 1) fails
+// with the given code.
+struct FaultPlan {
+  int64_t failAt = 0;  // 0: no fault
+  DosError error = dos::kDeviceIo;
+};
+
+class Platform;
+
+// A file open for reading. Closed when destroyed.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  ~InputFile();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int64_t Size() const { return size_; }
+  // Reads up to `n` bytes; `got` is what arrived (0 at the end of the file).
+  DosError Read(char* buffer, size_t n, size_t& got);
+  DosError Seek(int64_t offset);
+  DosError Close();
+
+ private:
+  friend class Platform;
+  Platform* platform_ = nullptr;
+  int fd_ = -1;
+  int64_t size_ = 0;
+};
+
+// A file being written: the bytes go to a temporary file in the same
+// directory, which Commit flushes and renames over the target, so a failed or
+// interrupted write never leaves a truncated file where a good one stood.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  ~OutputFile();  // abandons an uncommitted file
+
+  bool IsOpen() const { return fd_ >= 0; }
+  DosError Write(std::string_view bytes);
+  // Flushes, replaces the target and closes. A target without any write bit
+  // is read-only: error 87, and the target stays as it was.
+  DosError Commit();
+  // Throws the temporary file away; the target stays as it was.
+  void Abandon();
+
+ private:
+  friend class Platform;
+  Platform* platform_ = nullptr;
+  int fd_ = -1;
+  std::string temp_path_;
+  std::string target_path_;
+};
+
+class Platform {
+ public:
+  explicit Platform(std::string directory = ".");
+
+  const std::string& directory() const { return directory_; }
+  // The path of a file of the program's directory.
+  std::string PathOf(std::string_view name) const;
+
+  // Whether a file (or anything else) of that name exists. Not an error when not.
+  bool Exists(std::string_view name);
+  DosError Stat(std::string_view name, FileStamp& stamp);
+  // The names of the regular files (or links to them) ending in ".CAT" in any
+  // letter case, in directory order.
+  DosError ListCatalogs(std::vector<std::string>& names);
+
+  DosError OpenInput(std::string_view name, InputFile& file);
+  // Reads at most `limit` bytes from the start of a file.
+  DosError ReadPrefix(std::string_view name, size_t limit, std::string& bytes);
+  DosError BeginOutput(std::string_view name, OutputFile& file);
+  // Writes a whole file atomically.
+  DosError ReplaceFile(std::string_view name, std::string_view bytes);
+
+  // Bytes of memory the program may still take, 0 or more.
+  int64_t FreeMemory() const;
+  // Free bytes on the disk of the directory; 0 when no file can be created there.
+  int64_t FreeDisk() const;
+  LocalTime Now() const;
+
+  // Test settings.
+  std::optional<int64_t> memoryOverride;
+  std::optional<int64_t> diskOverride;
+  std::optional<LocalTime> clockOverride;
+  FaultPlan faults;
+  int64_t operationCount() const { return operations_; }
+
+  // Counts one file operation; the injected fault, or 0.
+  DosError CountOperation();
+
+ private:
+  std::string directory_;
+  int64_t operations_ = 0;
+};
+
+}  // namespace librix

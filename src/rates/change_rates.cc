@@ -1,0 +1,8 @@
+#include "rates/change_rates.h"
+
+// Placeholder until the screen is built.
+namespace librix {
+
+void ChangeRatesScreen(Context&) {}
+
+}  // namespace librix

@@ -1,0 +1,42 @@
+#include "screen/memory_terminal.h"
+
+namespace librix {
+
+void MemoryTerminal::Press(KeyCode key) { script_.push_back({key, false}); }
+
+void MemoryTerminal::Press(std::initializer_list<KeyCode> keys) {
+  for (KeyCode k : keys) Press(k);
+}
+
+void MemoryTerminal::Type(std::string_view text) {
+  for (char c : text) Press(static_cast<KeyCode>(static_cast<uint8_t>(c)));
+}
+
+void MemoryTerminal::PressWhileBusy(KeyCode key) { script_.push_back({key, true}); }
+
+void MemoryTerminal::Present(const Grid& grid, const CursorState& cursor) {
+  shown_ = grid;
+  cursor_ = cursor;
+  ++presents_;
+}
+
+KeyCode MemoryTerminal::ReadKey() {
+  if (script_.empty()) throw ScriptEnded();
+  if (record_) screens_.push_back(shown_);
+  const KeyCode key = script_.front().key;
+  script_.pop_front();
+  return key;
+}
+
+KeyCode MemoryTerminal::PollKey() {
+  if (script_.empty() || !script_.front().busy) return keys::None;
+  const KeyCode key = script_.front().key;
+  script_.pop_front();
+  return key;
+}
+
+void MemoryTerminal::DiscardTypeAhead() {
+  while (!script_.empty() && script_.front().busy) script_.pop_front();
+}
+
+}  // namespace librix

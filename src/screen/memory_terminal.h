@@ -1,0 +1,64 @@
+// An in-memory terminal with a scripted keyboard, for tests and headless runs.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "screen/terminal.h"
+
+namespace librix {
+
+// Thrown when the program waits for a key and the script has none left; the
+// run stops there, and the test reads the screen as the user would see it.
+struct ScriptEnded : std::runtime_error {
+  ScriptEnded() : std::runtime_error("the key script is exhausted") {}
+};
+
+class MemoryTerminal : public Terminal {
+ public:
+  // Keys pressed one by one, each when the program next waits for a key.
+  void Press(KeyCode key);
+  void Press(std::initializer_list<KeyCode> keys);
+  // Each byte of `text` as a key press.
+  void Type(std::string_view text);
+  // A key pressed while the program is busy: a poll sees it, and a wait that
+  // discards type-ahead loses it.
+  void PressWhileBusy(KeyCode key);
+
+  size_t KeysLeft() const { return script_.size(); }
+  int Beeps() const { return beeps_; }
+  int Presents() const { return presents_; }
+  const Grid& Shown() const { return shown_; }
+  const CursorState& ShownCursor() const { return cursor_; }
+  // Screens shown at every blocking key read, oldest first (when recording).
+  void RecordScreens(bool on) { record_ = on; }
+  const std::vector<Grid>& ScreensAtKeys() const { return screens_; }
+
+  void Present(const Grid& grid, const CursorState& cursor) override;
+  KeyCode ReadKey() override;
+  KeyCode PollKey() override;
+  void DiscardTypeAhead() override;
+  void Bell() override { ++beeps_; }
+  int64_t NowMillis() override { return clock_ += millis_per_call_; }
+  // How far the clock moves at each reading (default: every poll reaches the keys).
+  void SetMillisPerCall(int64_t ms) { millis_per_call_ = ms; }
+
+ private:
+  struct Event {
+    KeyCode key;
+    bool busy;
+  };
+  std::deque<Event> script_;
+  Grid shown_;
+  CursorState cursor_;
+  int beeps_ = 0;
+  int presents_ = 0;
+  int64_t clock_ = 0;
+  int64_t millis_per_call_ = 5;
+  bool record_ = false;
+  std::vector<Grid> screens_;
+};
+
+}  // namespace librix

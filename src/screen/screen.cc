@@ -1,0 +1,60 @@
+#include "screen/screen.h"
+
+#include "platform/signals.h"
+
+namespace librix {
+
+void Screen::PrintAt(std::string_view text, int row, int col, Attr attr) {
+  grid_.Write(text, row, col, attr);
+}
+
+void Screen::ClearWindow(int top, int left, int bottom, int right, Attr attr) {
+  grid_.Clear(top, left, bottom, right, attr);
+}
+
+void Screen::LocateCursor(int row, int col) {
+  cursor_.row = row;
+  cursor_.col = col;
+}
+
+void Screen::HideCursor() { cursor_.visible = false; }
+void Screen::ShowCursor() { cursor_.visible = true; }
+
+KeyCode Screen::WaitKey() {
+  terminal_.DiscardTypeAhead();
+  return ReadKey();
+}
+
+KeyCode Screen::ReadKey() {
+  for (;;) {
+    ThrowIfExitSignal();
+    Present();
+    const KeyCode key = terminal_.ReadKey();
+    ThrowIfExitSignal();
+    if (key != keys::None) return key;
+  }
+}
+
+KeyCode Screen::PollKey() {
+  ThrowIfExitSignal();
+  const int64_t now = terminal_.NowMillis();
+  if (now - last_poll_ < kPollMillis) return keys::None;
+  last_poll_ = now;
+  if (now - last_present_ >= kRefreshMillis) Present();
+  return terminal_.PollKey();
+}
+
+void Screen::Beep() { terminal_.Bell(); }
+
+void Screen::Refresh() {
+  ThrowIfExitSignal();
+  const int64_t now = terminal_.NowMillis();
+  if (now - last_present_ >= kRefreshMillis) Present();
+}
+
+void Screen::Present() {
+  terminal_.Present(grid_, cursor_);
+  last_present_ = terminal_.NowMillis();
+}
+
+}  // namespace librix

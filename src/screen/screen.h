@@ -1,0 +1,61 @@
+// The screen primitives: positioned output into the grid, window clearing,
+// the cursor, keys and the bell. Painting only touches the grid; the grid
+// reaches the terminal before a blocking key wait and, during long work, at
+// most every kRefreshMillis.
+#pragma once
+
+#include <string_view>
+
+#include "screen/grid.h"
+#include "screen/terminal.h"
+
+namespace librix {
+
+class Screen {
+ public:
+  static constexpr int64_t kRefreshMillis = 30;
+  static constexpr int64_t kPollMillis = 4;
+
+  explicit Screen(Terminal& terminal) : terminal_(terminal) {}
+
+  // Writes `text` from (row, col) on, continuing on the next row after
+  // column 80; nothing past row 25, column 80 is kept. The cursor stays.
+  void PrintAt(std::string_view text, int row, int col, Attr attr);
+
+  // Blanks the window (rows top..bottom, columns left..right) in `attr`;
+  // KeepAttr keeps each cell's colours.
+  void ClearWindow(int top, int left, int bottom, int right, Attr attr);
+
+  void LocateCursor(int row, int col);
+  void HideCursor();
+  void ShowCursor();
+
+  // Discards the keys typed ahead, then waits for the next key.
+  KeyCode WaitKey();
+  // Waits for a key, using keys typed ahead (the menu selector and the field
+  // editor read keys this way).
+  KeyCode ReadKey();
+  // A waiting key, or 0; never blocks, and asks the terminal at most every
+  // kPollMillis.
+  KeyCode PollKey();
+
+  void Beep();
+
+  // Sends the grid to the terminal if kRefreshMillis have passed since the
+  // last time; long loops call it so that counters show without a cost per line.
+  void Refresh();
+  // Sends the grid to the terminal now.
+  void Present();
+
+  const Grid& grid() const { return grid_; }
+  const CursorState& cursor() const { return cursor_; }
+
+ private:
+  Terminal& terminal_;
+  Grid grid_;
+  CursorState cursor_;
+  int64_t last_present_ = -1000000;
+  int64_t last_poll_ = -1000000;
+};
+
+}  // namespace librix

@@ -1,0 +1,47 @@
+#include "shell/exit_sequence.h"
+
+#include "catalog/numbers.h"
+#include "marks/marks.h"
+#include "shell/messages.h"
+
+namespace librix {
+namespace {
+
+constexpr int16_t kSaveRatesLoc = 99;
+
+void LeaveScreen(Context& ctx) {
+  ctx.screen.ShowCursor();
+  ctx.screen.LocateCursor(24, 1);
+  ctx.screen.Present();
+}
+
+}  // namespace
+
+void ExitSequence(Context& ctx) {
+  if (!ctx.err.FatalError) {
+    if (CheckStep(ctx, kSaveRatesLoc, SaveRateTable(ctx.platform, ctx.rates))) {
+      if (MarkedCount(ctx) >= 1) FinishMarkFiles(ctx);
+      if (!ctx.err.FatalError) {
+        Screen& s = ctx.screen;
+        s.ClearWindow(9, 1, 25, 80, ctx.attr.NormalAttr);
+        const int count = MarkedCount(ctx);
+        if (count >= 1) {
+          s.PrintAt(NumberText(count) + " Items saved.", 9, 5, ctx.attr.BrightAttr);
+          ShowPrintOptions(ctx);
+        } else {
+          s.PrintAt(" There are no 'Marked' items saved.", 9, 5, ctx.attr.BrightAttr);
+        }
+      }
+    }
+  }
+  if (ctx.err.FatalError) ReportDosError(ctx);
+  LeaveScreen(ctx);
+}
+
+void QuietExit(Context& ctx) {
+  if (ctx.err.FatalError) return;
+  if (!CheckStep(ctx, kSaveRatesLoc, SaveRateTable(ctx.platform, ctx.rates))) return;
+  if (MarkedCount(ctx) >= 1) FinishMarkFilesQuietly(ctx);
+}
+
+}  // namespace librix

@@ -1,0 +1,86 @@
+#include "shell/main_menu.h"
+
+#include <string>
+
+#include "help/instructions.h"
+#include "rates/change_rates.h"
+#include "search/visit.h"
+
+namespace librix {
+namespace {
+
+constexpr int kExitItem = 1;
+constexpr int kInstructionsItem = 2;
+constexpr int kChangeRatesItem = 3;
+constexpr int kSeparatorItem = 4;
+
+const std::string kFunctionKeyLine =
+    "             [F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program";
+
+}  // namespace
+
+MenuLayout MainMenuLayout(int catalogCount) {
+  if (catalogCount >= 14) return {5, 5, 2, 10, 7};
+  if (catalogCount >= 9) return {5, 4, 2, 10, 14};
+  if (catalogCount >= 4) return {5, 3, 2, 10, 21};
+  return {5, 2, 2, 10, 28};
+}
+
+void PaintMainMenuHead(Context& ctx) {
+  Screen& s = ctx.screen;
+  const AttributeRoles& a = ctx.attr;
+  s.ClearWindow(2, 1, 8, 80, a.NormalAttr);
+  s.PrintAt(kFunctionKeyLine, 2, 1, a.BrightAttr);
+  s.PrintAt("The first three options perform the function that their names indicate.", 4, 5,
+            a.NormalAttr);
+  s.PrintAt("    Change Rates allows you to change rates for estimating download cost.", 5, 1,
+            a.NormalAttr);
+  s.PrintAt("Change Rates", 5, 5, a.BrightAttr);
+  const std::string select = "                  Select Catalog using";
+  s.PrintAt(select, 7, 1, a.NormalAttr);
+  s.PrintAt("\x18\x19\x1B\x1A", 7, static_cast<int>(select.size()) + 4, a.BrightAttr);
+  s.PrintAt(" then [ENTER] ", 7, static_cast<int>(select.size()) + 10, a.NormalAttr);
+  s.PrintAt("   " + std::string(74, '\xC4'), 8, 1, a.BrightAttr);
+}
+
+void MainMenu(Context& ctx) {
+  const int count = static_cast<int>(ctx.catalogs.size());
+  const MenuLayout layout = MainMenuLayout(count);
+  for (;;) {
+    PaintMainMenuHead(ctx);
+    int item;
+    for (;;) {
+      ctx.screen.ClearWindow(9, 1, 25, 80, ctx.attr.NormalAttr);
+      const MenuChoice choice =
+          MenuSelect(ctx.screen, ctx.menuItems, 1, ctx.attr.BrightAttr, ctx.attr.BarAttr, layout);
+      ctx.LastKey = choice.key;
+      if (choice.key == keys::F8) continue;
+      if (choice.key == keys::Esc || choice.key == keys::F9) {
+        item = kExitItem;
+      } else if (choice.key == keys::F1) {
+        item = kInstructionsItem;
+      } else {
+        item = choice.item;
+      }
+      break;
+    }
+    switch (item) {
+      case kExitItem:
+        return;
+      case kInstructionsItem:
+        InstructionsScreen(ctx);
+        break;
+      case kChangeRatesItem:
+        ChangeRatesScreen(ctx);
+        break;
+      case kSeparatorItem:
+        break;
+      default:
+        VisitCatalog(ctx, item);
+        break;
+    }
+    if (ctx.err.FatalError || ctx.ExitRequested) return;
+  }
+}
+
+}  // namespace librix

@@ -1,0 +1,25 @@
+// Row 25: notices, warnings, DOS error reports and the pause prompt.
+#pragma once
+
+#include <string_view>
+
+#include "shell/context.h"
+
+namespace librix {
+
+// The message cut or padded to the 54 characters of the message line.
+std::string MessageLine(std::string_view text);
+
+// The message on row 25 in `attr`, then the pause prompt without a beep.
+KeyCode ShowNotice(Context& ctx, std::string_view text, Attr attr);
+// The message on row 25 in AlertAttr, then the pause prompt with one beep.
+KeyCode ShowWarning(Context& ctx, std::string_view text);
+// " [ENTER]  to Continue ..." on row 25, a beep if a warning asked for one,
+// then any key; row 25 is cleared and the key is kept in LastKey.
+KeyCode PausePrompt(Context& ctx);
+// " [Program Loc  n]  DOS error: message" as a warning.
+KeyCode ReportDosError(Context& ctx);
+// The text of that report.
+std::string DosErrorReportText(int programLoc, int errorCode);
+
+}  // namespace librix

@@ -1,0 +1,193 @@
+#include "screen/screen.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/cp437.h"
+#include "screen/field_editor.h"
+#include "screen/memory_terminal.h"
+#include "screen/menu.h"
+#include "support/flow.h"
+
+namespace librix {
+namespace {
+
+using test::Trimmed;
+
+TEST(GridTest, PrintAtRunsOnIntoTheNextRowAndStopsAtTheEnd) {
+  MemoryTerminal term;
+  Screen screen(term);
+  screen.PrintAt(std::string(90, 'x'), 3, 1, 0x13);
+  EXPECT_EQ(Trimmed(screen.grid(), 3), std::string(80, 'x'));
+  EXPECT_EQ(Trimmed(screen.grid(), 4), std::string(10, 'x'));
+  EXPECT_EQ(screen.grid().At(4, 10).attr, 0x13);
+
+  const Grid before = screen.grid();
+  screen.PrintAt("", 5, 5, 0x70);
+  EXPECT_EQ(screen.grid(), before);
+
+  screen.PrintAt("abcdef", 25, 78, 0x13);  // past row 25, column 80: discarded
+  EXPECT_EQ(screen.grid().RowBytes(25).substr(77), "abc");
+}
+
+TEST(GridTest, ClearWindowWithKeepAttrOnlyBlanksCharacters) {
+  MemoryTerminal term;
+  Screen screen(term);
+  screen.PrintAt("HELLO", 2, 1, 0x1B);
+  screen.ClearWindow(2, 1, 2, 3, KeepAttr);
+  EXPECT_EQ(Trimmed(screen.grid(), 2), "   LO");
+  EXPECT_EQ(screen.grid().At(2, 1).attr, 0x1B);
+  screen.ClearWindow(2, 1, 2, 80, 0x13);
+  EXPECT_EQ(screen.grid().At(2, 4).attr, 0x13);
+}
+
+TEST(Cp437Test, ControlBytesShowAsGlyphsNeverRaw) {
+  // ESC shows as a left arrow, so a catalog can never start an escape sequence.
+  EXPECT_EQ(Cp437ToUtf8Glyphs("\x1B\x18\x19\x1A\x10\x11\x7F"), "←↑↓→►◄⌂");
+  EXPECT_EQ(Cp437ToUtf8Glyphs("\xFB\xF2\xF3\xC4\xC9\xBB"), "√≥≤─╔╗");
+  EXPECT_EQ(Cp437ToUtf8Glyphs(std::string(1, '\0')), " ");
+  EXPECT_EQ(Cp437ToUtf8Text("a\x0C\r\n\xFB"), "a\x0C\r\n√");
+  EXPECT_EQ(UnicodeToCp437(U'√'), 0xFB);
+  EXPECT_EQ(UnicodeToCp437(U'é'), 0x82);
+  EXPECT_FALSE(UnicodeToCp437(U'€').has_value());
+}
+
+TEST(KeysTest, AltLettersAreMinusTheirScanCodes) {
+  EXPECT_EQ(AltLetter('A'), -30);
+  EXPECT_EQ(AltLetter('q'), -16);
+  EXPECT_EQ(AltLetter('1'), 0);
+}
+
+TEST(ScreenTest, WaitKeyDiscardsTypeAheadButPollKeySeesIt) {
+  MemoryTerminal term;
+  Screen screen(term);
+  term.PressWhileBusy('x');
+  term.Press('y');
+  EXPECT_EQ(screen.WaitKey(), 'y');
+
+  term.PressWhileBusy('z');
+  EXPECT_EQ(screen.PollKey(), 'z');
+  EXPECT_EQ(screen.PollKey(), keys::None);
+}
+
+class MenuTest : public ::testing::Test {
+ protected:
+  MemoryTerminal term;
+  Screen screen{term};
+
+  static std::vector<std::string> Items(int n, int width) {
+    std::vector<std::string> items;
+    for (int i = 1; i <= n; ++i) {
+      std::string item = "Item " + std::to_string(i);
+      item.resize(width, ' ');
+      items.push_back(item);
+    }
+    return items;
+  }
+};
+
+TEST_F(MenuTest, SevenItemsLieColumnByColumn) {
+  const auto items = Items(7, 16);
+  term.Press(keys::Enter);
+  const MenuChoice choice = MenuSelect(screen, items, 1, 0x1B, 0x70, {2, 4, 2, 19, 7});
+  EXPECT_EQ(choice.item, 1);
+  EXPECT_EQ(choice.key, keys::Enter);
+  const Grid& g = screen.grid();
+  EXPECT_EQ(test::Trimmed(g, 19).substr(6), "Item 1            Item 3            Item 5            Item 7");
+  EXPECT_EQ(test::Trimmed(g, 20).substr(6), "Item 2            Item 4            Item 6");
+  EXPECT_EQ(g.At(19, 7).attr, 0x70);  // the bar on item 1
+  EXPECT_EQ(g.At(19, 25).attr, 0x1B);
+  EXPECT_EQ(g.At(20, 61).attr, 0x1B);  // the empty slot: blanks in the item attribute
+  EXPECT_EQ(g.At(19, 23).attr, 0x07);  // gap columns are never written
+}
+
+TEST_F(MenuTest, ArrowsMoveTheBarAsTheSelectorSays) {
+  const auto items = Items(12, 12);
+  const MenuLayout layout{5, 3, 2, 10, 21};
+  struct Case {
+    int start;
+    KeyCode key;
+    int expected;
+    MenuStep step;
+  };
+  const Case cases[] = {
+      {12, keys::Down, 12, MenuStep::kIgnore}, {1, keys::Up, 1, MenuStep::kIgnore},
+      {9, keys::Right, 12, MenuStep::kRedraw}, {12, keys::Right, 12, MenuStep::kRedraw},
+      {3, keys::Left, 1, MenuStep::kRedraw},   {8, keys::Left, 3, MenuStep::kRedraw},
+      {4, keys::Down, 5, MenuStep::kRedraw},   {6, keys::Up, 5, MenuStep::kRedraw},
+      {5, keys::F1, 5, MenuStep::kDone},       {5, 'Q', 5, MenuStep::kDone},
+      {5, keys::Home, 5, MenuStep::kDone},     {5, keys::Esc, 5, MenuStep::kDone},
+  };
+  for (const Case& c : cases) {
+    MenuState state{c.start, 1};
+    EXPECT_EQ(HandleMenuKey(state, c.key, 12, layout), c.step) << c.start << " " << c.key;
+    EXPECT_EQ(state.current, c.expected) << c.start << " " << c.key;
+  }
+}
+
+TEST_F(MenuTest, LongListScrollsByOneMenuColumn) {
+  const auto items = Items(6, 8);
+  term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
+  const MenuChoice choice = MenuSelect(screen, items, 1, 0x1B, 0x70, {2, 2, 2, 5, 1});
+  EXPECT_EQ(choice.item, 5);
+  EXPECT_EQ(test::Trimmed(screen.grid(), 5), "Item 3    Item 5");
+  EXPECT_EQ(test::Trimmed(screen.grid(), 6), "Item 4    Item 6");
+  EXPECT_EQ(screen.grid().At(5, 11).attr, 0x70);
+}
+
+TEST_F(MenuTest, IgnoredArrowDoesNotRedraw) {
+  const auto items = Items(2, 8);
+  term.Press({keys::Up, keys::Enter});
+  screen.PrintAt("X", 5, 1, 0x07);  // would be painted over by a redraw only
+  MenuState state;
+  EXPECT_EQ(HandleMenuKey(state, keys::Up, 2, {2, 1, 1, 5, 1}), MenuStep::kIgnore);
+}
+
+struct FieldCase {
+  const char* name;
+  std::string initial;
+  std::vector<KeyCode> keys;
+  std::string expected;
+  int cursorCol;  // where the cursor is at the end, field at column 10
+  friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FieldEditorTest : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(FieldEditorTest, EditsInPlace) {
+  const FieldCase& c = GetParam();
+  MemoryTerminal term;
+  Screen screen(term);
+  for (KeyCode k : c.keys) term.Press(k);
+  std::string buffer = c.initial;
+  screen.LocateCursor(3, 10);
+  EditField(screen, buffer, 0x70);
+  EXPECT_EQ(buffer, c.expected);
+  EXPECT_EQ(screen.cursor().col, c.cursorCol);
+  EXPECT_TRUE(screen.cursor().visible);
+  EXPECT_EQ(screen.grid().At(3, 10).attr, 0x70);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldEditorTest,
+    ::testing::Values(
+        FieldCase{"OverflowKeepsReplacingLast", "   ", {'A', 'B', 'C', 'D', 'E', keys::Enter}, "ABE", 12},
+        FieldCase{"BackspaceOnlyMoves", "   ", {'A', 'B', keys::Backspace, keys::Enter}, "AB ", 11},
+        FieldCase{"BackspaceAtStart", "xyz", {keys::Backspace, keys::Esc}, "xyz", 10},
+        FieldCase{"EscAtOnce", "abc", {keys::Esc}, "abc", 10},
+        FieldCase{"ExtendedKeysIgnored", "abc",
+                  {keys::Up, keys::Down, keys::Home, keys::F1, 'Z', keys::Enter}, "Zbc", 11},
+        FieldCase{"RightStopsAtLast", "abc", {keys::Right, keys::Right, keys::Right, '!', keys::Enter},
+                  "ab!", 12},
+        FieldCase{"TabIsStored", "ab", {keys::Tab, keys::Enter}, "\tb", 11}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FieldEditorTest, ZeroWidthReturnsAtOnceWithoutCursor) {
+  MemoryTerminal term;
+  Screen screen(term);
+  std::string buffer;
+  EditField(screen, buffer, 0x70);
+  EXPECT_FALSE(screen.cursor().visible);
+}
+
+}  // namespace
+}  // namespace librix

@@ -1,0 +1,100 @@
+#include "support/flow.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "screen/cp437.h"
+
+namespace librix::test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "librix-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Give back write bits that a test took away, so that everything can go.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    ::chmod(it->path().c_str(), 0755);
+  }
+  ::chmod(path_.c_str(), 0755);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(std::string_view name, std::string_view bytes) const {
+  std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + std::string(name));
+}
+
+std::string TempDir::Read(std::string_view name) const {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool TempDir::Exists(std::string_view name) const {
+  struct stat st {};
+  return ::lstat(PathOf(name).c_str(), &st) == 0;
+}
+
+void TempDir::SetTime(std::string_view name, int year, int month, int day, int hour, int minute,
+                      int second) const {
+  struct tm local {};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  struct utimbuf times {};
+  times.actime = times.modtime = std::mktime(&local);
+  if (::utime(PathOf(name).c_str(), &times) != 0) throw std::runtime_error("utime failed");
+}
+
+std::string CrLf(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (std::string_view line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string Trimmed(const Grid& grid, int row) {
+  std::string bytes = grid.RowBytes(row);
+  while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+  return Cp437ToUtf8Glyphs(bytes);
+}
+
+Flow::Flow() : platform(dir.path()) {
+  platform.memoryOverride = 600000;          // an entry limit of 5477
+  platform.diskOverride = int64_t{1} << 30;  // plenty of room
+  platform.clockOverride = LocalTime{1992, 3, 15, 10, 20, 30};
+}
+
+void Flow::Run() {
+  try {
+    status = RunLibrix(ctx, options);
+  } catch (const ScriptEnded&) {
+    scriptEnded = true;
+  }
+}
+
+std::string Flow::Text(int r, int col, int len) const {
+  return Cp437ToUtf8Glyphs(screen.grid().RowBytes(r).substr(col - 1, len));
+}
+
+}  // namespace librix::test

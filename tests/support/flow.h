@@ -1,0 +1,70 @@
+// Whole runs of librix for tests: a temporary directory with fixture files,
+// the in-memory terminal with a scripted keyboard, then the screen and the
+// files on disk.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "screen/memory_terminal.h"
+#include "screen/screen.h"
+#include "shell/context.h"
+#include "shell/run.h"
+
+namespace librix::test {
+
+// A directory that is removed with everything in it when the test ends.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string PathOf(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+  // Sets a file's modification time (local time).
+  void SetTime(std::string_view name, int year, int month, int day, int hour = 12, int minute = 0,
+               int second = 0) const;
+
+ private:
+  std::string path_;
+};
+
+// Lines joined with CR LF, each line ended by CR LF.
+std::string CrLf(std::initializer_list<std::string_view> lines);
+
+// A row of a grid without its trailing blanks, as UTF-8.
+std::string Trimmed(const Grid& grid, int row);
+
+class Flow {
+ public:
+  Flow();
+
+  TempDir dir;
+  MemoryTerminal term;
+  Screen screen{term};
+  Platform platform;
+  Context ctx{screen, platform};
+  RunOptions options;
+
+  int status = -1;           // exit status once the run ended
+  bool scriptEnded = false;  // the run stopped waiting for a key the script lacked
+
+  // Runs librix until it ends or waits for a key beyond the script.
+  void Run();
+
+  const Grid& grid() const { return screen.grid(); }
+  // Row `r` without trailing blanks.
+  std::string Row(int r) const { return Trimmed(screen.grid(), r); }
+  // Row `r` from column `col`, `len` cells, as UTF-8.
+  std::string Text(int r, int col, int len) const;
+  Attr AttrAt(int r, int col) const { return screen.grid().At(r, col).attr; }
+};
+
+}  // namespace librix::test

@@ -16,7 +16,6 @@ namespace {
 constexpr int kDoneItem = 1;
 constexpr int kChangeDefaultItem = 2;
 constexpr int kDescriptionWidth = 11;
-constexpr int kBpmFieldWidth = 5;
 constexpr MenuLayout kMenuLayout{2, 4, 2, 19, 7};
 
 const std::vector<std::string> kMenuItems = {
@@ -29,6 +28,8 @@ struct RateTexts {
   std::string description;  // 11 characters
   std::string bpm;          // 5 characters
   std::string charge;       // 6 characters
+  bool wholeBpm = true;     // whether the row text shows the whole speed
+  bool wholeCharge = true;  // and the whole charge
 };
 
 using SlotTexts = std::array<RateTexts, 6>;
@@ -39,15 +40,16 @@ std::string Fit(std::string_view text, size_t width) {
   return out;
 }
 
-// The BPM editing field: the last 5 characters of the 6-character row text.
-// A speed that does not fit them keeps FormatNumber's "%" mark instead, so
-// that the field never shows a different number than the file holds.
-std::string BpmFieldText(int32_t bytesPerMinute) { return FormatNumber(bytesPerMinute, kBpmFieldWidth); }
+// The BPM field is the last 5 characters of the 6-character row text, so it
+// shows the whole speed only when the row text starts with a blank: a "%"
+// (too large) or a "-" left out of the field means digits are missing.
+bool ShowsWholeValue(const std::string& bpmText) { return bpmText[0] == ' '; }
 
-// What an edited field stands for: a field still showing a "%"-marked text
-// keeps the value it was built from, since its digits are only a part of it.
-int32_t EditedValue(const std::string& edited, const std::string& start, int32_t old, int32_t parsed) {
-  if (edited == start && start.find('%') != std::string::npos) return old;
+// What an edited field stands for. A field left as it was keeps the value it
+// was built from when its text does not show the whole of it.
+int32_t EditedValue(const std::string& edited, const std::string& start, bool whole, int32_t old,
+                    int32_t parsed) {
+  if (!whole && edited == start) return old;
   return parsed;
 }
 
@@ -71,10 +73,13 @@ SlotTexts DrawScreen(Context& ctx) {
     const RateEntry& rate = ctx.rates[k];
     RateTexts& t = texts[k];
     t.description = Fit(rate.description, kDescriptionWidth);
-    t.bpm = BpmFieldText(rate.bytesPerMinute);
+    const std::string bpm = FormatNumber(rate.bytesPerMinute, 6);
+    t.bpm = bpm.substr(1);
+    t.wholeBpm = ShowsWholeValue(bpm);
     t.charge = ChargeText(rate.centsPerHour);
-    const std::string row = std::string(1, rate.id) + "   " + t.description + "   " +
-                            FormatNumber(rate.bytesPerMinute, 6) + std::string(9, ' ') + t.charge;
+    t.wholeCharge = t.charge[0] != '%';
+    const std::string row = std::string(1, rate.id) + "   " + t.description + "   " + bpm +
+                            std::string(9, ' ') + t.charge;
     s.PrintAt(row, k + 7, 21, a.NormalAttr);
   }
   // A damaged file may name no rate at all: then no row carries the mark.
@@ -114,8 +119,10 @@ void EditRate(Context& ctx, int slot, const RateTexts& start) {
   EditField(s, t.charge, ctx.attr.BarAttr);
 
   RateEntry& rate = ctx.rates[slot];
-  rate.centsPerHour = EditedValue(t.charge, start.charge, rate.centsPerHour, ParseCharge(t.charge));
-  const int32_t bpm = EditedValue(t.bpm, start.bpm, rate.bytesPerMinute, ReadNumber(t.bpm));
+  rate.centsPerHour =
+      EditedValue(t.charge, start.charge, start.wholeCharge, rate.centsPerHour, ParseCharge(t.charge));
+  const int32_t bpm =
+      EditedValue(t.bpm, start.bpm, start.wholeBpm, rate.bytesPerMinute, ReadNumber(t.bpm));
   rate.bytesPerMinute = std::max(bpm, MinBytesPerMinute);
   rate.description = t.description;
 }

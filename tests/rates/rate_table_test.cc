@@ -58,9 +58,9 @@ TEST(RateTableTest, WorkedEstimates) {
     int16_t minutes;
     int32_t costCents;
   };
-  for (const Case& c : {Case{133248, &table, 11, 235}, Case{133248, &withA, 80, 840},
-                        Case{133248, &withD, 3, 114}, Case{6780, &table, 2, 43},
-                        Case{6779, &table, 1, 21}, Case{0, &table, 1, 21}}) {
+  for (const Case& c :
+       {Case{133248, &table, 11, 235}, Case{133248, &withA, 80, 840}, Case{133248, &withD, 3, 114},
+        Case{6780, &table, 2, 43}, Case{6779, &table, 1, 21}, Case{0, &table, 1, 21}}) {
     const DownloadEstimate e = EstimateDownload(ApplyDefaultRate(*c.rates), c.bytes);
     EXPECT_EQ(e.minutes, c.minutes) << c.bytes << " at " << (*c.rates)[0].id;
     EXPECT_EQ(e.costCents, c.costCents) << c.bytes << " at " << (*c.rates)[0].id;
@@ -74,12 +74,12 @@ TEST(RateTableTest, CostPerMinuteAndTheSpeedFloorOfApplyDefaultRate) {
     int32_t wantSpeed;
     int32_t wantCost;
   };
-  for (const Case& c : {Case{13560, 630, 13560, 1050}, Case{13560, 1280, 13560, 2133},
-                        Case{13560, 2280, 13560, 3800}, Case{13560, 0, 13560, 0},
-                        Case{1000, 0, 1000, 0},  // no floor above zero
-                        Case{0, -630, 1695, -1049}, Case{-5, 1, 1695, 2},
-                        Case{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
-                             1695, std::numeric_limits<int32_t>::max()}}) {
+  for (const Case& c :
+       {Case{13560, 630, 13560, 1050}, Case{13560, 1280, 13560, 2133}, Case{13560, 2280, 13560, 3800},
+        Case{13560, 0, 13560, 0}, Case{1000, 0, 1000, 0},  // no floor above zero
+        Case{0, -630, 1695, -1049}, Case{-5, 1, 1695, 2},
+        Case{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 1695,
+             std::numeric_limits<int32_t>::max()}}) {
     RateTable table = DefaultRateTable();
     table[0].bytesPerMinute = c.bytesPerMinute;
     table[0].centsPerHour = c.centsPerHour;
@@ -186,8 +186,9 @@ TEST(RateTableTest, UnreadableFileEndsTheRun) {
     DosError error;
     const char* text;
   };
-  for (const Case& c : {Case{1, dos::kDeviceIo, "Device I/O error"}, Case{2, dos::kMediaError, "Disk media error"},
-                        Case{3, dos::kDriveNotReady, "Drive not ready"}}) {
+  for (const Case& c :
+       {Case{1, dos::kDeviceIo, "Device I/O error"}, Case{2, dos::kMediaError, "Disk media error"},
+        Case{3, dos::kDriveNotReady, "Drive not ready"}}) {
     Flow f;
     f.dir.Write("A.CAT", kEntry);
     f.dir.Write("LIBRIX.CNF", DefaultFile());
@@ -218,7 +219,8 @@ TEST(RateTableTest, NegativeAndZeroRatesFromTheFile) {
     int32_t centsPerHour;
     int32_t wantCostPerMinute;
   };
-  for (const Case& c : {Case{0, 0, 0}, Case{-13560, -1280, -2132}, Case{std::numeric_limits<int32_t>::min(), -1, -1}}) {
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{-13560, -1280, -2132}, Case{std::numeric_limits<int32_t>::min(), -1, -1}}) {
     std::string config = ConfigRecord('D', "Damaged    ", c.bytesPerMinute, c.centsPerHour);
     for (int slot = 1; slot < 6; ++slot) config += DefaultRecord(slot);
     Flow f;

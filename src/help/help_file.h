@@ -4,8 +4,9 @@
 // after a CR belongs to the line end) or, for files made on Unix, at a lone
 // LF. One 0x1A at the end of a line (the DOS end-of-file mark) is dropped; a
 // last line without a line end is read to the end of the file. Every other
-// byte, control codes and NULs included, is kept as it stands. A line longer
-// than kMaxHelpLine is error 83 "Buffer too small"; so a binary file gives
+// byte, control codes and NULs included, is kept as it stands (the screen
+// shows each as its CP437 glyph). A line still longer than kMaxHelpLine once
+// its 0x1A is gone is error 83 "Buffer too small"; so a binary file gives
 // either some lines of odd characters or that error, and every read consumes
 // bytes, so no file can make the reader loop.
 #pragma once

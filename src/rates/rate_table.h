@@ -1,5 +1,11 @@
 // The rate table: five transfer rates A to E and, in slot 0, a copy of the
 // current default; the working rate derived from it; the download estimate.
+//
+// "LIBRIX.CNF" is exactly 120 bytes: the six 20-byte records of slots 0 to 5
+// and nothing else. A record is the ID letter (1 byte), the description (11
+// bytes, CP437, blank-padded), then bytes per minute and cents per hour, each
+// 4 bytes of little-endian two's complement. Contents are not checked; a
+// shorter file is an error and bytes past the 120th are ignored.
 #pragma once
 
 #include <array>

@@ -1,9 +1,99 @@
 #include "help/instructions.h"
 
-// Placeholder until the instructions are built.
-namespace librix {
+#include <array>
 
-void LoadBuiltInInstructions(Context&) {}
-void InstructionsScreen(Context&) {}
+#include "help/help_file.h"
+#include "shell/messages.h"
+
+namespace librix {
+namespace {
+
+constexpr const char* kHelpFileName = "LIBRIX.HLP";
+constexpr int16_t kReadHelpLoc = 11;
+constexpr size_t kBlankHelpLine = 70;
+
+// The built-in page; line 23 stays blank.
+constexpr std::array<const char*, 22> kBuiltInText = {
+    " ",
+    "     The catalog files to be viewed must be in the long description fromat",
+    "     used by the IBMNET forums on CompuServe as of Jan., 1992.  One or ",
+    "     more of these must be available to the program for it to do anything",
+    "     useful.  They MUST have an extension of \".CAT\" and be located in the",
+    "     current directory.",
+    " ",
+    "     The program will generate a default configuration file, LIBRIX.CNF,",
+    "     for baud rates and $ charges.  This can be altered within the program",
+    "     using the \"Change Rates\" option.  The program will also generate an",
+    "     index file for each *.CAT file as it is requested, if memory is avail-",
+    "     able.  This improves the speed of searching.",
+    " ",
+    "     Basic Menu Functions are:     Exit...........To quit",
+    "                                   Instructions...This option",
+    "                                   Change Rates...Change baud/$ per hour",
+    "                                   Catalog selections to search",
+    " ",
+    "     For more detailed help, place the file \"LIBRIX.HLP\" in the same",
+    "     directory as the catalog files before executing the program.",
+    " ",
+    "     Complete instructions are avialable for printing in \"LIBRIX.DOC\".",
+};
+
+void ShowQuitKey(Context& ctx) {
+  ctx.screen.PrintAt(" [ESC ]", 25, 5, ctx.attr.InverseAttr);
+  ctx.screen.PrintAt("- To Quit", 25, 12, ctx.attr.BrightAttr);
+}
+
+// Fills the page with the next lines of the file; true when the page holds
+// the end of the file (or the reading had to stop).
+bool FillPageFromFile(Context& ctx, HelpFileReader& reader) {
+  for (std::string& line : ctx.helpPage) line.assign(kBlankHelpLine, ' ');
+  ctx.err.ProgramLoc = kReadHelpLoc;
+  for (std::string& line : ctx.helpPage) {
+    if (reader.AtEnd()) break;
+    std::string text;
+    const DosError err = reader.ReadLine(text);
+    ctx.err.ErrorCode = err;
+    if (err != dos::kOk) {
+      // Not fatal: the help file is given up for the rest of the run.
+      ReportDosError(ctx);
+      ctx.helpFileMode = false;
+      return true;
+    }
+    line = std::move(text);
+  }
+  return reader.AtEnd();
+}
+
+}  // namespace
+
+void LoadBuiltInInstructions(Context& ctx) {
+  for (size_t i = 0; i < ctx.helpPage.size(); ++i) {
+    ctx.helpPage[i] = i < kBuiltInText.size() ? kBuiltInText[i] : "";
+  }
+}
+
+void InstructionsScreen(Context& ctx) {
+  Screen& s = ctx.screen;
+  const AttributeRoles& a = ctx.attr;
+  HelpFileReader reader(ctx.platform);
+  bool lastPage = true;
+  if (ctx.helpFileMode) {
+    lastPage = false;
+    // A file that has gone since start-up reads as empty: one page of
+    // blanks, nothing reported.
+    reader.Open(kHelpFileName);
+  }
+  s.ClearWindow(2, 1, 25, 80, a.NormalAttr);
+  ShowQuitKey(ctx);
+  for (;;) {
+    s.ClearWindow(2, 1, 24, 80, a.NormalAttr);
+    if (ctx.helpFileMode && FillPageFromFile(ctx, reader)) lastPage = true;
+    for (int i = 0; i < kHelpLines; ++i) s.PrintAt(ctx.helpPage[i], i + 2, 5, a.NormalAttr);
+    const KeyCode key = PausePrompt(ctx);
+    ShowQuitKey(ctx);
+    if (key == keys::Esc || lastPage) break;
+  }
+  reader.Close();
+}
 
 }  // namespace librix

@@ -76,6 +76,15 @@ CurrentRate ApplyDefaultRate(const RateTable& table) {
   return rate;
 }
 
+int DefaultSlot(const RateTable& table) {
+  const int slot = static_cast<uint8_t>(table[0].id) - 64;
+  return slot >= 1 && slot <= 5 ? slot : 0;
+}
+
+void RefreshDefaultRate(RateTable& table) {
+  if (const int slot = DefaultSlot(table)) table[0] = table[slot];
+}
+
 DownloadEstimate EstimateDownload(const CurrentRate& rate, int32_t bytes) {
   const int64_t bpm = rate.bytesPerMinute > 0 ? rate.bytesPerMinute : MinBytesPerMinute;
   int64_t minutes = (int64_t{bytes} + bpm / 2) / bpm + 1;

@@ -1,0 +1,70 @@
+#include "help/help_file.h"
+
+#include <utility>
+
+namespace librix {
+namespace {
+
+constexpr size_t kBlockBytes = 4096;
+
+}  // namespace
+
+DosError HelpFileReader::Open(std::string_view name) {
+  buffer_.clear();
+  pos_ = 0;
+  ended_ = false;
+  pending_ = dos::kOk;
+  return platform_.OpenInput(name, file_);
+}
+
+DosError HelpFileReader::Fill() {
+  if (pos_ < buffer_.size() || ended_) return dos::kOk;
+  buffer_.resize(kBlockBytes);
+  pos_ = 0;
+  size_t got = 0;
+  const DosError err = file_.Read(buffer_.data(), kBlockBytes, got);
+  buffer_.resize(err == dos::kOk ? got : 0);
+  if (err == dos::kOk && got == 0) ended_ = true;
+  return err;
+}
+
+bool HelpFileReader::AtEnd() {
+  if (!file_.IsOpen()) return true;
+  if (pending_ != dos::kOk) return false;
+  if (DosError err = Fill()) {
+    pending_ = err;  // the next ReadLine reports it
+    return false;
+  }
+  return pos_ == buffer_.size();
+}
+
+DosError HelpFileReader::ReadLine(std::string& line) {
+  line.clear();
+  if (pending_ != dos::kOk) return std::exchange(pending_, dos::kOk);
+  if (!file_.IsOpen()) return dos::kBadFileNumber;
+  for (;;) {
+    if (DosError err = Fill()) return err;
+    if (pos_ == buffer_.size()) break;
+    const char c = buffer_[pos_++];
+    if (c == '\r') {
+      if (DosError err = Fill()) return err;
+      if (pos_ < buffer_.size() && buffer_[pos_] == '\n') ++pos_;
+      break;
+    }
+    if (c == '\n') break;
+    // One byte more than a line may hold: room for a 0x1A that is dropped.
+    if (line.size() > kMaxHelpLine) return dos::kBufferTooSmall;
+    line += c;
+  }
+  if (!line.empty() && line.back() == '\x1A') line.pop_back();
+  if (line.size() > kMaxHelpLine) return dos::kBufferTooSmall;
+  return dos::kOk;
+}
+
+DosError HelpFileReader::Close() {
+  buffer_.clear();
+  pos_ = 0;
+  return file_.Close();
+}
+
+}  // namespace librix

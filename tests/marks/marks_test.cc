@@ -54,7 +54,7 @@ std::string Page(int n) {
 
 // An entry as the display shows it: the catalog's lines with the library
 // label, the catalog's name from column 28, the average and the weeks.
-struct EntrySpec {
+struct EntryFixture {
   std::string user = "[70000,1001]";
   std::string library = "  1";
   std::string catalogName = "UTILS";
@@ -63,7 +63,7 @@ struct EntrySpec {
                                    "  Keywords: ATO AUTOSIG FORUM"};
 };
 
-CatalogRecord Shown(const EntrySpec& e) {
+CatalogRecord Shown(const EntryFixture& e) {
   CatalogRecord r;
   std::string line1 = Pad(e.user);
   line1 = Put(line1, 17, "Lib:" + e.library);
@@ -154,7 +154,7 @@ std::string ItemText(std::string catalog, std::string lib, std::string rest) {
 TEST(MarkEntryTest, OneMarkGivesTheDescriptionLayoutAndTheConfirmation) {
   Flow f;
   StartRun(f);
-  EntrySpec e;
+  EntryFixture e;
   e.rest = {"", "  Title   : AUTOSIG", "", "  Keywords: ATO \xFB", "", "", "   Description."};
   const CatalogRecord shown = Shown(e);
   MarkEntry(f.ctx, shown, "UTILS");
@@ -178,7 +178,7 @@ TEST(MarkEntryTest, OneMarkGivesTheDescriptionLayoutAndTheConfirmation) {
 TEST(MarkEntryTest, SeparatorsAndABreakInsideABlock) {
   Flow f;
   StartRun(f);
-  const CatalogRecord shown = Shown(EntrySpec{});  // a block of 5 lines
+  const CatalogRecord shown = Shown(EntryFixture{});  // a block of 5 lines
   for (int i = 0; i < 10; ++i) MarkEntry(f.ctx, shown, "UTILS");
   ASSERT_TRUE(Exit(f, {keys::Esc}));
 
@@ -204,7 +204,7 @@ TEST(MarkEntryTest, SeparatorsAndABreakInsideABlock) {
 TEST(MarkEntryTest, TheMarkAfterTheHundredthWarnsAndStoresNothing) {
   Flow f;
   StartRun(f);
-  const CatalogRecord shown = Shown(EntrySpec{});
+  const CatalogRecord shown = Shown(EntryFixture{});
   for (int i = 0; i < 100; ++i) MarkEntry(f.ctx, shown, "UTILS");
   EXPECT_EQ(f.Text(7, 60, 16), "*Marked*  #  100");
   f.term.Press(keys::Enter);
@@ -227,7 +227,7 @@ TEST(MarkEntryTest, TheMarkAfterTheHundredthWarnsAndStoresNothing) {
 TEST(MarkEntryTest, LimitWarningText) {
   Flow f;
   StartRun(f);
-  const CatalogRecord shown = Shown(EntrySpec{});
+  const CatalogRecord shown = Shown(EntryFixture{});
   for (int i = 0; i < 100; ++i) MarkEntry(f.ctx, shown, "UTILS");
   try {
     MarkEntry(f.ctx, shown, "UTILS");
@@ -242,26 +242,26 @@ TEST(MarkEntryTest, LimitWarningText) {
 TEST(MarkEntryTest, FieldsOfTheStoredItem) {
   struct Case {
     const char* what;
-    EntrySpec entry;
+    EntryFixture entry;
     std::string base;
     std::string catalog, library, fileName;
     uint32_t accesses;
   };
-  EntrySpec noSlash;
+  EntryFixture noSlash;
   noSlash.fileLine = "ATO68B.EXE      Bytes: 133248, Count: 3909, 26-Oct-91";
-  EntrySpec longName;
+  EntryFixture longName;
   longName.fileLine = FileLine("VERYLONGNAM/Bin", " 133248", " 3909", "26-Oct-91");
-  EntrySpec digitsName;  // a catalog named 2000 after library 1
+  EntryFixture digitsName;  // a catalog named 2000 after library 1
   digitsName.catalogName = "2000";
-  EntrySpec popular;
+  EntryFixture popular;
   popular.fileLine = FileLine("ATO68B.EXE/Bin", " 133248", "40000", "26-Oct-91");
-  EntrySpec lib12;
+  EntryFixture lib12;
   lib12.library = " 12";
   const Case cases[] = {
-      {"plain", EntrySpec{}, "UTILS", "UTILS   ", " 1", "ATO68B.EXE", 3909},
+      {"plain", EntryFixture{}, "UTILS", "UTILS   ", " 1", "ATO68B.EXE", 3909},
       {"no slash", noSlash, "UTILS", "UTILS   ", " 1", "ATO68B.EXE", 3909},
       {"long file name", longName, "UTILS", "UTILS   ", " 1", "VERYLONGNA", 3909},
-      {"long catalog", EntrySpec{}, "LONGCATALOG", "LONGCATA", " 1", "ATO68B.EXE", 3909},
+      {"long catalog", EntryFixture{}, "LONGCATALOG", "LONGCATA", " 1", "ATO68B.EXE", 3909},
       {"digits in the name", digitsName, "2000", "2000    ", " 1", "ATO68B.EXE", 3909},
       {"count above 16 bits", popular, "UTILS", "UTILS   ", " 1", "ATO68B.EXE", 32767},
       {"library 12", lib12, "UTILS", "UTILS   ", "12", "ATO68B.EXE", 3909},
@@ -283,12 +283,12 @@ TEST(MarkEntryTest, FieldsOfTheStoredItem) {
 TEST(MarkEntryTest, StoreRecordsAreSortedAndLittleEndian) {
   Flow f;
   StartRun(f);
-  EntrySpec beta;
+  EntryFixture beta;
   beta.library = "  2";
-  EntrySpec alpha10;
+  EntryFixture alpha10;
   alpha10.library = " 10";
   alpha10.fileLine = FileLine("BIG.ZIP/Bin", "1000000", "   12", "01-Jan-92");
-  EntrySpec alpha2 = beta;
+  EntryFixture alpha2 = beta;
   MarkEntry(f.ctx, Shown(beta), "BETA");
   MarkEntry(f.ctx, Shown(alpha10), "ALPHA");
   MarkEntry(f.ctx, Shown(alpha2), "ALPHA");
@@ -363,7 +363,7 @@ TEST(HeaderListTest, MinutesTotalIsLimitedNotWrapped) {
   Flow f;
   StartRun(f);
   f.ctx.currentRate = {1695, 2133};
-  EntrySpec big;
+  EntryFixture big;
   big.fileLine = FileLine("HUGE.ZIP/Bin", "9999999", "   12", "01-Jan-92");
   // 9999999 bytes at 1695 a minute: 5900 minutes rounded, plus one; six of
   // them are 35406, more than 16 bits hold. 5901 x 21.33 = 125868.33 cents.
@@ -384,7 +384,7 @@ TEST(HeaderListTest, PageBreaksFrom51To54Items) {
   for (const Case c : {Case{51, 51, false}, Case{52, 52, true}, Case{53, 53, true}, Case{54, 53, false}}) {
     Flow f;
     StartRun(f);
-    const CatalogRecord shown = Shown(EntrySpec{});
+    const CatalogRecord shown = Shown(EntryFixture{});
     for (int i = 0; i < c.items; ++i) MarkEntry(f.ctx, shown, "UTILS");
     ASSERT_TRUE(Exit(f, {keys::Esc}));
     const std::vector<std::string> txt = SplitLines(f.dir.Read("RIDEDIZU.TXT"));
@@ -416,7 +416,7 @@ TEST(HeaderListTest, PageBreaksFrom51To54Items) {
 TEST(ExitScreensTest, ItemsSavedAndThePrintOptions) {
   Flow f;
   StartRun(f);
-  MarkEntry(f.ctx, Shown(EntrySpec{}), "UTILS");
+  MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
   ASSERT_FALSE(Exit(f, {}));  // waits in the print menu
   EXPECT_EQ(f.Row(4), "    The Mark option - [F2] - will generate two printable text files:");
   EXPECT_EQ(f.Row(5), "    RIDEDIZU.TXT with header info, and RIDEDIZU.DES with full descriptions.");
@@ -483,7 +483,7 @@ TEST(PrintTest, PrintBothSendsTheHeaderListThenTheDescriptions) {
   PathGuard path(bin.path() + ":/usr/bin:/bin");
   Flow f;
   StartRun(f);
-  EntrySpec e;
+  EntryFixture e;
   e.rest = {"", "  Title   : CHECK \xFB MARK"};
   MarkEntry(f.ctx, Shown(e), "UTILS");
   ASSERT_TRUE(Exit(f, {keys::Down, keys::Down, keys::Down, keys::Enter}));
@@ -516,7 +516,7 @@ TEST(PrintTest, MenuChoicesPrintTheirFiles) {
     PathGuard path(bin.path() + ":/usr/bin:/bin");
     Flow f;
     StartRun(f);
-    MarkEntry(f.ctx, Shown(EntrySpec{}), "UTILS");
+    MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
     for (KeyCode k : c.keys) f.term.Press(k);
     ASSERT_TRUE(Exit(f, {}));
     EXPECT_EQ(bin.Read("calls"), c.calls) << c.keys.size();
@@ -535,7 +535,7 @@ TEST(PrintTest, FailingOrMissingLpWarnsAndTheRunGoesOn) {
     PathGuard path(c.present ? bin.path() + ":/usr/bin:/bin" : bin.path());
     Flow f;
     StartRun(f);
-    MarkEntry(f.ctx, Shown(EntrySpec{}), "UTILS");
+    MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
     f.term.RecordScreens(true);
     ASSERT_TRUE(Exit(f, {keys::Down, keys::Enter, keys::Enter}));  // the run ends normally
     ASSERT_EQ(f.term.ScreensAtKeys().size(), 3u);
@@ -581,7 +581,7 @@ TEST(MarkFilesTest, AReadOnlyFileIsReportedAndNothingIsReplaced) {
     EarlierFiles earlier(f.dir);
     std::filesystem::permissions(f.dir.PathOf(readOnly), std::filesystem::perms::owner_read);
     StartRun(f);
-    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntrySpec{}), "UTILS");
+    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
     ASSERT_FALSE(Exit(f, {}));
     EXPECT_EQ(f.Row(25),
               " [Program Loc  5]  DOS error: Read-only conflict       [ENTER]  to Continue ...")
@@ -601,7 +601,7 @@ TEST(MarkFilesTest, AFailedWriteLeavesTheEarlierFiles) {
     Flow f;
     EarlierFiles earlier(f.dir);
     StartRun(f);
-    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntrySpec{}), "UTILS");
+    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
     f.platform.faults = {f.platform.operationCount() + 3 + step, dos::kDiskFull};
     ASSERT_FALSE(Exit(f, {}));
     EXPECT_EQ(f.Row(25),
@@ -617,7 +617,7 @@ TEST(MarkFilesTest, AFailedWriteWhileMarkingIsReportedAtTheEnd) {
   StartRun(f);
   f.platform.faults = {f.platform.operationCount() + 1, dos::kDiskFull};
   // Forty blocks overflow the 4096-byte buffer: its first write fails.
-  for (int i = 0; i < 40; ++i) MarkEntry(f.ctx, Shown(EntrySpec{}), "UTILS");
+  for (int i = 0; i < 40; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
   EXPECT_EQ(f.Row(25), "");  // not reported while marking
   ASSERT_FALSE(Exit(f, {}));
   EXPECT_EQ(f.Row(25),
@@ -629,7 +629,7 @@ TEST(MarkFilesTest, AnErrorExitAbandonsTheMarks) {
   Flow f;
   EarlierFiles earlier(f.dir);
   StartRun(f);
-  for (int i = 0; i < 40; ++i) MarkEntry(f.ctx, Shown(EntrySpec{}), "UTILS");
+  for (int i = 0; i < 40; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
   f.ctx.err = {dos::kFileNotFound, 12, true};  // a search failed to open its catalog
   ASSERT_TRUE(Exit(f, {keys::Enter}));
   earlier.ExpectUntouched();  // the temporary description file is gone as well
@@ -640,7 +640,7 @@ TEST(MarkFilesTest, ASignalWritesTheFilesWithoutScreens) {
     Flow f;
     EarlierFiles earlier(f.dir);
     StartRun(f);
-    const CatalogRecord shown = Shown(EntrySpec{});
+    const CatalogRecord shown = Shown(EntryFixture{});
     for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, shown, "UTILS");
     RaiseExitSignalForTest(sig);
     int status = -1;

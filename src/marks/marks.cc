@@ -1,13 +1,195 @@
 #include "marks/marks.h"
 
-// Placeholder until marking is built.
-namespace librix {
+#include <algorithm>
+#include <cstring>
 
-void StartMarkFiles(Context& ctx) { ctx.marks = MarksState{}; }
-int MarkedCount(const Context& ctx) { return ctx.marks.count; }
-void MarkEntry(Context&, const CatalogRecord&, std::string_view) {}
-void FinishMarkFiles(Context&) {}
-void ShowPrintOptions(Context&) {}
-void FinishMarkFilesQuietly(Context&) {}
+#include "catalog/numbers.h"
+#include "marks/report.h"
+#include "platform/read_only.h"
+#include "shell/messages.h"
+
+namespace librix {
+namespace {
+
+constexpr int16_t kSaveStoreLoc = 5;
+
+std::string Columns(const std::string& line, size_t first, size_t last) {
+  if (line.size() < first) return {};
+  return line.substr(first - 1, last - first + 1);
+}
+
+std::string Fixed(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown, std::string_view catalogBase,
+                          int sequence) {
+  const std::string& line1 = shown.Slot(1);
+  const std::string& line2 = shown.Slot(2);
+  MarkedItem item;
+  item.catalog = Fixed(catalogBase, 8);
+  // Only the library's own columns: the catalog's name follows from column 28,
+  // and its digits would run on into the number.
+  item.library = FieldNumber(ReadNumber(Columns(line1, 21, 27)), 2);
+  const size_t slash = line2.find('/');
+  item.fileName = Fixed(slash == std::string::npos ? line2.substr(0, 10) : line2.substr(0, slash), 10);
+  item.userId = Fixed(line1, 13);
+  item.fileDate = Fixed(Columns(line2, 45, 53), 9);
+  item.sequence = static_cast<int16_t>(sequence);
+  item.bytes = ReadNumber(Columns(line2, 23, 29));
+  const int32_t accesses = ReadNumber(Columns(line2, 38, 42));
+  item.accesses = static_cast<int16_t>(std::clamp<int32_t>(accesses, INT16_MIN, INT16_MAX));
+  const DownloadEstimate estimate = EstimateDownload(ctx.currentRate, item.bytes);
+  item.minutes = estimate.minutes;
+  item.costCents = estimate.costCents;
+  return item;
+}
+
+void AppendDescription(MarksState& marks, const CatalogRecord& shown, int sequence) {
+  PagedFile& des = marks.description;
+  const std::string& line3 = shown.Slot(3);
+  BreakIfFull(marks, des);
+  if (des.linesOnPage > 2) WriteReportLine(marks, des, line3);
+  BreakIfFull(marks, des);
+  std::string header = ReportLine(shown.Slot(1));
+  const std::string number = "[" + NumberText(sequence) + "]";
+  header.replace(73, number.size(), number);
+  WriteReportLine(marks, des, header);
+  for (int k = 2; k <= 4; ++k) {
+    BreakIfFull(marks, des);
+    WriteReportLine(marks, des, shown.Slot(k));
+  }
+  for (int k = 5; k <= kEntrySlots; ++k) {
+    if (shown.Slot(k) == line3) continue;
+    BreakIfFull(marks, des);
+    WriteReportLine(marks, des, shown.Slot(k));
+  }
+}
+
+void WriteHeaderList(MarksState& marks) {
+  PagedFile& list = marks.headerList;
+  list.pageNumber = 0;
+  BeginPage(marks, list);
+  // Summed wide: a hundred large estimates overflow the 16 and 32 bits.
+  int64_t totalMinutes = 0;
+  int64_t totalCents = 0;
+  for (const MarkedItem& item : marks.items) {
+    BreakIfFull(marks, list);
+    WriteReportLine(marks, list, ItemLine(item));
+    totalMinutes += item.minutes;
+    totalCents += item.costCents;
+  }
+  WriteReportLine(marks, list, "");
+  BreakIfFull(marks, list);
+  WriteReportLine(marks, list,
+                  TotalsLine(static_cast<int>(marks.items.size()), totalMinutes, totalCents));
+  WriteRawLine(marks, list, std::string(1, kFormFeed));
+}
+
+void SortItems(std::vector<MarkedItem>& items) {
+  std::stable_sort(items.begin(), items.end(), [](const MarkedItem& a, const MarkedItem& b) {
+    return std::memcmp(MarkedItemBytes(a).data(), MarkedItemBytes(b).data(), 20) < 0;
+  });
+}
+
+struct StagedFiles {
+  OutputFile des;
+  OutputFile txt;
+  OutputFile cur;
+};
+
+// Commits the three prepared files, the store first. A read-only target is
+// found before anything is replaced, so that a refusal leaves all three
+// earlier files as they were and never a mixture of two runs.
+DosError CommitAll(Context& ctx, StagedFiles& staged) {
+  for (const char* name : {kStoreFile, kHeaderListFile, kDescriptionFile}) {
+    if (IsReadOnlyFile(ctx.platform, name)) return dos::kReadOnlyConflict;
+  }
+  if (DosError err = staged.cur.Commit()) return err;
+  if (DosError err = staged.txt.Commit()) return err;
+  return staged.des.Commit();
+}
+
+// The end-of-run step without its screen: every file is prepared in full
+// before any earlier file is replaced. Any failure is the store's step
+// (location 5) and leaves the earlier files untouched.
+void WriteMarkFiles(Context& ctx) {
+  MarksState& marks = ctx.marks;
+  marks.finished = true;
+  StagedFiles staged;
+  DosError err = CloseDescriptionFile(ctx, staged.des);
+  SortItems(marks.items);
+  marks.writer.Start(ctx.platform, kHeaderListFile);
+  WriteHeaderList(marks);
+  const DosError listErr = marks.writer.Close(staged.txt);
+  if (err == dos::kOk) err = listErr;
+  const DosError storeErr = SaveMarkedItems(ctx, staged.cur);
+  if (err == dos::kOk) err = storeErr;
+  if (err == dos::kOk) err = CommitAll(ctx, staged);
+  CheckStep(ctx, kSaveStoreLoc, err);
+  // Whatever was not committed is thrown away when `staged` goes.
+}
+
+}  // namespace
+
+void StartMarkFiles(Context& ctx) {
+  ctx.marks = MarksState{};
+  MarksState& marks = ctx.marks;
+  marks.titleText = TitleText(ctx.startTime);
+  marks.description.headerLines = {""};
+  marks.headerList.headerLines = {"", kColumnLine, ""};
+  marks.writer.Start(ctx.platform, kDescriptionFile);
+  BeginPage(marks, marks.description);
+}
+
+int MarkedCount(const Context& ctx) { return static_cast<int>(ctx.marks.items.size()); }
+
+void MarkEntry(Context& ctx, const CatalogRecord& shown, std::string_view catalogBase) {
+  MarksState& marks = ctx.marks;
+  if (marks.finished) return;
+  if (MarkedCount(ctx) >= kMaxMarkedItems) {
+    ShowWarning(ctx, "Limit of " + NumberText(kMaxMarkedItems) + " has been reached.");
+    return;
+  }
+  const int sequence = MarkedCount(ctx) + 1;
+  marks.items.push_back(ItemFromRecord(ctx, shown, catalogBase, sequence));
+  AppendDescription(marks, shown, sequence);
+  ctx.screen.PrintAt("*Marked*  #", 7, 60, ctx.attr.BrightAttr);
+  ctx.screen.PrintAt(FormatNumber(sequence, 4), 7, 72, ctx.attr.BrightAttr);
+}
+
+DosError CloseDescriptionFile(Context& ctx, OutputFile& staged) {
+  MarksState& marks = ctx.marks;
+  WriteRawLine(marks, marks.description, std::string(kDescriptionEndLine) + kFormFeed);
+  return marks.writer.Close(staged);
+}
+
+DosError SaveMarkedItems(Context& ctx, OutputFile& staged) {
+  std::string bytes;
+  bytes.reserve(ctx.marks.items.size() * kMarkedItemBytes);
+  for (const MarkedItem& item : ctx.marks.items) bytes += MarkedItemBytes(item);
+  if (DosError err = ctx.platform.BeginOutput(kStoreFile, staged)) return err;
+  return staged.Write(bytes);
+}
+
+void FinishMarkFiles(Context& ctx) {
+  if (ctx.marks.finished) return;
+  Screen& s = ctx.screen;
+  s.ClearWindow(4, 1, 5, 80, ctx.attr.NormalAttr);
+  s.PrintAt("    The Mark option - [F2] - will generate two printable text files:", 4, 1,
+            ctx.attr.NormalAttr);
+  s.PrintAt("    RIDEDIZU.TXT with header info, and RIDEDIZU.DES with full descriptions.", 5, 1,
+            ctx.attr.NormalAttr);
+  WriteMarkFiles(ctx);
+}
+
+void FinishMarkFilesQuietly(Context& ctx) {
+  if (ctx.marks.finished || MarkedCount(ctx) == 0) return;
+  WriteMarkFiles(ctx);
+}
+
+void DiscardMarkFiles(Context& ctx) { ctx.marks.writer.Discard(); }
 
 }  // namespace librix

@@ -34,14 +34,17 @@ void ExitSequence(Context& ctx) {
       }
     }
   }
+  DiscardMarkFiles(ctx);
   if (ctx.err.FatalError) ReportDosError(ctx);
   LeaveScreen(ctx);
 }
 
 void QuietExit(Context& ctx) {
-  if (ctx.err.FatalError) return;
-  if (!CheckStep(ctx, kSaveRatesLoc, SaveRateTable(ctx.platform, ctx.rates))) return;
-  if (MarkedCount(ctx) >= 1) FinishMarkFilesQuietly(ctx);
+  if (!ctx.err.FatalError && CheckStep(ctx, kSaveRatesLoc, SaveRateTable(ctx.platform, ctx.rates)) &&
+      MarkedCount(ctx) >= 1) {
+    FinishMarkFilesQuietly(ctx);
+  }
+  DiscardMarkFiles(ctx);
 }
 
 }  // namespace librix

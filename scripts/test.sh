@@ -7,3 +7,13 @@ scripts/deps.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLIBRIX_SANITIZE=ON >/dev/null
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+
+# About a minute of fuzzing over every reader of outside bytes; the longer run
+# is `scripts/fuzz.sh 600`.
+fuzz_status=0
+scripts/fuzz.sh 60 || fuzz_status=$?
+if [ "$fuzz_status" -eq 77 ]; then
+  echo "test: fuzzing skipped (no clang fuzzer runtime)"
+elif [ "$fuzz_status" -ne 0 ]; then
+  exit "$fuzz_status"
+fi

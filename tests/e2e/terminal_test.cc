@@ -1,0 +1,222 @@
+// The real binary in a real terminal (tmux): what a person sees and types.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "support/flow.h"
+#include "support/tmux_session.h"
+
+namespace librix {
+namespace {
+
+using test::SessionOptions;
+using test::TempDir;
+using test::TmuxSession;
+
+constexpr const char* kMenuHead = "[F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program";
+constexpr const char* kNothingSaved = " There are no 'Marked' items saved.";
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    dir.Write("IBMCOM.CAT", test::CrLf({"[70000,1001]    Lib:  1"}));
+    dir.Write("UTILS.CAT", test::CrLf({"[70000,1002]    Lib:  2"}));
+  }
+
+  // The row (1-based) and text of the menu item under the bar.
+  static std::string Bar(TmuxSession& s) {
+    std::string found;
+    const std::vector<std::string> lines = s.ScreenWithEscapes();
+    for (size_t r = 9; r < lines.size() && r < 15; ++r) {
+      const std::string text = test::TextOnBackground(lines[r], 7);
+      // tmux drops the blanks at the end of a line.
+      if (!text.empty()) found += std::to_string(r + 1) + ":" + text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    return found;
+  }
+
+  static bool WaitForBar(TmuxSession& s, const std::string& expected) {
+    return s.WaitUntil([&] { return Bar(s) == expected; });
+  }
+
+  TempDir dir;
+};
+
+TEST_F(TerminalTest, MainMenuThenEscLeavesTheLastScreen) {
+  TmuxSession s(dir);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  std::vector<std::string> screen = s.Screen();
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_NE(screen[0].find("LIBRIX v 1.11"), std::string::npos);
+  EXPECT_NE(screen[6].find("Select Catalog using   \u2191\u2193\u2190\u2192   then [ENTER]"),
+            std::string::npos);
+  std::string rule = "   ";
+  for (int i = 0; i < 74; ++i) rule += "\u2500";
+  EXPECT_EQ(screen[7], rule);
+  EXPECT_NE(screen[9].find("Exit"), std::string::npos);
+  EXPECT_NE(screen[13].find("IBMCOM"), std::string::npos);
+  EXPECT_NE(screen[9].find("UTILS"), std::string::npos);
+  EXPECT_EQ(s.PaneFormat("#{alternate_on}"), "0");
+
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
+  EXPECT_EQ(s.WaitForExit(), 0);
+  screen = s.Screen();
+  EXPECT_EQ(screen[8], "    " + std::string(kNothingSaved));
+  EXPECT_NE(screen[0].find("LIBRIX v 1.11"), std::string::npos) << "the last screen stays";
+  EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x}"), "0 1 23 0")
+      << "normal screen, cursor shown on the line of row 24";
+  EXPECT_EQ(dir.Read("LIBRIX.CNF").size(), 120u);
+  EXPECT_EQ(s.StandardError(), "");
+}
+
+TEST_F(TerminalTest, ArrowsAndFunctionKeysMoveTheBar) {
+  TmuxSession s(dir);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  EXPECT_TRUE(WaitForBar(s, "10:    Exit"));
+  s.SendKeys({"Down"});
+  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
+  s.SendKeys({"Up", "Right"});  // the second column holds the second catalog
+  EXPECT_TRUE(WaitForBar(s, "10:  UTILS")) << Bar(s);
+  s.SendKeys({"Left", "Down"});
+  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
+  s.SendKeys({"F8"});  // the menu again, the bar back on Exit
+  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
+  s.SendKeys({"Down", "Down", "Down", "Enter"});  // the separator: only a repaint
+  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
+  s.SendKeys({"F9"});
+  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, FileBytesNeverReachTheTerminalRaw) {
+  // An ESC with a clear-screen sequence and bytes that are no UTF-8 in a name.
+  dir.Write("A\x1b[2J\x1b[HZ.CAT", "x\r\n");
+  dir.Write("\x82T\xC9.CAT", "x\r\n");
+  TmuxSession s(dir);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  const std::vector<std::string> screen = s.Screen();
+  EXPECT_NE(screen[13].find("A\u2190[2J\u2190[HZ"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[9].find("IBMCOM"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[10].find("UTILS"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[11].find("\u00E9T\u2554"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[0].find("LIBRIX v 1.11"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[1].find(kMenuHead), std::string::npos) << s.ScreenText();
+  s.SendKeys({"Escape"});
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, PlainAsciiOutsideUtf8Locales) {
+  SessionOptions options;
+  options.lang = "C";
+  TmuxSession s(dir, options);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  const std::vector<std::string> screen = s.Screen();
+  EXPECT_NE(screen[6].find("using   ^v<>   then"), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(screen[7], "   " + std::string(74, '-'));
+  s.SendKeys({"Escape"});
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, NoColorShowsNoColours) {
+  SessionOptions options;
+  options.env["NO_COLOR"] = "1";
+  TmuxSession s(dir, options);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  for (const std::string& line : s.ScreenWithEscapes()) {
+    for (int bg = 0; bg < 16; ++bg) EXPECT_EQ(test::TextOnBackground(line, bg), "") << line;
+    EXPECT_FALSE(test::HasColourCodes(line)) << line;
+  }
+  // The bar still stands out: reverse video.
+  EXPECT_NE(s.ScreenWithEscapes()[9].find("\x1b[7m    Exit    "), std::string::npos)
+      << s.ScreenWithEscapes()[9];
+  s.SendKeys({"Escape"});
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, SmallTerminalAsksToBeEnlarged) {
+  SessionOptions options;
+  options.width = 60;
+  options.height = 20;
+  TmuxSession s(dir, options);
+  ASSERT_TRUE(s.WaitForText("Please enlarge the terminal to 80 x 25 (now 60 x 20).")) << s.ScreenText();
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  EXPECT_EQ(s.Screen()[13].find("Please"), std::string::npos);
+  EXPECT_NE(s.Screen()[13].find("IBMCOM"), std::string::npos) << s.ScreenText();
+  s.Resize(70, 25);
+  ASSERT_TRUE(s.WaitForText("(now 70 x 25)")) << s.ScreenText();
+  s.Resize(100, 30);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, ExitSignalsEndQuietlyAndSave) {
+  struct Case {
+    int signal;  // 0: Ctrl-C typed
+    int status;
+  };
+  for (const Case c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{0, 130}}) {
+    SCOPED_TRACE(c.signal);
+    TempDir work;
+    work.Write("IBMCOM.CAT", "x\r\n");
+    TmuxSession s(work);
+    ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+    if (c.signal == 0) {
+      s.SendKeys({"C-c"});
+    } else {
+      ASSERT_EQ(::kill(s.ProgramPid(), c.signal), 0);
+    }
+    EXPECT_EQ(s.WaitForExit(), c.status);
+    EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
+    EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag}"), "0 1");
+  }
+}
+
+TEST_F(TerminalTest, FatalSignalRestoresTheTerminal) {
+  TmuxSession s(dir);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  ASSERT_EQ(::kill(s.ProgramPid(), SIGABRT), 0);
+  EXPECT_EQ(s.WaitForExit(), 128 + SIGABRT);
+  EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
+}
+
+TEST(CommandLineTest, HelpAndVersionNeedNoTerminal) {
+  struct Case {
+    const char* arg;
+    const char* expected;
+  };
+  for (const Case c : {Case{"--help", "Usage: librix [/M] [--mono] [--help] [--version]\n"},
+                       Case{"--version", "librix 1.11.0\n"}}) {
+    // Standard input and output are no terminal here: a full screen would fail.
+    const std::string command = std::string(LIBRIX_BINARY) + " " + c.arg + " </dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    for (int ch; (ch = std::fgetc(pipe)) != EOF;) out += static_cast<char>(ch);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.arg;
+    EXPECT_EQ(out.substr(0, std::string(c.expected).size()), c.expected);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  }
+}
+
+TEST(CommandLineTest, NoTerminalIsAnErrorNotACrash) {
+  const std::string command = std::string(LIBRIX_BINARY) + " </dev/null 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  for (int ch; (ch = std::fgetc(pipe)) != EOF;) out += static_cast<char>(ch);
+  const int status = ::pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(out, "librix: standard input and output must be a terminal\n");
+}
+
+}  // namespace
+}  // namespace librix

@@ -92,9 +92,32 @@ void DisarmFatalRestore() {
 }
 
 // PC colour numbers (blue is 1, red 4) to curses colour numbers.
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                                COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                 COLOR_YELLOW, COLOR_WHITE};
+
+// The curses codes of the extended keys (the keypad's own Home, PgUp, End and
+// PgDn, and the Find and Select keys of VT220 keyboards, included).
+struct KeyMapping {
+  int curses;
+  KeyCode key;
+};
+constexpr std::array<KeyMapping, 28> kExtendedKeys = {{
+    {KEY_F(1), keys::F1},     {KEY_F(2), keys::F2},
+    {KEY_F(3), keys::F3},     {KEY_F(4), keys::F4},
+    {KEY_F(5), keys::F5},     {KEY_F(6), keys::F6},
+    {KEY_F(7), keys::F7},     {KEY_F(8), keys::F8},
+    {KEY_F(9), keys::F9},     {KEY_F(10), keys::F10},
+    {KEY_HOME, keys::Home},   {KEY_A1, keys::Home},
+    {KEY_FIND, keys::Home},   {KEY_UP, keys::Up},
+    {KEY_PPAGE, keys::PgUp},  {KEY_A3, keys::PgUp},
+    {KEY_LEFT, keys::Left},   {KEY_RIGHT, keys::Right},
+    {KEY_END, keys::End},     {KEY_C1, keys::End},
+    {KEY_SELECT, keys::End},  {KEY_DOWN, keys::Down},
+    {KEY_NPAGE, keys::PgDn},  {KEY_C3, keys::PgDn},
+    {KEY_IC, keys::Ins},      {KEY_DC, keys::Del},
+    {KEY_ENTER, keys::Enter}, {KEY_BACKSPACE, keys::Backspace},
+}};
 
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -254,35 +277,28 @@ void CursesTerminal::Present(const Grid& grid, const CursorState& cursor) {
 
 KeyCode CursesTerminal::Translate(int status, unsigned ch) {
   if (status == KEY_CODE_YES) {
-    if (ch >= static_cast<unsigned>(KEY_F(1)) && ch <= static_cast<unsigned>(KEY_F(10))) {
-      return static_cast<KeyCode>(keys::F1 - static_cast<int>(ch - KEY_F(1)));
+    if (ch == KEY_RESIZE) {
+      // Not a key: the terminal changed its size, so everything is drawn again.
+      requestShown_ = false;
+      shown_.reset();
+      Sync();
+      return keys::None;
     }
-    switch (ch) {
-      case KEY_HOME: case KEY_A1: case KEY_FIND: return keys::Home;
-      case KEY_UP: return keys::Up;
-      case KEY_PPAGE: case KEY_A3: return keys::PgUp;
-      case KEY_LEFT: return keys::Left;
-      case KEY_RIGHT: return keys::Right;
-      case KEY_END: case KEY_C1: case KEY_SELECT: return keys::End;
-      case KEY_DOWN: return keys::Down;
-      case KEY_NPAGE: case KEY_C3: return keys::PgDn;
-      case KEY_IC: return keys::Ins;
-      case KEY_DC: return keys::Del;
-      case KEY_ENTER: return keys::Enter;
-      case KEY_BACKSPACE: return keys::Backspace;
-      case KEY_RESIZE:
-        // Not a key: the terminal changed its size, so everything is drawn again.
-        requestShown_ = false;
-        shown_.reset();
-        Sync();
-        return keys::None;
-      default: return keys::None;
+    for (const KeyMapping& mapping : kExtendedKeys) {
+      if (static_cast<unsigned>(mapping.curses) == ch) return mapping.key;
     }
+    return keys::None;
   }
   switch (ch) {
-    case 3: NoteExitSignal(SIGINT); return keys::None;
-    case '\r': case '\n': return keys::Enter;
-    case 8: case 127: return keys::Backspace;
+    case 3:
+      NoteExitSignal(SIGINT);
+      return keys::None;
+    case '\r':
+    case '\n':
+      return keys::Enter;
+    case 8:
+    case 127:
+      return keys::Backspace;
     case 27: {
       // Esc alone, or Esc with a letter right behind it: Alt and the letter.
       wtimeout(stdscr, 0);
@@ -295,7 +311,8 @@ KeyCode CursesTerminal::Translate(int status, unsigned ch) {
       if (got == KEY_CODE_YES) ungetch(static_cast<int>(next));
       return keys::Esc;
     }
-    default: break;
+    default:
+      break;
   }
   if (ch < 32) return static_cast<KeyCode>(ch);
   const std::optional<uint8_t> byte = UnicodeToCp437(static_cast<char32_t>(ch));

@@ -34,7 +34,8 @@ class TerminalTest : public ::testing::Test {
     for (size_t r = 9; r < lines.size() && r < 15; ++r) {
       const std::string text = test::TextOnBackground(lines[r], 7);
       // tmux drops the blanks at the end of a line.
-      if (!text.empty()) found += std::to_string(r + 1) + ":" + text.substr(0, text.find_last_not_of(' ') + 1);
+      if (!text.empty())
+        found += std::to_string(r + 1) + ":" + text.substr(0, text.find_last_not_of(' ') + 1);
     }
     return found;
   }
@@ -49,25 +50,37 @@ class TerminalTest : public ::testing::Test {
 TEST_F(TerminalTest, MainMenuThenEscLeavesTheLastScreen) {
   TmuxSession s(dir);
   ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
-  std::vector<std::string> screen = s.Screen();
-  ASSERT_EQ(screen.size(), 25u);
-  EXPECT_NE(screen[0].find("LIBRIX v 1.11"), std::string::npos);
-  EXPECT_NE(screen[6].find("Select Catalog using   \u2191\u2193\u2190\u2192   then [ENTER]"),
-            std::string::npos);
   std::string rule = "   ";
   for (int i = 0; i < 74; ++i) rule += "\u2500";
-  EXPECT_EQ(screen[7], rule);
-  EXPECT_NE(screen[9].find("Exit"), std::string::npos);
-  EXPECT_NE(screen[13].find("IBMCOM"), std::string::npos);
-  EXPECT_NE(screen[9].find("UTILS"), std::string::npos);
+  const std::vector<std::string> head = {
+      "                                LIBRIX v 1.11",
+      "             [F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program",
+      "",
+      "    The first three options perform the function that their names indicate.",
+      "    Change Rates allows you to change rates for estimating download cost.",
+      "",
+      "                  Select Catalog using   \u2191\u2193\u2190\u2192   then [ENTER]",
+      rule,
+  };
+  std::vector<std::string> expected = head;
+  for (const char* line :
+       {"", "                               Exit        UTILS",
+        "                           Instructions", "                           Change Rates",
+        "                             ........", "                             IBMCOM"}) {
+    expected.push_back(line);
+  }
+  expected.resize(25);
+  EXPECT_EQ(s.Screen(), expected) << s.ScreenText();
   EXPECT_EQ(s.PaneFormat("#{alternate_on}"), "0");
 
   s.SendKeys({"Escape"});
   ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
   EXPECT_EQ(s.WaitForExit(), 0);
-  screen = s.Screen();
-  EXPECT_EQ(screen[8], "    " + std::string(kNothingSaved));
-  EXPECT_NE(screen[0].find("LIBRIX v 1.11"), std::string::npos) << "the last screen stays";
+  // The last screen stays as the program left it.
+  expected = head;
+  expected.push_back("    " + std::string(kNothingSaved));
+  expected.resize(25);
+  EXPECT_EQ(s.Screen(), expected) << s.ScreenText();
   EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x}"), "0 1 23 0")
       << "normal screen, cursor shown on the line of row 24";
   EXPECT_EQ(dir.Read("LIBRIX.CNF").size(), 120u);
@@ -143,7 +156,8 @@ TEST_F(TerminalTest, SmallTerminalAsksToBeEnlarged) {
   options.width = 60;
   options.height = 20;
   TmuxSession s(dir, options);
-  ASSERT_TRUE(s.WaitForText("Please enlarge the terminal to 80 x 25 (now 60 x 20).")) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("Please enlarge the terminal to 80 x 25 (now 60 x 20)."))
+      << s.ScreenText();
   s.Resize(80, 25);
   ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
   EXPECT_EQ(s.Screen()[13].find("Please"), std::string::npos);

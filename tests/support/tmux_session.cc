@@ -34,7 +34,8 @@ std::string RunCommand(const std::string& command) {
   std::string out;
   std::array<char, 4096> buffer{};
   size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), got);
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    out.append(buffer.data(), got);
   ::pclose(pipe);
   return out;
 }
@@ -67,14 +68,15 @@ TmuxSession::TmuxSession(const TempDir& workDir, SessionOptions options)
   std::string script = "cd " + Quote(workDir.path()) + " || exit 99\n";
   script += "unset LC_ALL LC_CTYPE LC_MESSAGES NO_COLOR TMUX\n";
   script += "export LANG=" + Quote(options.lang) + " TERM=" + Quote(options.term) + "\n";
-  for (const auto& [name, value] : options.env) script += "export " + name + "=" + Quote(value) + "\n";
+  for (const auto& [name, value] : options.env)
+    script += "export " + name + "=" + Quote(value) + "\n";
   script += "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + Quote(control_.PathOf("pid")) +
             " " + Quote(LIBRIX_BINARY);
   for (const std::string& arg : options.args) script += " " + Quote(arg);
   script += " 2>" + Quote(control_.PathOf("stderr")) + "\n";
   script += "echo $? > " + Quote(control_.PathOf("status.tmp")) + "\n";
-  script += "mv " + Quote(control_.PathOf("status.tmp")) + " " + Quote(control_.PathOf("status")) +
-            "\n";
+  script +=
+      "mv " + Quote(control_.PathOf("status.tmp")) + " " + Quote(control_.PathOf("status")) + "\n";
   script += "exec sleep 600\n";  // keeps the pane, and the last screen, after the end
   control_.Write("run.sh", script);
   Tmux("new-session -d -x " + std::to_string(options.width) + " -y " +
@@ -168,30 +170,36 @@ void ScanEscapes(const std::string& escapedLine, const std::function<void(char)>
 
 bool HasColourCodes(const std::string& escapedLine) {
   bool colour = false;
-  ScanEscapes(escapedLine, [](char) {}, [&](const std::vector<int>& params) {
-    for (int v : params) {
-      if ((v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 107)) colour = true;
-    }
-  });
+  ScanEscapes(
+      escapedLine, [](char) {},
+      [&](const std::vector<int>& params) {
+        for (int v : params) {
+          if ((v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 107)) colour = true;
+        }
+      });
   return colour;
 }
 
 std::string TextOnBackground(const std::string& escapedLine, int bg) {
   std::string out;
   int current = -1;
-  ScanEscapes(escapedLine, [&](char c) { if (current == bg) out += c; },
-              [&](const std::vector<int>& params) {
-      for (size_t p = 0; p < params.size(); ++p) {
-        const int v = params[p];
-        if (v == 0 || v == 49) current = -1;
-        if (v >= 40 && v <= 47) current = v - 40;
-        if (v >= 100 && v <= 107) current = v - 100 + 8;
-        if ((v == 38 || v == 48) && p + 2 < params.size() && params[p + 1] == 5) {
-          if (v == 48) current = params[p + 2];
-          p += 2;
+  ScanEscapes(
+      escapedLine,
+      [&](char c) {
+        if (current == bg) out += c;
+      },
+      [&](const std::vector<int>& params) {
+        for (size_t p = 0; p < params.size(); ++p) {
+          const int v = params[p];
+          if (v == 0 || v == 49) current = -1;
+          if (v >= 40 && v <= 47) current = v - 40;
+          if (v >= 100 && v <= 107) current = v - 100 + 8;
+          if ((v == 38 || v == 48) && p + 2 < params.size() && params[p + 1] == 5) {
+            if (v == 48) current = params[p + 2];
+            p += 2;
+          }
         }
-      }
-  });
+      });
   return out;
 }
 

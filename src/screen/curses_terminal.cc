@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kReadWaitMillis = 100;
 constexpr int kEscDelayMillis = 25;
+constexpr int kEmptyWaitsOfAGoneTerminal = 200;
 
 // The signals that kill the program; the terminal is restored before it dies.
 constexpr std::array<int, 6> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
@@ -119,6 +120,21 @@ constexpr std::array<KeyMapping, 28> kExtendedKeys = {{
     {KEY_ENTER, keys::Enter}, {KEY_BACKSPACE, keys::Backspace},
 }};
 
+// Sequences that terminals send for these keys although their terminfo entry
+// says otherwise (a TERM that does not match the terminal, inside tmux or
+// screen, is common). Added only where the entry has no meaning for them.
+struct KeySequence {
+  const char* sequence;
+  int curses;
+};
+constexpr std::array<KeySequence, 20> kFallbackSequences = {{
+    {"\x1b[1~", KEY_HOME},  {"\x1b[7~", KEY_HOME},  {"\x1b[H", KEY_HOME},   {"\x1bOH", KEY_HOME},
+    {"\x1b[4~", KEY_END},   {"\x1b[8~", KEY_END},   {"\x1b[F", KEY_END},    {"\x1bOF", KEY_END},
+    {"\x1b[11~", KEY_F(1)}, {"\x1b[12~", KEY_F(2)}, {"\x1b[13~", KEY_F(3)}, {"\x1b[14~", KEY_F(4)},
+    {"\x1bOP", KEY_F(1)},   {"\x1bOQ", KEY_F(2)},   {"\x1bOR", KEY_F(3)},   {"\x1bOS", KEY_F(4)},
+    {"\x1b[[A", KEY_F(1)},  {"\x1b[[B", KEY_F(2)},  {"\x1b[[C", KEY_F(3)},  {"\x1b[[D", KEY_F(4)},
+}};
+
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr &&
@@ -153,6 +169,9 @@ CursesTerminal::CursesTerminal() {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   set_escdelay(kEscDelayMillis);
+  for (const KeySequence& fallback : kFallbackSequences) {
+    if (key_defined(fallback.sequence) == 0) define_key(fallback.sequence, fallback.curses);
+  }
 
   // Leave the alternate screen at once and never enter it again, so that the
   // last screen stays in the terminal when the program ends.
@@ -307,6 +326,14 @@ KeyCode CursesTerminal::Translate(int status, unsigned ch) {
       if (got == OK && next < 128 && AltLetter(static_cast<char>(next)) != keys::None) {
         return AltLetter(static_cast<char>(next));
       }
+      if (got == OK && (next == '[' || next == 'O')) {
+        // The rest of a key sequence that the terminal description lacks:
+        // dropped, so that an unknown key never acts as Esc and letters.
+        for (int i = 0; i < 16; ++i) {
+          if (wget_wch(stdscr, &next) != OK || (next >= 0x40 && next <= 0x7E)) break;
+        }
+        return keys::None;
+      }
       if (got == OK) unget_wch(static_cast<wchar_t>(next));
       if (got == KEY_CODE_YES) ungetch(static_cast<int>(next));
       return keys::Esc;
@@ -323,8 +350,20 @@ KeyCode CursesTerminal::NextKey(int waitMillis) {
   if (!active_) return keys::None;
   wtimeout(stdscr, waitMillis);
   wint_t ch = 0;
+  const int64_t start = NowMillis();
   const int status = wget_wch(stdscr, &ch);
-  if (status == ERR) return keys::None;
+  if (status == ERR) {
+    // A wait that keeps ending at once with nothing means that the terminal
+    // is gone (end of input, a hang-up without SIGHUP): end the run as a
+    // hang-up does instead of spinning.
+    if (waitMillis > 0 && NowMillis() - start < waitMillis / 4) {
+      if (++emptyWaits_ >= kEmptyWaitsOfAGoneTerminal) NoteExitSignal(SIGHUP);
+    } else {
+      emptyWaits_ = 0;
+    }
+    return keys::None;
+  }
+  emptyWaits_ = 0;
   const KeyCode key = Translate(status, static_cast<unsigned>(ch));
   // Keys typed while the screen cannot be shown would act unseen.
   return LargeEnough() ? key : keys::None;

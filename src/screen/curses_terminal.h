@@ -66,6 +66,7 @@ class CursesTerminal : public Terminal {
   int cursorVisibility_ = -1;
   std::array<int, 128> pairs_{};  // pair number per fg + 16 * bg, 0 = none yet
   int nextPair_ = 1;
+  int emptyWaits_ = 0;  // key waits in a row that ended at once with nothing
 };
 
 }  // namespace librix

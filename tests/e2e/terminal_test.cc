@@ -1,10 +1,16 @@
 // The real binary in a real terminal (tmux): what a person sees and types.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "support/flow.h"
 #include "support/tmux_session.h"
@@ -106,6 +112,22 @@ TEST_F(TerminalTest, ArrowsAndFunctionKeysMoveTheBar) {
   EXPECT_EQ(s.WaitForExit(), 0);
 }
 
+TEST_F(TerminalTest, KeySequencesOutsideTheTerminfoEntry) {
+  // tmux sends ESC [ 1 ~ for Home, which xterm-256color describes otherwise;
+  // a sequence nobody knows must not act as Esc followed by letters.
+  TmuxSession s(dir);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  s.SendKeys({"Down"});
+  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
+  s.SendText("\x1b[99~");
+  s.SendKeys({"Down"});
+  EXPECT_TRUE(WaitForBar(s, "12:Change Rates")) << Bar(s);
+  s.SendKeys({"Up", "Home"});  // runs the item under the bar, then the menu again
+  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
+  s.SendKeys({"Right", "End", "Left"});  // End runs UTILS (a visit), then the menu
+  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
+}
+
 TEST_F(TerminalTest, FileBytesNeverReachTheTerminalRaw) {
   // An ESC with a clear-screen sequence and bytes that are no UTF-8 in a name.
   dir.Write("A\x1b[2J\x1b[HZ.CAT", "x\r\n");
@@ -199,6 +221,61 @@ TEST_F(TerminalTest, FatalSignalRestoresTheTerminal) {
   ASSERT_EQ(::kill(s.ProgramPid(), SIGABRT), 0);
   EXPECT_EQ(s.WaitForExit(), 128 + SIGABRT);
   EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
+}
+
+// A terminal that goes away without a hang-up signal (the pty is not the
+// program's controlling terminal, so closing it sends none): the run ends as
+// a hang-up does, instead of spinning on a dead input.
+TEST(GoneTerminalTest, EndsLikeAHangUp) {
+  TempDir work;
+  work.Write("IBMCOM.CAT", "x\r\n");
+  int master = -1;
+  int slave = -1;
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::close(master);
+    ::close(slave);
+    if (::chdir(work.path().c_str()) != 0) ::_exit(98);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::execl(LIBRIX_BINARY, LIBRIX_BINARY, static_cast<char*>(nullptr));
+    ::_exit(99);
+  }
+  ::close(slave);
+  // Read until the menu has been drawn, then take the terminal away.
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (seen.find("IBMCOM") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    struct pollfd ready {
+      master, POLLIN, 0
+    };
+    if (::poll(&ready, 1, 50) <= 0) continue;
+    std::array<char, 4096> buffer{};
+    const ssize_t got = ::read(master, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    seen.append(buffer.data(), static_cast<size_t>(got));
+  }
+  EXPECT_NE(seen.find("IBMCOM"), std::string::npos);
+  ::close(master);
+  int status = -1;
+  while (::waitpid(pid, &status, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!WIFEXITED(status)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "still running after its terminal went away";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+  EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
 }
 
 TEST(CommandLineTest, HelpAndVersionNeedNoTerminal) {

@@ -36,7 +36,7 @@ struct FatalRestore {
   termios modes{};
   std::array<char, 256> text{};  // terminal strings: attributes off, cursor on, keypad off
   size_t length = 0;
-  std::array<struct sigaction, 65> previous{};
+  std::array<struct sigaction, NSIG> previous{};
 };
 FatalRestore g_fatal;
 

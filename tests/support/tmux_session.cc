@@ -83,7 +83,12 @@ TmuxSession::TmuxSession(const TempDir& workDir, SessionOptions options)
        std::to_string(options.height) + " " + Quote("sh " + control_.PathOf("run.sh")));
 }
 
-TmuxSession::~TmuxSession() { Tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  const std::string socketPath = PaneFormat("#{socket_path}");
+  Tmux("kill-server");
+  // tmux leaves the socket file behind.
+  if (!socketPath.empty()) ::unlink(socketPath.c_str());
+}
 
 std::string TmuxSession::Tmux(const std::string& args) {
   return RunCommand("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");

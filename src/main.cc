@@ -1,7 +1,9 @@
 // librix: a full-screen browser for the file-library catalogs of the
 // CompuServe forums.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "platform/platform.h"
@@ -45,15 +47,25 @@ int main(int argc, char** argv) {
     commandLine += argv[i];
   }
 
-  librix::InstallExitSignalHandlers();
-  librix::CursesTerminal terminal;
-  librix::Screen screen(terminal);
-  librix::Platform platform(".");
-  librix::Context ctx(screen, platform);
-  librix::RunOptions options;
-  options.commandLine = commandLine;
-  options.forceMonochrome = terminal.PrefersMonochrome();
-  const int status = librix::RunLibrix(ctx, options);
-  terminal.Finish(screen.grid(), screen.cursor());
-  return status;
+  // Writes to a print spooler that quit early must fail, not kill the run.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  try {
+    librix::CursesTerminal terminal;
+    // Ours, not curses': these signals end the run the quiet way.
+    librix::InstallExitSignalHandlers();
+    librix::Screen screen(terminal);
+    librix::Platform platform(".");
+    librix::Context ctx(screen, platform);
+    librix::RunOptions options;
+    options.commandLine = commandLine;
+    options.forceMonochrome = terminal.PrefersMonochrome();
+    const int status = librix::RunLibrix(ctx, options);
+    terminal.Finish(screen.grid(), screen.cursor());
+    return status;
+  } catch (const std::exception& e) {
+    // The terminal has been given back by now (its destructor ran).
+    std::fprintf(stderr, "librix: %s\n", e.what());
+    return 1;
+  }
 }

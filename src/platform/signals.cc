@@ -8,7 +8,7 @@ namespace {
 // A signal handler can only leave a note; this is the one global it needs.
 volatile std::sig_atomic_t g_pending_signal = 0;
 
-extern "C" void NoteExitSignal(int sig) {
+extern "C" void OnExitSignal(int sig) {
   if (g_pending_signal == 0) g_pending_signal = sig;
 }
 
@@ -16,13 +16,15 @@ extern "C" void NoteExitSignal(int sig) {
 
 void InstallExitSignalHandlers() {
   struct sigaction action {};
-  action.sa_handler = NoteExitSignal;
+  action.sa_handler = OnExitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read returns and notices
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
 }
+
+void NoteExitSignal(int signal) { OnExitSignal(signal); }
 
 int PendingExitSignal() { return g_pending_signal; }
 

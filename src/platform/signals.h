@@ -13,6 +13,10 @@ struct SignalExit {
 // signal; the program acts on it at its next key wait or repaint.
 void InstallExitSignalHandlers();
 
+// Notes `signal` as the handlers do; the terminal backend calls it for a
+// Ctrl-C that arrives as a key. The first signal noted wins.
+void NoteExitSignal(int signal);
+
 // The signal noted so far, or 0.
 int PendingExitSignal();
 

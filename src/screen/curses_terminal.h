@@ -2,21 +2,37 @@
 // terminal's keys into key codes. The only file that includes curses.
 #pragma once
 
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
 #include "screen/terminal.h"
 
 namespace librix {
 
+// Thrown by the constructor when the terminal cannot be driven at all
+// (no terminal on standard input and output, or an unknown TERM).
+struct TerminalUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class CursesTerminal : public Terminal {
  public:
+  // Takes over the terminal: full screen on the normal (not the alternate)
+  // screen, keypad mode, raw keys. Until Finish or the destructor, a fatal
+  // signal restores the terminal before the program dies.
   CursesTerminal();
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
   // True when NO_COLOR is set or the terminal has no colours.
-  bool PrefersMonochrome() const;
+  bool PrefersMonochrome() const { return !colour_; }
 
   void Present(const Grid& grid, const CursorState& cursor) override;
+  // Waits at most about 100 ms; 0 when nothing came, so that the caller can
+  // look at the exit signals.
   KeyCode ReadKey() override;
   KeyCode PollKey() override;
   void DiscardTypeAhead() override;
@@ -24,8 +40,33 @@ class CursesTerminal : public Terminal {
   int64_t NowMillis() override;
 
   // Restores the terminal and leaves the last screen visible, the cursor on
-  // the line of row 24.
+  // the line of row 24. Safe to call more than once.
   void Finish(const Grid& grid, const CursorState& cursor);
+
+ private:
+  // One key from curses, waiting up to `waitMillis` (0: not at all).
+  KeyCode NextKey(int waitMillis);
+  KeyCode Translate(int status, unsigned ch);
+  bool LargeEnough() const;
+  // Brings the terminal in line with wanted_: the enlarge request when the
+  // terminal is too small, otherwise every cell that differs from shown_.
+  void Sync();
+  void DrawCell(int row, int col, const Cell& cell);
+  int PairFor(int fg, int bg);
+  void Restore();
+
+  bool active_ = false;
+  bool utf8_ = false;
+  bool colour_ = false;
+  bool sixteen_ = false;  // bright foregrounds as colours 8-15, not as bold
+  Grid wanted_;
+  CursorState wantedCursor_;
+  std::optional<Grid> shown_;  // what the terminal shows; empty after a clear
+  bool requestShown_ = false;  // the enlarge request is on the screen
+  int cursorVisibility_ = -1;
+  std::array<int, 128> pairs_{};  // pair number per fg + 16 * bg, 0 = none yet
+  int nextPair_ = 1;
+  int emptyWaits_ = 0;  // key waits in a row that ended at once with nothing
 };
 
 }  // namespace librix

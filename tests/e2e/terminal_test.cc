@@ -1,0 +1,313 @@
+// The real binary in a real terminal (tmux): what a person sees and types.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "support/flow.h"
+#include "support/tmux_session.h"
+
+namespace librix {
+namespace {
+
+using test::SessionOptions;
+using test::TempDir;
+using test::TmuxSession;
+
+constexpr const char* kMenuHead = "[F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program";
+constexpr const char* kNothingSaved = " There are no 'Marked' items saved.";
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    dir.Write("IBMCOM.CAT", test::CrLf({"[70000,1001]    Lib:  1"}));
+    dir.Write("UTILS.CAT", test::CrLf({"[70000,1002]    Lib:  2"}));
+  }
+
+  // The row (1-based) and text of the menu item under the bar.
+  static std::string Bar(TmuxSession& s) {
+    std::string found;
+    const std::vector<std::string> lines = s.ScreenWithEscapes();
+    for (size_t r = 9; r < lines.size() && r < 15; ++r) {
+      const std::string text = test::TextOnBackground(lines[r], 7);
+      // tmux drops the blanks at the end of a line.
+      if (!text.empty())
+        found += std::to_string(r + 1) + ":" + text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    return found;
+  }
+
+  static bool WaitForBar(TmuxSession& s, const std::string& expected) {
+    return s.WaitUntil([&] { return Bar(s) == expected; });
+  }
+
+  TempDir dir;
+};
+
+TEST_F(TerminalTest, MainMenuThenEscLeavesTheLastScreen) {
+  TmuxSession s(dir);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  std::string rule = "   ";
+  for (int i = 0; i < 74; ++i) rule += "\u2500";
+  const std::vector<std::string> head = {
+      "                                LIBRIX v 1.11",
+      "             [F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program",
+      "",
+      "    The first three options perform the function that their names indicate.",
+      "    Change Rates allows you to change rates for estimating download cost.",
+      "",
+      "                  Select Catalog using   \u2191\u2193\u2190\u2192   then [ENTER]",
+      rule,
+  };
+  std::vector<std::string> expected = head;
+  for (const char* line :
+       {"", "                               Exit        UTILS",
+        "                           Instructions", "                           Change Rates",
+        "                             ........", "                             IBMCOM"}) {
+    expected.push_back(line);
+  }
+  expected.resize(25);
+  EXPECT_EQ(s.Screen(), expected) << s.ScreenText();
+  EXPECT_EQ(s.PaneFormat("#{alternate_on}"), "0");
+
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
+  EXPECT_EQ(s.WaitForExit(), 0);
+  // The last screen stays as the program left it.
+  expected = head;
+  expected.push_back("    " + std::string(kNothingSaved));
+  expected.resize(25);
+  EXPECT_EQ(s.Screen(), expected) << s.ScreenText();
+  EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x}"), "0 1 23 0")
+      << "normal screen, cursor shown on the line of row 24";
+  EXPECT_EQ(dir.Read("LIBRIX.CNF").size(), 120u);
+  EXPECT_EQ(s.StandardError(), "");
+}
+
+TEST_F(TerminalTest, ArrowsAndFunctionKeysMoveTheBar) {
+  TmuxSession s(dir);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  EXPECT_TRUE(WaitForBar(s, "10:    Exit"));
+  s.SendKeys({"Down"});
+  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
+  s.SendKeys({"Up", "Right"});  // the second column holds the second catalog
+  EXPECT_TRUE(WaitForBar(s, "10:  UTILS")) << Bar(s);
+  s.SendKeys({"Left", "Down"});
+  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
+  s.SendKeys({"F8"});  // the menu again, the bar back on Exit
+  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
+  s.SendKeys({"Down", "Down", "Down", "Enter"});  // the separator: only a repaint
+  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
+  s.SendKeys({"F9"});
+  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, KeySequencesOutsideTheTerminfoEntry) {
+  // tmux sends ESC [ 1 ~ for Home, which xterm-256color describes otherwise;
+  // a sequence nobody knows must not act as Esc followed by letters.
+  TmuxSession s(dir);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  s.SendKeys({"Down"});
+  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
+  s.SendText("\x1b[99~");
+  s.SendKeys({"Down"});
+  EXPECT_TRUE(WaitForBar(s, "12:Change Rates")) << Bar(s);
+  s.SendKeys({"Up", "Home"});  // runs the item under the bar, then the menu again
+  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
+  s.SendKeys({"Right", "End", "Left"});  // End runs UTILS (a visit), then the menu
+  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
+}
+
+TEST_F(TerminalTest, FileBytesNeverReachTheTerminalRaw) {
+  // An ESC with a clear-screen sequence and bytes that are no UTF-8 in a name.
+  dir.Write("A\x1b[2J\x1b[HZ.CAT", "x\r\n");
+  dir.Write("\x82T\xC9.CAT", "x\r\n");
+  TmuxSession s(dir);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  const std::vector<std::string> screen = s.Screen();
+  EXPECT_NE(screen[13].find("A\u2190[2J\u2190[HZ"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[9].find("IBMCOM"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[10].find("UTILS"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[11].find("\u00E9T\u2554"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[0].find("LIBRIX v 1.11"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[1].find(kMenuHead), std::string::npos) << s.ScreenText();
+  s.SendKeys({"Escape"});
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, PlainAsciiOutsideUtf8Locales) {
+  SessionOptions options;
+  options.lang = "C";
+  TmuxSession s(dir, options);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  const std::vector<std::string> screen = s.Screen();
+  EXPECT_NE(screen[6].find("using   ^v<>   then"), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(screen[7], "   " + std::string(74, '-'));
+  s.SendKeys({"Escape"});
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, NoColorShowsNoColours) {
+  SessionOptions options;
+  options.env["NO_COLOR"] = "1";
+  TmuxSession s(dir, options);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  for (const std::string& line : s.ScreenWithEscapes()) {
+    for (int bg = 0; bg < 16; ++bg) EXPECT_EQ(test::TextOnBackground(line, bg), "") << line;
+    EXPECT_FALSE(test::HasColourCodes(line)) << line;
+  }
+  // The bar still stands out: reverse video.
+  EXPECT_NE(s.ScreenWithEscapes()[9].find("\x1b[7m    Exit    "), std::string::npos)
+      << s.ScreenWithEscapes()[9];
+  s.SendKeys({"Escape"});
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, SmallTerminalAsksToBeEnlarged) {
+  SessionOptions options;
+  options.width = 60;
+  options.height = 20;
+  TmuxSession s(dir, options);
+  ASSERT_TRUE(s.WaitForText("Please enlarge the terminal to 80 x 25 (now 60 x 20)."))
+      << s.ScreenText();
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  EXPECT_EQ(s.Screen()[13].find("Please"), std::string::npos);
+  EXPECT_NE(s.Screen()[13].find("IBMCOM"), std::string::npos) << s.ScreenText();
+  s.Resize(70, 25);
+  ASSERT_TRUE(s.WaitForText("(now 70 x 25)")) << s.ScreenText();
+  s.Resize(100, 30);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, ExitSignalsEndQuietlyAndSave) {
+  struct Case {
+    int signal;  // 0: Ctrl-C typed
+    int status;
+  };
+  for (const Case c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{0, 130}}) {
+    SCOPED_TRACE(c.signal);
+    TempDir work;
+    work.Write("IBMCOM.CAT", "x\r\n");
+    TmuxSession s(work);
+    ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+    if (c.signal == 0) {
+      s.SendKeys({"C-c"});
+    } else {
+      ASSERT_EQ(::kill(s.ProgramPid(), c.signal), 0);
+    }
+    EXPECT_EQ(s.WaitForExit(), c.status);
+    EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
+    EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag}"), "0 1");
+  }
+}
+
+TEST_F(TerminalTest, FatalSignalRestoresTheTerminal) {
+  TmuxSession s(dir);
+  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  ASSERT_EQ(::kill(s.ProgramPid(), SIGABRT), 0);
+  EXPECT_EQ(s.WaitForExit(), 128 + SIGABRT);
+  EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
+}
+
+// A terminal that goes away without a hang-up signal (the pty is not the
+// program's controlling terminal, so closing it sends none): the run ends as
+// a hang-up does, instead of spinning on a dead input.
+TEST(GoneTerminalTest, EndsLikeAHangUp) {
+  TempDir work;
+  work.Write("IBMCOM.CAT", "x\r\n");
+  int master = -1;
+  int slave = -1;
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::close(master);
+    ::close(slave);
+    if (::chdir(work.path().c_str()) != 0) ::_exit(98);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::execl(LIBRIX_BINARY, LIBRIX_BINARY, static_cast<char*>(nullptr));
+    ::_exit(99);
+  }
+  ::close(slave);
+  // Read until the menu has been drawn, then take the terminal away.
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (seen.find("IBMCOM") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    struct pollfd ready {
+      master, POLLIN, 0
+    };
+    if (::poll(&ready, 1, 50) <= 0) continue;
+    std::array<char, 4096> buffer{};
+    const ssize_t got = ::read(master, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    seen.append(buffer.data(), static_cast<size_t>(got));
+  }
+  EXPECT_NE(seen.find("IBMCOM"), std::string::npos);
+  ::close(master);
+  int status = -1;
+  while (::waitpid(pid, &status, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!WIFEXITED(status)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "still running after its terminal went away";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+  EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
+}
+
+TEST(CommandLineTest, HelpAndVersionNeedNoTerminal) {
+  struct Case {
+    const char* arg;
+    const char* expected;
+  };
+  for (const Case c : {Case{"--help", "Usage: librix [/M] [--mono] [--help] [--version]\n"},
+                       Case{"--version", "librix 1.11.0\n"}}) {
+    // Standard input and output are no terminal here: a full screen would fail.
+    const std::string command = std::string(LIBRIX_BINARY) + " " + c.arg + " </dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    for (int ch; (ch = std::fgetc(pipe)) != EOF;) out += static_cast<char>(ch);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.arg;
+    EXPECT_EQ(out.substr(0, std::string(c.expected).size()), c.expected);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  }
+}
+
+TEST(CommandLineTest, NoTerminalIsAnErrorNotACrash) {
+  const std::string command = std::string(LIBRIX_BINARY) + " </dev/null 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  for (int ch; (ch = std::fgetc(pipe)) != EOF;) out += static_cast<char>(ch);
+  const int status = ::pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(out, "librix: standard input and output must be a terminal\n");
+}
+
+}  // namespace
+}  // namespace librix

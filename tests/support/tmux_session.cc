@@ -1,0 +1,211 @@
+#include "support/tmux_session.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace librix::test {
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(5);
+constexpr auto kPollStep = std::chrono::milliseconds(20);
+
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+std::string RunCommand(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+  std::string out;
+  std::array<char, 4096> buffer{};
+  size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    out.append(buffer.data(), got);
+  ::pclose(pipe);
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+bool PollUntil(const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    if (ready()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollStep);
+  }
+}
+
+int g_sessions = 0;  // makes socket names unique within one test process
+
+}  // namespace
+
+bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+TmuxSession::TmuxSession(const TempDir& workDir, SessionOptions options)
+    : socket_("librix-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++g_sessions)) {
+  std::string script = "cd " + Quote(workDir.path()) + " || exit 99\n";
+  script += "unset LC_ALL LC_CTYPE LC_MESSAGES NO_COLOR TMUX\n";
+  script += "export LANG=" + Quote(options.lang) + " TERM=" + Quote(options.term) + "\n";
+  for (const auto& [name, value] : options.env)
+    script += "export " + name + "=" + Quote(value) + "\n";
+  script += "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + Quote(control_.PathOf("pid")) +
+            " " + Quote(LIBRIX_BINARY);
+  for (const std::string& arg : options.args) script += " " + Quote(arg);
+  script += " 2>" + Quote(control_.PathOf("stderr")) + "\n";
+  script += "echo $? > " + Quote(control_.PathOf("status.tmp")) + "\n";
+  script +=
+      "mv " + Quote(control_.PathOf("status.tmp")) + " " + Quote(control_.PathOf("status")) + "\n";
+  script += "exec sleep 600\n";  // keeps the pane, and the last screen, after the end
+  control_.Write("run.sh", script);
+  Tmux("new-session -d -x " + std::to_string(options.width) + " -y " +
+       std::to_string(options.height) + " " + Quote("sh " + control_.PathOf("run.sh")));
+}
+
+TmuxSession::~TmuxSession() {
+  const std::string socketPath = PaneFormat("#{socket_path}");
+  Tmux("kill-server");
+  // tmux leaves the socket file behind.
+  if (!socketPath.empty()) ::unlink(socketPath.c_str());
+}
+
+std::string TmuxSession::Tmux(const std::string& args) {
+  return RunCommand("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+}
+
+void TmuxSession::SendKeys(const std::vector<std::string>& keyNames) {
+  for (const std::string& key : keyNames) Tmux("send-keys " + Quote(key));
+}
+
+void TmuxSession::SendText(const std::string& text) { Tmux("send-keys -l " + Quote(text)); }
+
+void TmuxSession::Resize(int width, int height) {
+  Tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
+}
+
+std::vector<std::string> TmuxSession::Screen() { return Lines(Tmux("capture-pane -p")); }
+
+std::vector<std::string> TmuxSession::ScreenWithEscapes() {
+  return Lines(Tmux("capture-pane -p -e"));
+}
+
+std::string TmuxSession::ScreenText() {
+  std::string out;
+  for (const std::string& line : Screen()) out += line + "\n";
+  return out;
+}
+
+bool TmuxSession::WaitForText(const std::string& text) {
+  return PollUntil([&] {
+    for (const std::string& line : Screen()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  });
+}
+
+bool TmuxSession::WaitUntil(const std::function<bool()>& ready) { return PollUntil(ready); }
+
+std::optional<int> TmuxSession::WaitForExit() {
+  if (!PollUntil([&] { return control_.Exists("status"); })) return std::nullopt;
+  return std::stoi(control_.Read("status"));
+}
+
+int TmuxSession::ProgramPid() {
+  if (!PollUntil([&] { return !control_.Read("pid").empty(); })) return -1;
+  return std::stoi(control_.Read("pid"));
+}
+
+std::string TmuxSession::PaneFormat(const std::string& format) {
+  std::string value = Tmux("display-message -p " + Quote(format));
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+std::string TmuxSession::StandardError() const { return control_.Read("stderr"); }
+
+namespace {
+
+// Calls `onText` for each byte of text and `onSgr` for each SGR sequence's
+// parameters.
+void ScanEscapes(const std::string& escapedLine, const std::function<void(char)>& onText,
+                 const std::function<void(const std::vector<int>&)>& onSgr) {
+  for (size_t i = 0; i < escapedLine.size(); ++i) {
+    if (escapedLine[i] != '\x1b') {
+      onText(escapedLine[i]);
+      continue;
+    }
+    if (i + 1 >= escapedLine.size() || escapedLine[i + 1] != '[') continue;
+    const size_t end = escapedLine.find_first_of("ABCDHJKmhl", i + 2);
+    if (end == std::string::npos) break;
+    if (escapedLine[end] == 'm') {
+      std::vector<int> params;
+      std::istringstream in(escapedLine.substr(i + 2, end - i - 2));
+      std::string part;
+      while (std::getline(in, part, ';')) params.push_back(part.empty() ? 0 : std::stoi(part));
+      if (params.empty()) params.push_back(0);
+      onSgr(params);
+    }
+    i = end;
+  }
+}
+
+}  // namespace
+
+bool HasColourCodes(const std::string& escapedLine) {
+  bool colour = false;
+  ScanEscapes(
+      escapedLine, [](char) {},
+      [&](const std::vector<int>& params) {
+        for (int v : params) {
+          if ((v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 107)) colour = true;
+        }
+      });
+  return colour;
+}
+
+std::string TextOnBackground(const std::string& escapedLine, int bg) {
+  std::string out;
+  int current = -1;
+  ScanEscapes(
+      escapedLine,
+      [&](char c) {
+        if (current == bg) out += c;
+      },
+      [&](const std::vector<int>& params) {
+        for (size_t p = 0; p < params.size(); ++p) {
+          const int v = params[p];
+          if (v == 0 || v == 49) current = -1;
+          if (v >= 40 && v <= 47) current = v - 40;
+          if (v >= 100 && v <= 107) current = v - 100 + 8;
+          if ((v == 38 || v == 48) && p + 2 < params.size() && params[p + 1] == 5) {
+            if (v == 48) current = params[p + 2];
+            p += 2;
+          }
+        }
+      });
+  return out;
+}
+
+}  // namespace librix::test

@@ -1,0 +1,74 @@
+// The real librix binary in a detached tmux session of its own: keys go in
+// with send-keys, the screen comes out with capture-pane, as a person would
+// type and see it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/flow.h"
+
+namespace librix::test {
+
+// True when a tmux binary can be started.
+bool TmuxAvailable();
+
+struct SessionOptions {
+  int width = 80;
+  int height = 25;
+  std::string lang = "C.UTF-8";
+  std::string term = "xterm-256color";
+  std::map<std::string, std::string> env;  // more variables for the program
+  std::vector<std::string> args;
+};
+
+class TmuxSession {
+ public:
+  // Starts librix in `workDir` (its current directory) on a private tmux server.
+  TmuxSession(const TempDir& workDir, SessionOptions options = {});
+  // Kills the tmux server with everything in it.
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // tmux key names ("Down", "F8", "Escape", "C-c") or literal text with -l.
+  void SendKeys(const std::vector<std::string>& keyNames);
+  void SendText(const std::string& text);
+  void Resize(int width, int height);
+
+  // The pane as plain text, one string per line (trailing blanks dropped).
+  std::vector<std::string> Screen();
+  // The pane with its colours: each line as tmux renders it with -e.
+  std::vector<std::string> ScreenWithEscapes();
+  std::string ScreenText();  // Screen() joined by '\n', for failure messages
+
+  // Waits up to five seconds, looking every 20 ms, until `ready` holds.
+  bool WaitUntil(const std::function<bool()>& ready);
+  // Waits up to five seconds until some line of the pane contains `text`.
+  bool WaitForText(const std::string& text);
+  // Waits up to five seconds for the program to end; its exit status.
+  std::optional<int> WaitForExit();
+  // The program's process id (it is started with exec, so this is librix itself).
+  int ProgramPid();
+
+  // A tmux format of the pane, e.g. "#{cursor_y}".
+  std::string PaneFormat(const std::string& format);
+  std::string StandardError() const;
+
+ private:
+  std::string Tmux(const std::string& args);
+  std::string socket_;
+  TempDir control_;  // the start script, the pid, the status and stderr of the program
+};
+
+// The text of one line of ScreenWithEscapes() whose cells have background
+// colour `bg` (0-7 as in SGR 40-47; 8-15 for 100-107).
+std::string TextOnBackground(const std::string& escapedLine, int bg);
+
+// True when the line sets any foreground or background colour.
+bool HasColourCodes(const std::string& escapedLine);
+
+}  // namespace librix::test

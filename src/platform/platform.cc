@@ -31,7 +31,10 @@ bool EndsWithCat(std::string_view name) {
 // --- InputFile -------------------------------------------------------------
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : platform_(other.platform_), fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    : platform_(other.platform_),
+      fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      name_(std::move(other.name_)) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
@@ -39,6 +42,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     platform_ = other.platform_;
     fd_ = std::exchange(other.fd_, -1);
     size_ = other.size_;
+    name_ = std::move(other.name_);
   }
   return *this;
 }
@@ -50,7 +54,7 @@ InputFile::~InputFile() {
 DosError InputFile::Read(char* buffer, size_t n, size_t& got) {
   got = 0;
   if (fd_ < 0) return dos::kBadFileNumber;
-  if (DosError fault = platform_->CountOperation()) return fault;
+  if (DosError fault = platform_->CountOperation("read", name_)) return fault;
   while (got < n) {
     const ssize_t r = ::read(fd_, buffer + got, n - got);
     if (r < 0) {
@@ -65,7 +69,7 @@ DosError InputFile::Read(char* buffer, size_t n, size_t& got) {
 
 DosError InputFile::Seek(int64_t offset) {
   if (fd_ < 0) return dos::kBadFileNumber;
-  if (DosError fault = platform_->CountOperation()) return fault;
+  if (DosError fault = platform_->CountOperation("seek", name_)) return fault;
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return LastError();
   return dos::kOk;
 }
@@ -73,7 +77,7 @@ DosError InputFile::Seek(int64_t offset) {
 DosError InputFile::Close() {
   if (fd_ < 0) return dos::kOk;
   const int fd = std::exchange(fd_, -1);
-  DosError fault = platform_ ? platform_->CountOperation() : dos::kOk;
+  DosError fault = platform_ ? platform_->CountOperation("close", name_) : dos::kOk;
   if (::close(fd) != 0 && fault == dos::kOk) fault = LastError();
   return fault;
 }
@@ -84,7 +88,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : platform_(other.platform_),
       fd_(std::exchange(other.fd_, -1)),
       temp_path_(std::move(other.temp_path_)),
-      target_path_(std::move(other.target_path_)) {}
+      target_path_(std::move(other.target_path_)),
+      name_(std::move(other.name_)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
@@ -93,6 +98,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     temp_path_ = std::move(other.temp_path_);
     target_path_ = std::move(other.target_path_);
+    name_ = std::move(other.name_);
   }
   return *this;
 }
@@ -101,7 +107,7 @@ OutputFile::~OutputFile() { Abandon(); }
 
 DosError OutputFile::Write(std::string_view bytes) {
   if (fd_ < 0) return dos::kBadFileNumber;
-  if (DosError fault = platform_->CountOperation()) return fault;
+  if (DosError fault = platform_->CountOperation("write", name_)) return fault;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t w = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -117,7 +123,7 @@ DosError OutputFile::Write(std::string_view bytes) {
 
 DosError OutputFile::Commit() {
   if (fd_ < 0) return dos::kBadFileNumber;
-  DosError result = platform_->CountOperation();
+  DosError result = platform_->CountOperation("commit", name_);
   if (result == dos::kOk && ::fsync(fd_) != 0) result = LastError();
   struct stat st {};
   if (result == dos::kOk && ::stat(target_path_.c_str(), &st) == 0 &&
@@ -152,8 +158,9 @@ std::string Platform::PathOf(std::string_view name) const {
   return path;
 }
 
-DosError Platform::CountOperation() {
+DosError Platform::CountOperation(std::string_view operation, std::string_view file) {
   ++operations_;
+  if (operationObserver) operationObserver(operation, file);
   if (faults.failAt != 0 && operations_ == faults.failAt) return faults.error;
   return dos::kOk;
 }
@@ -164,7 +171,7 @@ bool Platform::Exists(std::string_view name) {
 }
 
 DosError Platform::Stat(std::string_view name, FileStamp& stamp) {
-  if (DosError fault = CountOperation()) return fault;
+  if (DosError fault = CountOperation("stat", name)) return fault;
   struct stat st {};
   if (::stat(PathOf(name).c_str(), &st) != 0) return LastError();
   struct tm local {};
@@ -182,7 +189,7 @@ DosError Platform::Stat(std::string_view name, FileStamp& stamp) {
 
 DosError Platform::ListCatalogs(std::vector<std::string>& names) {
   names.clear();
-  if (DosError fault = CountOperation()) return fault;
+  if (DosError fault = CountOperation("list", "")) return fault;
   DIR* dir = ::opendir(directory_.c_str());
   if (dir == nullptr) return LastError();
   int err = 0;
@@ -205,7 +212,7 @@ DosError Platform::ListCatalogs(std::vector<std::string>& names) {
 
 DosError Platform::OpenInput(std::string_view name, InputFile& file) {
   file.Close();
-  if (DosError fault = CountOperation()) return fault;
+  if (DosError fault = CountOperation("open", name)) return fault;
   const int fd = ::open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return LastError();
   struct stat st {};
@@ -217,6 +224,7 @@ DosError Platform::OpenInput(std::string_view name, InputFile& file) {
   file.platform_ = this;
   file.fd_ = fd;
   file.size_ = static_cast<int64_t>(st.st_size);
+  file.name_ = std::string(name);
   return dos::kOk;
 }
 
@@ -234,7 +242,7 @@ DosError Platform::ReadPrefix(std::string_view name, size_t limit, std::string& 
 
 DosError Platform::BeginOutput(std::string_view name, OutputFile& file) {
   file.Abandon();
-  if (DosError fault = CountOperation()) return fault;
+  if (DosError fault = CountOperation("create", name)) return fault;
   if (name.empty() || name.size() > 255) return dos::kBadFilename;
   std::string temp = PathOf(std::string(".") + std::string(name) + ".XXXXXX");
   const int fd = ::mkstemp(temp.data());
@@ -247,6 +255,7 @@ DosError Platform::BeginOutput(std::string_view name, OutputFile& file) {
   file.fd_ = fd;
   file.temp_path_ = std::move(temp);
   file.target_path_ = PathOf(name);
+  file.name_ = std::string(name);
   return dos::kOk;
 }
 

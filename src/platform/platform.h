@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,7 @@ class InputFile {
   Platform* platform_ = nullptr;
   int fd_ = -1;
   int64_t size_ = 0;
+  std::string name_;
 };
 
 // A file being written: the bytes go to a temporary file in the same
@@ -94,6 +96,7 @@ class OutputFile {
   int fd_ = -1;
   std::string temp_path_;
   std::string target_path_;
+  std::string name_;
 };
 
 class Platform {
@@ -130,9 +133,12 @@ class Platform {
   std::optional<LocalTime> clockOverride;
   FaultPlan faults;
   int64_t operationCount() const { return operations_; }
+  // Sees every counted operation ("open", "read", "seek", "close", "stat",
+  // "list", "create", "write", "commit") with the file it concerns.
+  std::function<void(std::string_view operation, std::string_view file)> operationObserver;
 
   // Counts one file operation; the injected fault, or 0.
-  DosError CountOperation();
+  DosError CountOperation(std::string_view operation, std::string_view file);
 
  private:
   std::string directory_;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "support/flow.h"
@@ -542,6 +544,59 @@ TEST(SearchTest, UnixLineEndsAndNoFinalLineEnd) {
   EXPECT_EQ(f.Text(9, 1, 12), "[70002,1002]");
   EXPECT_EQ(f.Row(13), "  Keywords: TWO");
   EXPECT_EQ(f.Row(18), "  a last line without its line end");  // whole, not without its last byte
+}
+
+}  // namespace
+}  // namespace librix
+
+namespace librix {
+namespace {
+
+// The bundled samples: a keyword search shows exactly the entries whose
+// first keyword line holds the word, in catalog order, then the notice.
+TEST(SamplesTest, KeywordSearchOverTheUtilitiesSample) {
+  const std::string path = std::string(LIBRIX_SOURCE_DIR) + "/samples/UTILS.CAT";
+  test::Flow f;
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_FALSE(bytes.empty());
+  f.dir.Write("UTILS.CAT", bytes);
+  std::vector<std::string> expected;  // the user-ID fields of the matching entries
+  std::string header;
+  int lineOfEntry = 0;
+  for (size_t pos = 0; pos < bytes.size();) {
+    size_t end = bytes.find("\r\n", pos);
+    if (end == std::string::npos) break;
+    const std::string line = bytes.substr(pos, end - pos);
+    pos = end + 2;
+    if (!line.empty() && line[0] == '[') {
+      header = line.substr(0, 12);
+      lineOfEntry = 1;
+    } else if (lineOfEntry > 0) {
+      ++lineOfEntry;
+    }
+    if (lineOfEntry == 5 && line.find("VIRUS") != std::string::npos) expected.push_back(header);
+  }
+  ASSERT_GT(expected.size(), 5u);
+  f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Down,
+                keys::Enter});
+  f.term.Type("virus");
+  f.term.Press(keys::Enter);
+  f.term.RecordScreens(true);
+  for (size_t i = 0; i < expected.size(); ++i) f.term.Press(keys::F3);
+  f.Run();
+  ASSERT_TRUE(f.scriptEnded);
+  const auto& screens = f.term.ScreensAtKeys();
+  ASSERT_GE(screens.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const Grid& g = screens[screens.size() - expected.size() + i];
+    EXPECT_EQ(g.RowBytes(9).substr(0, 12), expected[i]) << i;
+    EXPECT_NE(g.RowBytes(13).find("VIRUS"), std::string::npos) << i;
+  }
+  EXPECT_EQ(f.Row(25).substr(0, 23), "VIRUS  Search done ... ");
 }
 
 }  // namespace

@@ -46,6 +46,17 @@ int32_t AveragePerWeek(int32_t count, int32_t weeks) {
 }
 
 void WeeksTextInto(std::span<char> out, int32_t weeks) {
+  if (out.size() == 4 && weeks >= 0 && weeks <= kShownLimit) {
+    // The usual case, once per entry and figure: the last four characters of
+    // a 6-wide FormatNumber without building it.
+    const bool wide = weeks >= 10000;
+    int32_t v = wide ? weeks % 10000 : weeks;
+    for (int i = 3; i >= 0; --i) {
+      out[static_cast<size_t>(i)] = (v != 0 || wide || i == 3) ? static_cast<char>('0' + v % 10) : ' ';
+      v /= 10;
+    }
+    return;
+  }
   std::array<char, 6> text;
   FormatNumberInto(text, weeks);
   std::copy_n(text.begin() + 2, std::min<size_t>(4, out.size()), out.begin());

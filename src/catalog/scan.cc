@@ -21,15 +21,21 @@ std::string_view LibraryColumns(const std::string& header, size_t length) {
   return std::string_view(header).substr(kLibraryColumn - 1, length - (kLibraryColumn - 1));
 }
 
-// 16 bytes at a time, then the rest.
+// Fixed-size pieces, the last one overlapping the one before.
 void CopyBytes(char* to, const char* from, size_t n) {
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) std::memcpy(to + i, from + i, 16);
-  if (i + 8 <= n) {
-    std::memcpy(to + i, from + i, 8);
-    i += 8;
+  if (n >= 16) {
+    size_t i = 0;
+    for (; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
   }
-  for (; i < n; ++i) to[i] = from[i];
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 namespace librix {
 namespace {
 
+constexpr uint32_t kPollStride = 16;
 constexpr std::string_view kSequentialLabel = "  [Sequential Search] on:";
 
 void ShowProgressLine(Context& ctx) {
@@ -25,9 +26,13 @@ struct SequentialPass {
   Context& ctx;
   CatalogVisit& visit;
   bool interrupted = false;
+  uint32_t lines = 0;
 
   bool BeforeLine(CatalogScan& scan) {
-    // Only Esc counts; any other key typed during the scan is lost.
+    // Only Esc counts; any other key typed during the scan is lost. The
+    // keyboard is asked before the first line and then every few lines:
+    // PollKey looks at the terminal only every few milliseconds anyway.
+    if ((lines++ & (kPollStride - 1)) != 0) return true;
     if (ctx.screen.PollKey() == keys::Esc) {
       scan.stopScan = true;
       interrupted = true;

@@ -43,6 +43,9 @@ TEST(DatesTest, AveragePerWeekAndTexts) {
   EXPECT_EQ(AveragePerWeek(INT32_MAX, 3), 715827882);  // no overflow in the rounding
   EXPECT_EQ(WeeksText(20), "  20");
   EXPECT_EQ(WeeksText(12345), "2345");
+  EXPECT_EQ(WeeksText(10005), "0005");
+  EXPECT_EQ(WeeksText(0), "   0");
+  EXPECT_EQ(WeeksText(-5), "  -5");
   EXPECT_EQ(AverageText(195), " 195");
 }
 

@@ -1,0 +1,272 @@
+// The index file: its bytes, the start-up check across runs, loading, and the
+// build's outcomes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "catalog/index.h"
+#include "shell/messages.h"
+#include "support/flow.h"
+
+namespace librix {
+namespace {
+
+using test::Flow;
+
+// Records spelled out from the layout, independently of the encoder.
+std::string Txt(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string Le16(int v) {
+  const auto u = static_cast<uint16_t>(v);
+  return {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+}
+
+std::string Le32(int64_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((u >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string EntryBytes(std::string_view user, std::string_view file, std::string_view lib,
+                       std::string_view keywords, int weeks, int64_t size, int count, int length,
+                       int64_t offset) {
+  return Txt(user, 13) + Txt(file, 10) + Le16(0) + Txt(lib, 2) + Txt(keywords, 67) + Le16(weeks) +
+         Le32(size) + Le16(count) + Le16(length) + Le32(offset);
+}
+
+std::string HeaderBytes(std::string_view stamp, std::string_view note, int flag, int count,
+                        int64_t catalogSize) {
+  return Txt(stamp, 13) + Txt("", 10) + Le16(0) + "  " + Txt(note, 67) + Le16(flag) +
+         std::string(6, '\0') + Le16(count) + Le32(catalogSize);
+}
+
+// Free memory that gives this EntryLimit.
+int64_t MemoryFor(int entryLimit) { return 8400 + 108 * int64_t{entryLimit}; }
+
+const std::string kCatalog = test::CrLf({
+    "[70000,1001]    Lib:  1",
+    "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91",
+    "",
+    "  Title   : AUTOSIG Version 6.8b: CIS communications program",
+    "  Keywords: ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES",
+});
+
+// The catalog A.CAT dated 15 March 1992 10:20:30, whose stamp is 920315102030.
+void WriteCatalog(Flow& f, const std::string& bytes = kCatalog) {
+  f.dir.Write("A.CAT", bytes);
+  f.dir.SetTime("A.CAT", 1992, 3, 15, 10, 20, 30);
+}
+
+TEST(IndexFormatTest, EntryAndHeaderBytes) {
+  IndexEntry e;
+  e.userId = "[70000,1001] ";
+  e.fileName = "ATO68B.EXE";
+  e.library = " 1";
+  e.keywords = "ATO AUTOSIG";
+  e.weeksOld = 20;
+  e.fileSize = 133248;
+  e.downloadCount = -2;
+  e.entryLength = 300;
+  e.entryOffset = 70000;
+  const IndexRecordBytes rec = EncodeIndexEntry(e);
+  const std::string want =
+      EntryBytes("[70000,1001] ", "ATO68B.EXE", " 1", "ATO AUTOSIG", 20, 133248, -2, 300, 70000);
+  EXPECT_EQ(std::string(rec.data(), rec.size()), want);
+  const IndexEntry back = DecodeIndexEntry(want);
+  EXPECT_EQ(back.keywords, Txt("ATO AUTOSIG", 67));
+  EXPECT_EQ(back.downloadCount, -2);
+  EXPECT_EQ(back.entryOffset, 70000);
+
+  FileStamp stamp{1992, 3, 5, 8, 9, 4, 10002};
+  const IndexRecordBytes full = EncodeIndexHeader(MakeIndexHeader(stamp, 3, false));
+  EXPECT_EQ(std::string(full.data(), full.size()), HeaderBytes("920305080904", " 4", 0, 4, 10002));
+  const IndexRecordBytes ind = EncodeIndexHeader(MakeIndexHeader(stamp, 40000, true));
+  EXPECT_EQ(std::string(ind.data(), ind.size()),
+            HeaderBytes("920305080904", " 32767  Indicator Record Only", -1, 32767, 10002));
+  // A damaged record shorter than 108 bytes reads as zeros past its end.
+  EXPECT_EQ(DecodeIndexHeader("12").recordCount, 0);
+}
+
+TEST(IndexFormatTest, StampTextAndWideFields) {
+  EXPECT_EQ(StampText({1992, 3, 15, 10, 20, 30, 0}), "920315102030");
+  EXPECT_EQ(StampText({2005, 12, 1, 0, 0, 9, 0}), "051201000009");
+  EXPECT_EQ(Field16(32767), 32767);
+  EXPECT_EQ(Field16(32768), 32767);
+  EXPECT_EQ(Field16(70000), 32767);
+  EXPECT_EQ(Field16(-40000), -32768);
+  EXPECT_EQ(CatalogSizeField((int64_t{1} << 32) + 5), 5);
+}
+
+// The state CheckIndex leaves for A.CAT with this A.INX, at this EntryLimit.
+struct CheckCase {
+  const char* what;
+  std::string inx;
+  int entryLimit;
+  IndexState want;
+};
+
+TEST(CheckIndexTest, StatesInTheirOrder) {
+  const int64_t size = static_cast<int64_t>(kCatalog.size());
+  const std::string good = "920315102030";
+  const std::string entry = EntryBytes("[1] ", "X", " 1", "", 0, 0, 0, 10, 0);
+  const std::vector<CheckCase> cases = {
+      {"matching", HeaderBytes(good, " 2", 0, 2, size) + entry, 5, IndexState::kReady},
+      {"other date", HeaderBytes("920315102032", " 2", 0, 2, size) + entry, 5, IndexState::kNone},
+      {"other size", HeaderBytes(good, " 2", 0, 2, size + 1) + entry, 5, IndexState::kNone},
+      {"count above limit", HeaderBytes(good, " 7", 0, 7, size), 5, IndexState::kUnusable},
+      {"count of limit + 1", HeaderBytes(good, " 6", 0, 6, size), 5, IndexState::kUnusable},
+      {"count of limit", HeaderBytes(good, " 5", 0, 5, size), 5, IndexState::kReady},
+      {"too large beats other date", HeaderBytes("x", " 9", 0, 9, 1), 5, IndexState::kUnusable},
+      {"indicator", HeaderBytes(good, " 9", -1, 9, size), 10, IndexState::kIndicatorOnly},
+      {"indicator of other date", HeaderBytes("x", " 3", -1, 3, 1), 10,
+       IndexState::kIndicatorOnly},
+      {"too large indicator", HeaderBytes(good, " 9", -1, 9, size), 7, IndexState::kUnusable},
+      {"count -1", HeaderBytes(good, "", 0, -1, size), 5, IndexState::kReady},
+      {"count 32767", HeaderBytes(good, "", 0, 32767, size), 32766, IndexState::kUnusable},
+      {"109 bytes", HeaderBytes(good, " 1", 0, 1, size) + "z", 5, IndexState::kReady},
+  };
+  for (const CheckCase& c : cases) {
+    Flow f;
+    WriteCatalog(f);
+    f.dir.Write("A.INX", c.inx);
+    f.platform.memoryOverride = MemoryFor(c.entryLimit);
+    f.Run();
+    ASSERT_TRUE(f.scriptEnded) << c.what;
+    ASSERT_EQ(f.ctx.catalogs.size(), 1u);
+    EXPECT_EQ(f.ctx.catalogs[0].indexState, c.want) << c.what;
+    EXPECT_EQ(f.ctx.catalogs[0].dayNumber, 92 * 365 + 59 + 15) << c.what;
+    EXPECT_EQ(f.ctx.err.ProgramLoc, 7) << c.what;
+    EXPECT_FALSE(f.ctx.err.FatalError) << c.what;
+  }
+}
+
+TEST(CheckIndexTest, NoIndexFileLeavesNone) {
+  Flow f;
+  WriteCatalog(f);
+  f.Run();
+  EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kNone);
+  EXPECT_EQ(f.ctx.catalogs[0].dayNumber, 33654);
+}
+
+// A run that ended with the DOS error report on row 25.
+void ExpectReport(const Flow& f, int loc, DosError code, const std::string& what) {
+  EXPECT_EQ(f.Row(25).substr(0, 54), MessageLine(DosErrorReportText(loc, code))) << what;
+  EXPECT_EQ(f.AttrAt(25, 1), 0x40) << what;
+}
+
+TEST(CheckIndexTest, UnreadableHeaderEndsTheRunAtLocation7) {
+  for (size_t bytes : {0, 50, 107}) {
+    Flow f;
+    WriteCatalog(f);
+    f.dir.Write("A.INX", std::string(bytes, 'x'));
+    f.Run();
+    ExpectReport(f, 7, dos::kInputPastEnd, std::to_string(bytes));
+    EXPECT_TRUE(f.ctx.err.FatalError);
+    EXPECT_FALSE(f.dir.Exists("LIBRIX.CNF"));  // nothing is saved after an error
+  }
+  Flow f;
+  WriteCatalog(f);
+  std::filesystem::create_directory(f.dir.PathOf("A.INX"));
+  f.Run();
+  ExpectReport(f, 7, dos::kAccessDenied, "directory");
+}
+
+TEST(CheckIndexTest, FailingReadsOfTheHeaderReportLocation7) {
+  const std::string inx =
+      HeaderBytes("920315102030", " 1", 0, 1, static_cast<int64_t>(kCatalog.size()));
+  int64_t withIndex = 0;
+  {
+    Flow f;
+    WriteCatalog(f);
+    f.dir.Write("A.INX", inx);
+    f.Run();
+    withIndex = f.platform.operationCount();
+  }
+  // Opening, reading and closing the index are start-up's last operations.
+  for (int64_t op = withIndex - 2; op <= withIndex; ++op) {
+    Flow f;
+    WriteCatalog(f);
+    f.dir.Write("A.INX", inx);
+    f.platform.faults = {op, dos::kDeviceIo};
+    f.Run();
+    ExpectReport(f, 7, dos::kDeviceIo, std::to_string(op));
+  }
+}
+
+// LoadIndex straight on a context with an index of room for `entryLimit`.
+struct LoadFixture {
+  explicit LoadFixture(int entryLimit) {
+    f.ctx.EntryLimit = static_cast<int16_t>(entryLimit);
+    f.ctx.index.Reset(f.ctx.EntryLimit);
+    slot.indexName = "A.INX";
+  }
+  Flow f;
+  CatalogSlot slot;
+};
+
+TEST(LoadIndexTest, ReadsWholeRecordsAsFarAsTheRoomGoes) {
+  const std::string header = HeaderBytes("920315102030", " 4", 0, 4, 100);
+  std::string records;
+  for (int k = 1; k <= 6; ++k) {
+    records += EntryBytes("[" + std::to_string(k) + "]", "F", " 1", "", 0, 0, 0, 10, k);
+  }
+  struct Case {
+    std::string file;
+    int entryLimit;
+    int32_t entries;
+  };
+  for (const Case& c : {Case{header, 5, 0}, Case{header + "z", 5, 0},
+                        Case{header + records.substr(0, 3 * 108), 5, 3},
+                        Case{header + records.substr(0, 3 * 108 + 50), 5, 3},
+                        Case{header + records, 5, 5}, Case{header + records, 0, 0}}) {
+    LoadFixture t(c.entryLimit);
+    t.f.dir.Write("A.INX", c.file);
+    LoadIndex(t.f.ctx, t.slot);
+    EXPECT_FALSE(t.f.ctx.err.FatalError) << c.file.size();
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6);
+    EXPECT_EQ(t.f.ctx.index.entryCount, c.entries) << c.file.size();
+    for (int k = 1; k <= c.entries; ++k) {
+      EXPECT_EQ(t.f.ctx.index.Entry(k).entryOffset, k);
+    }
+    EXPECT_TRUE(t.f.ctx.index.Record(c.entryLimit + 1).empty());
+  }
+}
+
+TEST(LoadIndexTest, FailuresSetLocation6) {
+  struct Case {
+    const char* what;
+    std::string file;  // empty name: no file; "/" a directory
+    DosError want;
+  };
+  for (const Case& c : {Case{"missing", "", dos::kFileNotFound}, Case{"dir", "/", dos::kAccessDenied},
+                        Case{"0 bytes", std::string(), dos::kBufferTooSmall},
+                        Case{"107 bytes", std::string(107, 'x'), dos::kBufferTooSmall}}) {
+    LoadFixture t(5);
+    if (c.file == "/") {
+      std::filesystem::create_directory(t.f.dir.PathOf("A.INX"));
+    } else if (std::string_view(c.what) != "missing") {
+      t.f.dir.Write("A.INX", c.file);
+    }
+    LoadIndex(t.f.ctx, t.slot);
+    EXPECT_TRUE(t.f.ctx.err.FatalError) << c.what;
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6) << c.what;
+    EXPECT_EQ(t.f.ctx.err.ErrorCode, c.want) << c.what;
+  }
+  for (int64_t op = 1; op <= 3; ++op) {  // open, read, close
+    LoadFixture t(5);
+    t.f.dir.Write("A.INX", HeaderBytes("x", " 1", 0, 1, 0));
+    t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDeviceIo};
+    LoadIndex(t.f.ctx, t.slot);
+    EXPECT_EQ(t.f.ctx.err.ErrorCode, dos::kDeviceIo) << op;
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6) << op;
+  }
+}
+
+}  // namespace
+}  // namespace librix

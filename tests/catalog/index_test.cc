@@ -268,5 +268,141 @@ TEST(LoadIndexTest, FailuresSetLocation6) {
   }
 }
 
+// A screen row made of texts at their columns, without trailing blanks.
+std::string RowOf(std::initializer_list<std::pair<int, std::string>> parts) {
+  std::string row;
+  for (const auto& [col, text] : parts) {
+    row.resize(static_cast<size_t>(col - 1), ' ');
+    row += text;
+  }
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+// FinishIndexBuild straight on a context: entries 1 to `entries` stored by
+// hand, EntryLimit 5, the key pressed after the result screen.
+struct BuildFixture {
+  explicit BuildFixture(int64_t disk) {
+    f.ctx.EntryLimit = 5;
+    f.ctx.entryLimitText = "     5";
+    f.ctx.index.Reset(5);
+    f.platform.diskOverride = disk;
+    slot.fileName = "A.CAT";
+    slot.indexName = "A.INX";
+    slot.stamp = {1992, 3, 15, 10, 20, 30, 5000};
+    f.term.RecordScreens(true);
+    f.term.Press('x');
+  }
+  std::string Entry(int k) const {
+    return EntryBytes("[" + std::to_string(k) + "]", "F", " 1", "", 0, 0, 0, 10, k);
+  }
+  void Store(int entries) {
+    for (int k = 1; k <= entries; ++k) {
+      IndexRecordBytes rec{};
+      std::copy_n(Entry(k).begin(), kIndexRecordBytes, rec.begin());
+      f.ctx.index.Store(k, rec);
+    }
+  }
+  std::string ShownRow(int r) const {
+    return test::Trimmed(f.term.ScreensAtKeys().at(0), r);
+  }
+  Flow f;
+  CatalogSlot slot;
+};
+
+TEST(BuildResultTest, BuiltWritesEveryRecordAndPausesQuietly) {
+  const int64_t needed = 108 * 3 + 2048;
+  BuildFixture t(needed);  // exactly enough
+  t.Store(2);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234), IndexOutcome::kBuilt);
+  EXPECT_EQ(t.f.dir.Read("A.INX"),
+            HeaderBytes("920315102030", " 3", 0, 3, 5000) + t.Entry(1) + t.Entry(2));
+  EXPECT_EQ(t.slot.indexState, IndexState::kReady);
+  EXPECT_EQ(t.f.term.Beeps(), 0);
+  EXPECT_EQ(t.ShownRow(12), RowOf({{21, "  Index File Created:"}, {45, "A.INX"}}));
+  EXPECT_EQ(t.ShownRow(13), RowOf({{21, "   Number of Entries:"}, {47, "     2"}}));
+  EXPECT_EQ(t.ShownRow(14), RowOf({{21, "         Entry Limit:"}, {47, "     5"}}));
+  EXPECT_EQ(t.ShownRow(16), RowOf({{21, "Catalog Size (Bytes):"}, {45, "    1234"}}));
+  EXPECT_EQ(t.ShownRow(17), RowOf({{21, "  Index Size (Bytes):"}, {45, "     324"}}));
+  EXPECT_EQ(t.ShownRow(19), "");
+  EXPECT_EQ(t.ShownRow(25), std::string(54, ' ') + " [ENTER]  to Continue ...");
+  EXPECT_EQ(t.f.term.ScreensAtKeys().at(0).At(12, 45).attr, 0x1B);
+  EXPECT_EQ(t.f.term.ScreensAtKeys().at(0).At(12, 21).attr, 0x13);
+}
+
+TEST(BuildResultTest, NoRoomOnDiskWritesNothing) {
+  BuildFixture t(108 * 3 + 2048 - 1);
+  t.f.dir.Write("A.INX", "old");
+  t.Store(2);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234), IndexOutcome::kNoDisk);
+  EXPECT_EQ(t.f.dir.Read("A.INX"), "old");
+  EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
+  EXPECT_FALSE(t.f.ctx.err.FatalError);
+  EXPECT_EQ(t.ShownRow(12), RowOf({{21, "  Index File Created:"}, {45, "A.INX"}, {61, "* Not Created *"}}));
+  EXPECT_EQ(t.f.term.ScreensAtKeys().at(0).At(12, 61).attr, 0x9B);
+  EXPECT_EQ(t.ShownRow(19), RowOf({{21, " Disk Room Available:"}, {45, "      2371"}}));
+  EXPECT_EQ(t.ShownRow(25),
+            "    Not room on Disk for this Index                    [ENTER]  to Continue ...");
+  EXPECT_EQ(t.f.term.ScreensAtKeys().at(0).At(25, 1).attr, 0x40);
+  EXPECT_EQ(t.f.term.Beeps(), 1);
+}
+
+TEST(BuildResultTest, NoRoomInMemoryLeavesTheIndicatorRecord) {
+  BuildFixture t(int64_t{1} << 30);
+  t.Store(5);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 40000, true, 99), IndexOutcome::kNoMemory);
+  EXPECT_EQ(t.f.dir.Read("A.INX"),
+            HeaderBytes("920315102030", " 32767  Indicator Record Only", -1, 32767, 5000));
+  EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
+  EXPECT_EQ(t.ShownRow(13), RowOf({{21, "   Number of Entries:"}, {47, " 40000"}}));
+  EXPECT_EQ(t.ShownRow(17), RowOf({{21, "  Index Size (Bytes):"}, {45, " 4320108"}}));
+  EXPECT_EQ(t.ShownRow(19), RowOf({{21, " Max Indexes Allowed:"}, {45, "         5"}}));
+  EXPECT_EQ(t.ShownRow(25),
+            "    Not room in memory for Index                       [ENTER]  to Continue ...");
+  // The indicator is written only after the key.
+  EXPECT_EQ(t.f.term.Beeps(), 1);
+}
+
+TEST(BuildResultTest, NoRoomInMemoryWhereNoFileCanBeCreated) {
+  BuildFixture t(0);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99), IndexOutcome::kNoMemory);
+  EXPECT_FALSE(t.f.dir.Exists("A.INX"));
+  EXPECT_FALSE(t.f.ctx.err.FatalError);
+  EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
+}
+
+TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
+  for (int64_t op = 1; op <= 3; ++op) {  // create, write, commit
+    BuildFixture t(int64_t{1} << 30);
+    t.f.dir.Write("A.INX", "old");
+    t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
+    FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234);
+    EXPECT_TRUE(t.f.ctx.err.FatalError);
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 4);
+    EXPECT_EQ(t.f.ctx.err.ErrorCode, dos::kDiskFull);
+    EXPECT_EQ(t.f.term.KeysLeft(), 1u) << "no result screen after a failed write";
+    EXPECT_EQ(t.f.dir.Read("A.INX"), "old");
+    EXPECT_EQ(t.slot.indexState, IndexState::kNone);
+  }
+  for (int64_t op = 1; op <= 3; ++op) {
+    BuildFixture t(int64_t{1} << 30);
+    t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
+    FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99);
+    EXPECT_TRUE(t.f.ctx.err.FatalError);
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 10);
+    EXPECT_FALSE(t.f.dir.Exists("A.INX"));
+    EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
+  }
+}
+
+TEST(BuildResultTest, ReadOnlyDirectoryHasNoRoom) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root creates files anywhere";
+  Flow f;
+  std::filesystem::permissions(f.dir.path(), std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+  f.platform.diskOverride.reset();
+  EXPECT_EQ(f.platform.FreeDisk(), 0);
+}
+
 }  // namespace
 }  // namespace librix

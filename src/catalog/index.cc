@@ -4,7 +4,10 @@
 #include <limits>
 
 #include "catalog/dates.h"
+#include "catalog/line_reader.h"
 #include "catalog/numbers.h"
+#include "catalog/scan.h"
+#include "screen/cp437.h"
 #include "shell/context.h"
 #include "shell/messages.h"
 
@@ -224,7 +227,7 @@ namespace {
 
 constexpr int64_t kDiskSlack = 2048;
 
-void ShowIndexResult(Context& ctx, const CatalogSlot& slot, int32_t entryCount,
+void ShowIndexResult(Context& ctx, const CatalogSlot& slot, int64_t entryCount,
                      int64_t catalogBytes) {
   Screen& screen = ctx.screen;
   const AttributeRoles& a = ctx.attr;
@@ -234,11 +237,11 @@ void ShowIndexResult(Context& ctx, const CatalogSlot& slot, int32_t entryCount,
   screen.PrintAt(" ", 15, 21, a.NormalAttr);
   screen.PrintAt("Catalog Size (Bytes):", 16, 21, a.NormalAttr);
   screen.PrintAt("  Index Size (Bytes):", 17, 21, a.NormalAttr);
-  screen.PrintAt(slot.indexName, 12, 45, a.BrightAttr);
+  screen.PrintAt(FileNameToCp437(slot.indexName), 12, 45, a.BrightAttr);
   screen.PrintAt(FormatNumber(entryCount, 6), 13, 47, a.BrightAttr);
   screen.PrintAt(ctx.entryLimitText, 14, 47, a.BrightAttr);
   screen.PrintAt(FormatNumber(catalogBytes, 8), 16, 45, a.BrightAttr);
-  screen.PrintAt(FormatNumber(int64_t{kIndexRecordBytes} * (int64_t{entryCount} + 1), 8), 17, 45,
+  screen.PrintAt(FormatNumber(int64_t{kIndexRecordBytes} * (entryCount + 1), 8), 17, 45,
                  a.BrightAttr);
 }
 
@@ -250,7 +253,7 @@ void ShowNotCreated(Context& ctx, std::string_view label, int64_t figure) {
 
 }  // namespace
 
-IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int32_t entryCount, bool overflow,
+IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, bool overflow,
                               int64_t catalogBytes) {
   CatalogIndex& index = ctx.index;
   IndexOutcome outcome = IndexOutcome::kBuilt;
@@ -259,12 +262,13 @@ IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int32_t entryCoun
     outcome = IndexOutcome::kNoMemory;
   } else {
     index.Store(0, EncodeIndexHeader(MakeIndexHeader(slot.stamp, entryCount, false)));
-    const int64_t needed = int64_t{kIndexRecordBytes} * (int64_t{entryCount} + 1) + kDiskSlack;
+    const int64_t needed = int64_t{kIndexRecordBytes} * (entryCount + 1) + kDiskSlack;
     diskRoom = ctx.platform.FreeDisk();
     if (needed > diskRoom) {
       outcome = IndexOutcome::kNoDisk;
     } else {
-      if (!CheckStep(ctx, 4, ctx.platform.ReplaceFile(slot.indexName, index.Records(entryCount)))) {
+      const std::string_view records = index.Records(static_cast<int32_t>(entryCount));
+      if (!CheckStep(ctx, 4, ctx.platform.ReplaceFile(slot.indexName, records))) {
         return outcome;
       }
       slot.indexState = IndexState::kReady;
@@ -298,6 +302,96 @@ IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int32_t entryCoun
       break;
   }
   return outcome;
+}
+
+namespace {
+
+// The record of a finished entry, written straight from its slots.
+IndexRecordBytes IndexRecordOf(const CatalogRecord& record, int64_t length, int64_t offset) {
+  const std::string_view line1 = record.Slot(1);
+  const std::string_view line2 = record.Slot(2);
+  const std::string_view line5 = record.Slot(5);
+  size_t slash = line2.find('/');
+  if (slash == std::string_view::npos) slash = 10;
+  IndexRecordBytes out{};
+  PutText(out, 0, line1.substr(0, 13), 13);
+  PutText(out, 13, line2.substr(0, std::min<size_t>(slash, 10)), 10);
+  Put16(out, 23, 0);
+  PutText(out, 25, record.libraryText, 2);
+  PutText(out, 27, line5.substr(12, 67), 67);
+  Put16(out, 94, record.weeksOld);
+  Put32(out, 96, ReadNumber(line2.substr(22, 7)));
+  Put16(out, 100, Field16(ReadNumber(line2.substr(37, 5))));
+  Put16(out, 102, Field16(length));
+  Put32(out, 104, static_cast<int32_t>(offset));
+  return out;
+}
+
+// The build's owner of the scan: its end-of-entry step stores index records.
+struct IndexBuildPass {
+  CatalogIndex& index;
+  int16_t entryLimit;
+  int64_t entryCount = 0;  // the entry last finished
+  int64_t entryStart = 0;  // byte offset of the current entry's header line
+  bool overflow = false;   // an entry beyond EntryLimit was met
+
+  bool BeforeLine(CatalogScan&) { return true; }  // a build cannot be interrupted
+  bool AfterLine(CatalogScan&) { return true; }
+
+  void EndOfEntry(CatalogScan& scan) {
+    scan.ParseHeader();
+    if (scan.skipEntry) {
+      scan.skipEntry = false;
+    } else {
+      // Counted on after an overflow, so that it ends as the catalog's count.
+      entryCount = scan.entryNumber - 1;
+      // An offset the 32-bit field cannot hold could not be found again.
+      if (entryCount > entryLimit || entryStart > std::numeric_limits<int32_t>::max()) {
+        overflow = true;
+      }
+      if (!overflow) {
+        index.Store(static_cast<int32_t>(entryCount),
+                    IndexRecordOf(scan.record, scan.entryBytes, entryStart));
+      }
+    }
+    entryStart = scan.bytePos - scan.lastLineBytes;
+    scan.entryBytes = 0;
+    scan.ClearSlots();
+    scan.slot = 1;
+  }
+};
+
+}  // namespace
+
+void BuildIndex(Context& ctx, CatalogSlot& slot) {
+  Screen& screen = ctx.screen;
+  const AttributeRoles& a = ctx.attr;
+  screen.ClearWindow(2, 1, 5, 80, a.NormalAttr);
+  screen.ClearWindow(9, 1, 25, 80, a.NormalAttr);
+  screen.PrintAt(" Creating Index File For " + FileNameToCp437(slot.fileName) + " ", 10, 23,
+                 a.InverseAttr);
+
+  // The catalog may have changed since start-up: the index gets the stamp of
+  // the file it is built from.
+  FileStamp now;
+  if (ctx.platform.Stat(slot.fileName, now) == dos::kOk) slot.stamp = now;
+  slot.dayNumber = DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day);
+  if (ctx.index.capacity() < int32_t{ctx.EntryLimit} + 1) ctx.index.Reset(ctx.EntryLimit);
+
+  CatalogScan scan(screen, a);
+  scan.Start(slot.dayNumber);
+  IndexBuildPass pass{ctx.index, ctx.EntryLimit};
+  LineReader reader(ctx.platform);
+  RunScan(scan, reader, slot.fileName, pass);
+  pass.EndOfEntry(scan);
+
+  if (!pass.overflow && scan.badFormat) {
+    ClearScanLabels(screen, a);
+    return;
+  }
+  FinishIndexBuild(ctx, slot, pass.entryCount, pass.overflow, scan.bytePos);
+  if (ctx.err.FatalError && ctx.err.ProgramLoc == 4) return;
+  ClearScanLabels(screen, a);
 }
 
 }  // namespace librix

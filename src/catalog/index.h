@@ -136,7 +136,7 @@ enum class IndexOutcome { kBuilt, kNoMemory, kNoDisk };
 // than EntryLimit when `overflow`) after `catalogBytes` bytes of lines: decides
 // the outcome, writes the index file (ProgramLoc 4) or the indicator-only file
 // (ProgramLoc 10), paints the result screen and waits for its key.
-IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int32_t entryCount, bool overflow,
+IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, bool overflow,
                               int64_t catalogBytes);
 
 // Reads the catalog's index file into ctx.index, at most as many whole records

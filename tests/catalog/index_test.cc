@@ -404,5 +404,73 @@ TEST(BuildResultTest, ReadOnlyDirectoryHasNoRoom) {
   EXPECT_EQ(f.platform.FreeDisk(), 0);
 }
 
+// Three entries after a preamble line, each line with its CR LF.
+const std::vector<std::vector<std::string>> kThreeEntries = {
+    {"[70000,1001]    Lib:  1", "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91", "",
+     "  Title   : AUTOSIG", "  Keywords: ATO AUTOSIG FORUM", "", "  A description.", ""},
+    {"[71111,2222]    Lib:123", "NEWFILE.ZIP     Bytes:    512, Count:40000, 15-Mar-92", "",
+     "  Title   : New", "  Keywords: NEW"},
+    {"[72222,3333]    Lib:  7", "X.TXT/Asc       Bytes:     10, Count:    3, 01-Jan-92", "",
+     "  Title   : Last", "  Keywords: LAST ONE", "", "  Text."},
+};
+
+std::string ThreeEntryCatalog() {
+  std::string out = "Preamble of the forum\r\n";
+  for (const auto& entry : kThreeEntries) {
+    for (const std::string& line : entry) out += line + "\r\n";
+  }
+  return out;
+}
+
+// The index of that catalog from the format rules.
+std::string ThreeEntryIndex(int64_t catalogSize) {
+  const int32_t day = 92 * 365 + 59 + 15;
+  const int weeks1 = (day - (91 * 365 + 273 + 26) + 3) / 7;
+  const int weeks3 = (day - (92 * 365 + 0 + 1) + 3) / 7;
+  std::vector<int64_t> offsets, lengths;
+  int64_t pos = 23;  // the preamble line
+  for (const auto& entry : kThreeEntries) {
+    offsets.push_back(pos);
+    int64_t bytes = 0;
+    for (const std::string& line : entry) bytes += static_cast<int64_t>(line.size()) + 2;
+    lengths.push_back(bytes);
+    pos += bytes;
+  }
+  lengths.back() += 2;  // the empty line delivered before the end
+  return HeaderBytes("920315102030", " 4", 0, 4, catalogSize) +
+         EntryBytes("[70000,1001] ", "ATO68B.EXE", " 1", "ATO AUTOSIG FORUM", weeks1, 133248, 3909,
+                    static_cast<int>(lengths[0]), offsets[0]) +
+         EntryBytes("[71111,2222] ", "NEWFILE.ZI", "23", "NEW", 0, 512, 32767,
+                    static_cast<int>(lengths[1]), offsets[1]) +
+         EntryBytes("[72222,3333] ", "X.TXT", " 7", "LAST ONE", weeks3, 10, 3,
+                    static_cast<int>(lengths[2]), offsets[2]);
+}
+
+// Start-up in a directory with A.CAT up to the main menu, then the build of
+// its index with these keys.
+void StartAndBuild(Flow& f, const std::string& catalog, std::initializer_list<KeyCode> keys) {
+  WriteCatalog(f, catalog);
+  f.Run();
+  ASSERT_TRUE(f.scriptEnded);
+  f.scriptEnded = false;
+  f.term.Press(keys);
+  f.term.RecordScreens(true);
+  try {
+    BuildIndex(f.ctx, f.ctx.catalogs.at(0));
+  } catch (const ScriptEnded&) {
+    f.scriptEnded = true;
+  }
+}
+
+TEST(BuildIndexTest, ThreeEntriesGiveTheirRecordsByteForByte) {
+  Flow f;
+  const std::string catalog = ThreeEntryCatalog();
+  StartAndBuild(f, catalog, {'x'});
+  const std::string inx = f.dir.Read("A.INX");
+  ASSERT_EQ(inx.size(), 432u);
+  EXPECT_EQ(inx, ThreeEntryIndex(static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kReady);
+}
+
 }  // namespace
 }  // namespace librix

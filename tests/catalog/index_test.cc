@@ -46,6 +46,12 @@ std::string HeaderBytes(std::string_view stamp, std::string_view note, int flag,
          std::string(6, '\0') + Le16(count) + Le32(catalogSize);
 }
 
+// A number right-aligned in `width` characters.
+std::string Right(size_t n, size_t width) {
+  const std::string digits = std::to_string(n);
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
 // Free memory that gives this EntryLimit.
 int64_t MemoryFor(int entryLimit) { return 8400 + 108 * int64_t{entryLimit}; }
 
@@ -470,6 +476,116 @@ TEST(BuildIndexTest, ThreeEntriesGiveTheirRecordsByteForByte) {
   ASSERT_EQ(inx.size(), 432u);
   EXPECT_EQ(inx, ThreeEntryIndex(static_cast<int64_t>(catalog.size())));
   EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kReady);
+  const Grid& shown = f.term.ScreensAtKeys().back();
+  EXPECT_EQ(shown.RowBytes(10).substr(22, 31), " Creating Index File For A.CAT ");
+  EXPECT_EQ(shown.At(10, 23).attr, 0x30);
+  EXPECT_EQ(test::Trimmed(shown, 13), RowOf({{21, "   Number of Entries:"}, {47, "     3"}}));
+  EXPECT_EQ(test::Trimmed(shown, 16),
+            RowOf({{21, "Catalog Size (Bytes):"}, {45, Right(catalog.size() + 2, 8)}}));
+  EXPECT_EQ(test::Trimmed(shown, 17), RowOf({{21, "  Index Size (Bytes):"}, {45, "     432"}}));
+  EXPECT_EQ(shown.RowBytes(1).substr(1, 4), "Item");  // the scan labels while it ran
+  EXPECT_EQ(f.grid().RowBytes(1).substr(0, 11), std::string(11, ' '));  // and gone after
+}
+
+// A later run: a fresh directory with the catalog (same date) and the index
+// file the earlier run left, at this EntryLimit, up to the main menu.
+void NextRun(const Flow& from, Flow& to, int entryLimit) {
+  to.dir.Write("A.CAT", from.dir.Read("A.CAT"));
+  to.dir.SetTime("A.CAT", 1992, 3, 15, 10, 20, 30);
+  if (from.dir.Exists("A.INX")) to.dir.Write("A.INX", from.dir.Read("A.INX"));
+  to.platform.memoryOverride = MemoryFor(entryLimit);
+  to.Run();
+}
+
+TEST(BuildIndexTest, AnIndexOfExactlyEntryLimitIsUnusableInTheNextRun) {
+  const std::string catalog = ThreeEntryCatalog();
+  Flow first;
+  first.platform.memoryOverride = MemoryFor(3);
+  StartAndBuild(first, catalog, {'x'});
+  EXPECT_EQ(first.dir.Read("A.INX").size(), 432u);
+  EXPECT_EQ(first.ctx.catalogs[0].indexState, IndexState::kReady);
+  Flow same, larger;
+  NextRun(first, same, 3);
+  EXPECT_EQ(same.ctx.catalogs[0].indexState, IndexState::kUnusable);
+  NextRun(first, larger, 4);
+  EXPECT_EQ(larger.ctx.catalogs[0].indexState, IndexState::kReady);
+}
+
+TEST(BuildIndexTest, OneEntryTooManyLeavesTheIndicatorUntilTheCatalogFits) {
+  const std::string catalog = ThreeEntryCatalog();
+  Flow first;
+  first.platform.memoryOverride = MemoryFor(2);
+  StartAndBuild(first, catalog, {'x'});
+  const Grid& shown = first.term.ScreensAtKeys().back();
+  EXPECT_EQ(shown.RowBytes(12).substr(60, 15), "* Not Created *");
+  EXPECT_EQ(test::Trimmed(shown, 13), RowOf({{21, "   Number of Entries:"}, {47, "     3"}}));
+  EXPECT_EQ(test::Trimmed(shown, 14), RowOf({{21, "         Entry Limit:"}, {47, "     2"}}));
+  EXPECT_EQ(test::Trimmed(shown, 25).substr(0, 32), "    Not room in memory for Index");
+  EXPECT_EQ(first.dir.Read("A.INX"),
+            HeaderBytes("920315102030", " 4  Indicator Record Only", -1, 4,
+                        static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(first.ctx.catalogs[0].indexState, IndexState::kUnusable);
+
+  for (int limit : {2, 3}) {
+    Flow later;
+    NextRun(first, later, limit);
+    EXPECT_EQ(later.ctx.catalogs[0].indexState, IndexState::kUnusable) << limit;
+  }
+  Flow fits;
+  NextRun(first, fits, 4);
+  EXPECT_EQ(fits.ctx.catalogs[0].indexState, IndexState::kIndicatorOnly);
+  fits.scriptEnded = false;
+  fits.term.Press('x');
+  BuildIndex(fits.ctx, fits.ctx.catalogs[0]);
+  EXPECT_EQ(fits.dir.Read("A.INX"), ThreeEntryIndex(static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(fits.ctx.catalogs[0].indexState, IndexState::kReady);
+}
+
+TEST(BuildIndexTest, ANewDateOfTheSameSizeIsBuiltAgain) {
+  const std::string catalog = ThreeEntryCatalog();
+  Flow first;
+  StartAndBuild(first, catalog, {'x'});
+  Flow later;
+  later.dir.Write("A.CAT", catalog);
+  later.dir.SetTime("A.CAT", 1992, 3, 16, 10, 20, 30);
+  later.dir.Write("A.INX", first.dir.Read("A.INX"));
+  later.Run();
+  EXPECT_EQ(later.ctx.catalogs[0].indexState, IndexState::kNone);
+  later.term.Press('x');
+  BuildIndex(later.ctx, later.ctx.catalogs[0]);
+  EXPECT_EQ(later.dir.Read("A.INX").substr(0, 12), "920316102030");
+  EXPECT_EQ(later.ctx.catalogs[0].dayNumber, 92 * 365 + 59 + 16);
+}
+
+TEST(BuildIndexTest, MoreEntriesThanAnyIndexHoldsAreCountedAndNeverStored) {
+  // 40,000 entries, beyond every 16-bit count of the file.
+  std::string catalog;
+  for (int i = 0; i < 40000; ++i) catalog += "[1] Lib: 1\r\nA/B\r\n";
+  Flow f;
+  f.platform.memoryOverride = int64_t{1} << 40;  // the largest EntryLimit, 32766
+  StartAndBuild(f, catalog, {'x'});
+  const Grid& shown = f.term.ScreensAtKeys().back();
+  EXPECT_EQ(test::Trimmed(shown, 13), RowOf({{21, "   Number of Entries:"}, {47, " 40000"}}));
+  EXPECT_EQ(test::Trimmed(shown, 19), RowOf({{21, " Max Indexes Allowed:"}, {45, "     32766"}}));
+  EXPECT_EQ(f.dir.Read("A.INX"),
+            HeaderBytes("920315102030", " 32767  Indicator Record Only", -1, 32767,
+                        static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kUnusable);
+  Flow later;
+  NextRun(f, later, 32766);
+  EXPECT_EQ(later.ctx.catalogs[0].indexState, IndexState::kUnusable);
+}
+
+TEST(BuildIndexTest, LongEntriesKeepTheLargestLength) {
+  std::string catalog = "[1] Lib: 1\r\nA/B\r\n";
+  for (int i = 0; i < 500; ++i) catalog += std::string(98, 'd') + "\r\n";  // 50,000 bytes
+  catalog += "[2] Lib: 1\r\nB/C\r\n";
+  Flow f;
+  StartAndBuild(f, catalog, {'x'});
+  const std::string inx = f.dir.Read("A.INX");
+  ASSERT_EQ(inx.size(), 3u * 108);
+  EXPECT_EQ(DecodeIndexEntry(std::string_view(inx).substr(108, 108)).entryLength, 32767);
+  EXPECT_EQ(DecodeIndexEntry(std::string_view(inx).substr(216, 108)).entryOffset, 12 + 5 + 50000);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "catalog/dates.h"
+#include "catalog/format_check.h"
 #include "catalog/line_reader.h"
 #include "catalog/numbers.h"
 #include "catalog/scan.h"
@@ -387,6 +388,7 @@ void BuildIndex(Context& ctx, CatalogSlot& slot) {
 
   if (!pass.overflow && scan.badFormat) {
     ClearScanLabels(screen, a);
+    ShowFormatNotice(ctx, scan);
     return;
   }
   FinishIndexBuild(ctx, slot, pass.entryCount, pass.overflow, scan.bytePos);

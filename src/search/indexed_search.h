@@ -8,10 +8,18 @@
 #include "catalog/catalog_record.h"
 #include "catalog/index.h"
 #include "platform/platform.h"
+#include "search/browse.h"
 
 namespace librix {
 
 struct Context;
+
+// Fills the record from entry `i` of the loaded index without touching the
+// catalog: the user-ID, file-name and keyword fields, size and count in the
+// file line's columns, the figures, the decoration. Slots 1 and 2 as they
+// then stand are copied into `kept`.
+void PrepareIndexedEntry(const CatalogVisit& visit, std::string_view indexRecord,
+                         CatalogRecord& record, std::array<std::string, 2>& kept);
 
 // The entry's text from the open catalog into the record's slots: one
 // positioned read of its bytes without the line end of its last line

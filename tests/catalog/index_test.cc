@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "catalog/index.h"
+#include "search/visit.h"
 #include "shell/messages.h"
 #include "support/flow.h"
 
@@ -586,6 +587,256 @@ TEST(BuildIndexTest, LongEntriesKeepTheLargestLength) {
   ASSERT_EQ(inx.size(), 3u * 108);
   EXPECT_EQ(DecodeIndexEntry(std::string_view(inx).substr(108, 108)).entryLength, 32767);
   EXPECT_EQ(DecodeIndexEntry(std::string_view(inx).substr(216, 108)).entryOffset, 12 + 5 + 50000);
+}
+
+// --- The indexed search ------------------------------------------------------
+
+constexpr std::initializer_list<KeyCode> kChooseA = {keys::Down, keys::Down, keys::Down,
+                                                      keys::Down, keys::Enter};
+
+std::string KindRow(const Grid& g) { return g.RowBytes(24).substr(0, 25); }
+
+// The three entries as the indexed display shows them, rows 9 and 10.
+TEST(IndexedSearchTest, FirstVisitBuildsThenShowsTheIndexedDisplay) {
+  Flow f;
+  const std::string catalog = ThreeEntryCatalog();
+  WriteCatalog(f, catalog);
+  f.term.RecordScreens(true);
+  f.term.Press(kChooseA);
+  f.term.Press({'x', keys::Enter, keys::Enter, keys::Enter, keys::Enter, 'x'});
+  f.Run();
+  ASSERT_TRUE(f.scriptEnded);
+  EXPECT_EQ(f.dir.Read("A.INX"), ThreeEntryIndex(static_cast<int64_t>(catalog.size())));
+  const auto& screens = f.term.ScreensAtKeys();
+  ASSERT_GE(screens.size(), 11u);  // 5 keys of the main menu, the build's pause, the menu
+  const Grid& first = screens[7];
+  EXPECT_EQ(KindRow(first), "     [Indexed Search] on:");
+  EXPECT_EQ(test::Trimmed(first, 9),
+            RowOf({{1, "[70000,1001]"}, {17, "Lib: 1"}, {28, "A"}, {62, "Avg/Wk: 195"}}));
+  EXPECT_EQ(test::Trimmed(first, 10),
+            RowOf({{1, "ATO68B.EXE"}, {17, "Bytes: 133248, Count: 3909"}, {45, "26-Oct-91"},
+                   {65, "Wks:  20"}}));
+  EXPECT_EQ(test::Trimmed(first, 11), "");
+  EXPECT_EQ(test::Trimmed(first, 12), "  Title   : AUTOSIG");
+  EXPECT_EQ(test::Trimmed(first, 13), "  Keywords: ATO AUTOSIG FORUM");
+  EXPECT_EQ(test::Trimmed(first, 15), "  A description.");
+  EXPECT_EQ(first.RowBytes(25), std::string(" [ENTER]-Next Item   [ESC]-Quit   [F2]-Mark  "
+                                            "[F3]-Continue Search   [HOME]-Top  "));
+  const Grid& second = screens[8];
+  EXPECT_EQ(test::Trimmed(second, 9),
+            RowOf({{1, "[71111,2222]"}, {17, "Lib:23"}, {28, "A"}, {62, "Avg/Wk:2767"}}));
+  EXPECT_EQ(test::Trimmed(second, 10),
+            RowOf({{1, "NEWFILE.ZI"}, {17, "Bytes:    512, Count:32767"}, {45, "15-Mar-92"},
+                   {65, "Wks:   0"}}));
+  EXPECT_EQ(test::Trimmed(second, 13), "  Keywords: NEW");
+  EXPECT_EQ(test::Trimmed(second, 14), "");
+  const Grid& third = screens[9];
+  EXPECT_EQ(test::Trimmed(third, 15), "  Text.");
+  EXPECT_EQ(test::Trimmed(third, 16), "");
+  EXPECT_EQ(test::Trimmed(screens[10], 25).substr(0, 25), "..All..  Search done ... ");
+}
+
+// A ready index from an earlier run in a fresh directory, up to the main menu.
+void StartWithIndex(Flow& f, const std::string& catalog, const std::string& inx) {
+  WriteCatalog(f, catalog);
+  f.dir.Write("A.INX", inx);
+  f.Run();
+}
+
+// Visits A.CAT straight from the main menu's state, with these keys.
+void VisitA(Flow& f, std::initializer_list<KeyCode> keys) {
+  f.scriptEnded = false;
+  f.term.Press(keys);
+  try {
+    VisitCatalog(f.ctx, 5);
+  } catch (const ScriptEnded&) {
+    f.scriptEnded = true;
+  }
+}
+
+TEST(IndexedSearchTest, ALaterRunSearchesTheIndexWithoutBuilding) {
+  const std::string catalog = ThreeEntryCatalog();
+  const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));
+  Flow f;
+  WriteCatalog(f, catalog);
+  f.dir.Write("A.INX", inx);
+  f.term.RecordScreens(true);
+  f.term.Press(kChooseA);
+  f.term.Press(keys::Enter);  // View All, straight away
+  f.Run();
+  EXPECT_EQ(KindRow(f.grid()), "     [Indexed Search] on:");
+  EXPECT_EQ(f.Text(12, 1, 19), "  Title   : AUTOSIG");
+  for (const Grid& g : f.term.ScreensAtKeys()) {
+    EXPECT_EQ(g.RowBytes(10).find("Creating Index"), std::string::npos);
+  }
+  EXPECT_EQ(f.dir.Read("A.INX"), inx);
+}
+
+TEST(IndexedSearchTest, HeaderCountsThatDisagreeWithTheFile) {
+  const std::string catalog = ThreeEntryCatalog();
+  const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));
+  // A count of -1 is not above any limit: the file's records are searched.
+  Flow minus;
+  StartWithIndex(minus, catalog, inx.substr(0, 102) + Le16(-1) + inx.substr(104));
+  VisitA(minus, {keys::Enter});
+  EXPECT_EQ(KindRow(minus.grid()), "     [Indexed Search] on:");
+  EXPECT_EQ(minus.Text(12, 1, 19), "  Title   : AUTOSIG");
+  // 32767 is above every limit: sequential search.
+  Flow big;
+  StartWithIndex(big, catalog, inx.substr(0, 102) + Le16(32767) + inx.substr(104));
+  EXPECT_EQ(big.ctx.catalogs[0].indexState, IndexState::kUnusable);
+  VisitA(big, {keys::Enter});
+  EXPECT_EQ(KindRow(big.grid()), "  [Sequential Search] on:");
+  EXPECT_EQ(big.Text(12, 1, 19), "  Title   : AUTOSIG");
+  // A file cut inside its second entry record searches the first entry only.
+  Flow cut;
+  StartWithIndex(cut, catalog, inx.substr(0, 108 * 2 + 50));
+  VisitA(cut, {keys::Enter, keys::Enter});
+  EXPECT_EQ(cut.Row(25).substr(0, 25), "..All..  Search done ... ");
+}
+
+TEST(IndexedSearchTest, EntriesOutsideTheCatalogAreReportedNeverShown) {
+  const std::string catalog = ThreeEntryCatalog();
+  const int64_t size = static_cast<int64_t>(catalog.size());
+  struct Case {
+    int64_t offset;
+    int length;
+    int loc;
+  };
+  for (const Case& c : {Case{size + 1, 10, 8}, Case{-5, 10, 8}, Case{0x7FFFFFFF, 10, 8},
+                        Case{23, -4, 9}, Case{23, 1, 9}, Case{size - 3, 10, 9}}) {
+    Flow f;
+    StartWithIndex(f, catalog,
+                   HeaderBytes("920315102030", " 2", 0, 2, size) +
+                       EntryBytes("[70000,1001] ", "X", " 1", "", 0, 0, 0, c.length, c.offset));
+    VisitA(f, {keys::Enter});
+    EXPECT_TRUE(f.ctx.err.FatalError) << c.offset;
+    EXPECT_EQ(f.ctx.err.ProgramLoc, c.loc) << c.offset;
+    EXPECT_EQ(f.ctx.err.ErrorCode, dos::kInputPastEnd) << c.offset;
+    EXPECT_EQ(f.Row(9), "") << "nothing of the entry is shown";
+  }
+  // The whole run: the report of the location at the end.
+  Flow f;
+  WriteCatalog(f, catalog);
+  f.dir.Write("A.INX", HeaderBytes("920315102030", " 2", 0, 2, size) +
+                           EntryBytes("[1]", "X", " 1", "", 0, 0, 0, 10, size + 100));
+  f.term.Press(kChooseA);
+  f.term.Press(keys::Enter);
+  f.Run();
+  ExpectReport(f, 8, dos::kInputPastEnd, "whole run");
+}
+
+TEST(IndexedSearchTest, RandomRecordsBehindAValidHeaderNeverCrash) {
+  const std::string catalog = ThreeEntryCatalog();
+  const int64_t size = static_cast<int64_t>(catalog.size());
+  for (uint32_t seed : {1u, 7u, 42u, 1234u}) {
+    std::string records;
+    uint32_t x = seed;
+    for (int i = 0; i < 3 * 108; ++i) {
+      x = x * 1103515245u + 12345u;
+      records += static_cast<char>(x >> 16);
+    }
+    Flow f;
+    WriteCatalog(f, catalog);
+    f.dir.Write("A.INX", HeaderBytes("920315102030", " 4", 0, 4, size) + records);
+    f.term.Press(kChooseA);
+    f.term.Press(keys::Enter);
+    for (int i = 0; i < 5; ++i) f.term.Press(keys::Enter);
+    f.term.Press(keys::Esc);
+    f.Run();
+    // Either the search went through (back at the main menu, or ended) or a
+    // location of the entry display was reported.
+    if (f.ctx.err.FatalError) {
+      EXPECT_TRUE(f.ctx.err.ProgramLoc == 8 || f.ctx.err.ProgramLoc == 9) << seed;
+    } else {
+      EXPECT_TRUE(f.scriptEnded || f.status == 0) << seed;
+    }
+  }
+}
+
+TEST(IndexedSearchTest, ACatalogReplacedWhileRunningIsIndexedAgain) {
+  const std::string catalog = ThreeEntryCatalog();
+  const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));
+  for (bool larger : {true, false}) {
+    Flow f;
+    StartWithIndex(f, catalog, inx);
+    ASSERT_EQ(f.ctx.catalogs[0].indexState, IndexState::kReady);
+    const std::string replaced =
+        larger ? catalog + test::CrLf({"[73333,4444]    Lib:  2",
+                                       "Z.ZIP/Bin       Bytes:      1, Count:    1, 01-Mar-92"})
+               : test::CrLf({"[73333,4444]    Lib:  2",
+                             "Z.ZIP/Bin       Bytes:      1, Count:    1, 01-Mar-92"});
+    f.dir.Write("A.CAT", replaced);
+    f.dir.SetTime("A.CAT", 1992, 3, 20, 10, 0, 0);
+    f.term.RecordScreens(true);
+    VisitA(f, {keys::Enter, 'x'});  // View All, then the key of the new build
+    const std::string rebuilt = f.dir.Read("A.INX");
+    EXPECT_EQ(rebuilt.size(), larger ? 5u * 108 : 2u * 108) << larger;
+    EXPECT_EQ(rebuilt.substr(0, 12), "920320100000");
+    EXPECT_EQ(KindRow(f.grid()), "     [Indexed Search] on:");
+    EXPECT_EQ(f.Text(24, 28, 18), " View  All        ") << "the visit's rows are back";
+    EXPECT_EQ(f.Text(7, 1, 32), "               Catalog Selected:");
+    EXPECT_EQ(f.Text(9, 1, 12), larger ? "[70000,1001]" : "[73333,4444]");
+  }
+}
+
+TEST(IndexedSearchTest, ACatalogThatDisappearedReportsLocation12) {
+  const std::string catalog = ThreeEntryCatalog();
+  Flow f;
+  StartWithIndex(f, catalog, ThreeEntryIndex(static_cast<int64_t>(catalog.size())));
+  std::filesystem::remove(f.dir.PathOf("A.CAT"));
+  VisitA(f, {keys::Enter});
+  EXPECT_TRUE(f.ctx.err.FatalError);
+  EXPECT_EQ(f.ctx.err.ProgramLoc, 12);
+  EXPECT_EQ(f.ctx.err.ErrorCode, dos::kFileNotFound);
+  EXPECT_FALSE(f.dir.Exists("A.CAT"));
+}
+
+TEST(IndexedSearchTest, FailingFileOperationsReportTheirLocations) {
+  const std::string catalog = ThreeEntryCatalog();
+  const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));
+  // After the catalog's stamp: the index opened, read, closed; the catalog
+  // opened; the first entry positioned and read; then, after the last
+  // entry, the catalog closed.
+  struct Case {
+    int64_t op;
+    int loc;
+  };
+  for (const Case& c : {Case{2, 6}, Case{3, 6}, Case{4, 6}, Case{5, 12}, Case{6, 8}, Case{7, 9},
+                        Case{12, 13}}) {
+    Flow f;
+    StartWithIndex(f, catalog, inx);
+    f.platform.faults = {f.platform.operationCount() + c.op, dos::kDeviceIo};
+    VisitA(f, {keys::Enter, keys::Enter, keys::Enter, 'x'});
+    EXPECT_TRUE(f.ctx.err.FatalError) << c.op;
+    EXPECT_EQ(f.ctx.err.ProgramLoc, c.loc) << c.op;
+    EXPECT_EQ(f.ctx.err.ErrorCode, dos::kDeviceIo) << c.op;
+  }
+}
+
+TEST(IndexedSearchTest, NoRoomOnDiskSearchesSequentiallyAndWritesNothing) {
+  Flow f;
+  WriteCatalog(f, ThreeEntryCatalog());
+  f.platform.diskOverride = 100;
+  f.term.RecordScreens(true);
+  f.term.Press(kChooseA);
+  f.term.Press({'x', keys::Enter});
+  f.Run();
+  EXPECT_FALSE(f.dir.Exists("A.INX"));
+  EXPECT_EQ(test::Trimmed(f.term.ScreensAtKeys().at(5), 19),
+            RowOf({{21, " Disk Room Available:"}, {45, "       100"}}));
+  EXPECT_EQ(KindRow(f.grid()), "  [Sequential Search] on:");
+  EXPECT_EQ(f.Text(12, 1, 19), "  Title   : AUTOSIG");
+}
+
+TEST(IndexedSearchTest, NotACatalogLeavesTheStateForTheNextVisit) {
+  Flow f;
+  WriteCatalog(f, test::CrLf({"no header here"}));
+  f.Run();
+  VisitA(f, {'x', keys::Esc, keys::Esc, keys::Esc});
+  EXPECT_FALSE(f.dir.Exists("A.INX"));
+  EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kNone);
+  EXPECT_FALSE(f.ctx.err.FatalError);
 }
 
 }  // namespace

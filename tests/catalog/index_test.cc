@@ -839,5 +839,31 @@ TEST(IndexedSearchTest, NotACatalogLeavesTheStateForTheNextVisit) {
   EXPECT_FALSE(f.ctx.err.FatalError);
 }
 
+TEST(IndexedSearchTest, AReadOnlyIndexFileEndsTheRunAtLocation4) {
+  Flow f;
+  WriteCatalog(f, ThreeEntryCatalog());
+  const std::string stale = HeaderBytes("800101000000", " 1", 0, 1, 1);
+  f.dir.Write("A.INX", stale);
+  std::filesystem::permissions(f.dir.PathOf("A.INX"), std::filesystem::perms::owner_read);
+  f.term.Press(kChooseA);
+  f.Run();
+  ExpectReport(f, 4, dos::kReadOnlyConflict, "read-only index");
+  EXPECT_EQ(f.dir.Read("A.INX"), stale);
+}
+
+TEST(IndexedSearchTest, ACatalogBeyondEveryCountIsSearchedSequentially) {
+  std::string catalog;
+  for (int i = 0; i < 40000; ++i) catalog += "[1] Lib: 1\r\nA/B\r\n";
+  Flow f;
+  f.platform.memoryOverride = int64_t{1} << 40;
+  WriteCatalog(f, catalog);
+  f.term.Press(kChooseA);
+  f.term.Press({'x', keys::Enter});
+  f.Run();
+  EXPECT_EQ(f.dir.Read("A.INX").size(), 108u);
+  EXPECT_EQ(KindRow(f.grid()), "  [Sequential Search] on:");
+  EXPECT_EQ(f.Text(9, 1, 10), "[1] Lib: 1");
+}
+
 }  // namespace
 }  // namespace librix

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/index.h"
 #include "help/instructions.h"
 #include "screen/field_editor.h"
 #include "screen/menu.h"
@@ -155,8 +156,8 @@ void VisitCatalog(Context& ctx, int item) {
 
   if (catalog.indexState == IndexState::kNone ||
       catalog.indexState == IndexState::kIndicatorOnly) {
-    // The index build of a catalog without a usable index belongs here; it
-    // paints its own screens and ends the visit on a DOS error.
+    // The build paints its own screens and ends the visit on a DOS error.
+    BuildIndex(ctx, catalog);
     if (ctx.err.FatalError) return;
   }
 

@@ -1,13 +1,399 @@
 #include "catalog/index.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "catalog/dates.h"
+#include "catalog/format_check.h"
+#include "catalog/line_reader.h"
+#include "catalog/numbers.h"
+#include "catalog/scan.h"
+#include "screen/cp437.h"
+#include "shell/context.h"
+#include "shell/messages.h"
 
 namespace librix {
+namespace {
 
-void CheckIndex(Context&, CatalogSlot& slot) {
-  // Until index files are built, every catalog is searched sequentially.
+constexpr const char* kIndicatorNote = "  Indicator Record Only";
+
+void PutText(IndexRecordBytes& record, size_t at, std::string_view text, size_t width) {
+  for (size_t i = 0; i < width; ++i) record[at + i] = i < text.size() ? text[i] : ' ';
+}
+
+void Put16(IndexRecordBytes& record, size_t at, int16_t value) {
+  const auto bits = static_cast<uint16_t>(value);
+  record[at] = static_cast<char>(bits & 0xFF);
+  record[at + 1] = static_cast<char>(bits >> 8);
+}
+
+void Put32(IndexRecordBytes& record, size_t at, int32_t value) {
+  const auto bits = static_cast<uint32_t>(value);
+  for (size_t i = 0; i < 4; ++i) record[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+uint32_t Byte(std::string_view record, size_t at) {
+  return static_cast<unsigned char>(record[at]);
+}
+
+int16_t Get16(std::string_view record, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(Byte(record, at) | (Byte(record, at + 1) << 8)));
+}
+
+int32_t Get32(std::string_view record, size_t at) {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < 4; ++i) bits |= Byte(record, at + i) << (8 * i);
+  return static_cast<int32_t>(bits);
+}
+
+// A damaged or missing record reads as blanks and zeros, never past its end.
+std::string_view WholeRecord(std::string_view record, std::string& padded) {
+  if (record.size() >= static_cast<size_t>(kIndexRecordBytes)) {
+    return record.substr(0, kIndexRecordBytes);
+  }
+  padded.assign(record);
+  padded.resize(kIndexRecordBytes, '\0');
+  return padded;
+}
+
+}  // namespace
+
+int16_t Field16(int64_t value) {
+  return static_cast<int16_t>(std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(),
+                                                  std::numeric_limits<int16_t>::max()));
+}
+
+int32_t CatalogSizeField(int64_t size) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(size) & 0xFFFFFFFFu));
+}
+
+IndexRecordBytes EncodeIndexEntry(const IndexEntry& entry) {
+  IndexRecordBytes record{};
+  PutText(record, 0, entry.userId, 13);
+  PutText(record, 13, entry.fileName, 10);
+  Put16(record, 23, 0);
+  PutText(record, 25, entry.library, 2);
+  PutText(record, 27, entry.keywords, 67);
+  Put16(record, 94, entry.weeksOld);
+  Put32(record, 96, entry.fileSize);
+  Put16(record, 100, entry.downloadCount);
+  Put16(record, 102, entry.entryLength);
+  Put32(record, 104, entry.entryOffset);
+  return record;
+}
+
+IndexEntry DecodeIndexEntry(std::string_view bytes) {
+  std::string padded;
+  const std::string_view record = WholeRecord(bytes, padded);
+  IndexEntry entry;
+  entry.userId = std::string(record.substr(0, 13));
+  entry.fileName = std::string(record.substr(13, 10));
+  entry.library = std::string(record.substr(25, 2));
+  entry.keywords = std::string(record.substr(27, 67));
+  entry.weeksOld = Get16(record, 94);
+  entry.fileSize = Get32(record, 96);
+  entry.downloadCount = Get16(record, 100);
+  entry.entryLength = Get16(record, 102);
+  entry.entryOffset = Get32(record, 104);
+  return entry;
+}
+
+IndexRecordBytes EncodeIndexHeader(const IndexHeader& header) {
+  IndexRecordBytes record{};
+  PutText(record, 0, header.stamp, 12);
+  PutText(record, 12, "", 11);
+  Put16(record, 23, 0);
+  PutText(record, 25, "", 2);
+  PutText(record, 27, header.note, 67);
+  Put16(record, 94, header.indicatorFlag);
+  Put32(record, 96, 0);
+  Put16(record, 100, 0);
+  Put16(record, 102, header.recordCount);
+  Put32(record, 104, header.catalogSize);
+  return record;
+}
+
+IndexHeader DecodeIndexHeader(std::string_view bytes) {
+  std::string padded;
+  const std::string_view record = WholeRecord(bytes, padded);
+  IndexHeader header;
+  header.stamp = std::string(record.substr(0, 12));
+  header.note = std::string(record.substr(27, 67));
+  header.indicatorFlag = Get16(record, 94);
+  header.recordCount = Get16(record, 102);
+  header.catalogSize = Get32(record, 104);
+  return header;
+}
+
+IndexHeader MakeIndexHeader(const FileStamp& stamp, int64_t entries, bool indicatorOnly) {
+  IndexHeader header;
+  header.stamp = StampText(stamp);
+  header.recordCount = Field16(entries + 1);
+  header.note = NumberText(header.recordCount);
+  if (indicatorOnly) header.note += kIndicatorNote;
+  header.indicatorFlag = indicatorOnly ? -1 : 0;
+  header.catalogSize = CatalogSizeField(stamp.size);
+  return header;
+}
+
+std::string StampText(const FileStamp& stamp) {
+  std::string text;
+  for (int value : {stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second}) {
+    std::string pair = FormatNumber(value, 4).substr(2);
+    std::replace(pair.begin(), pair.end(), ' ', '0');
+    text += pair;
+  }
+  return text;
+}
+
+// --- CatalogIndex ------------------------------------------------------------
+
+void CatalogIndex::Reset(int16_t entryLimit) {
+  const int64_t records = std::max<int64_t>(entryLimit, 0) + 1;
+  bytes_.assign(static_cast<size_t>(records * kIndexRecordBytes), '\0');
+  entryCount = 0;
+}
+
+std::string_view CatalogIndex::Record(int32_t k) const {
+  if (k < 0 || k >= capacity()) return {};
+  return std::string_view(bytes_).substr(static_cast<size_t>(k) * kIndexRecordBytes,
+                                         kIndexRecordBytes);
+}
+
+bool CatalogIndex::Store(int32_t k, const IndexRecordBytes& record) {
+  if (k < 0 || k >= capacity()) return false;
+  std::copy(record.begin(), record.end(), bytes_.begin() + static_cast<ptrdiff_t>(k) * kIndexRecordBytes);
+  return true;
+}
+
+std::string_view CatalogIndex::Records(int32_t last) const {
+  const int64_t count = std::clamp<int64_t>(int64_t{last} + 1, 0, capacity());
+  return std::string_view(bytes_).substr(0, static_cast<size_t>(count * kIndexRecordBytes));
+}
+
+// --- Steps ---------------------------------------------------------------------
+
+void CheckIndex(Context& ctx, CatalogSlot& slot) {
+  const std::string stamp = StampText(slot.stamp);
+  const int32_t size = CatalogSizeField(slot.stamp.size);
   slot.dayNumber = DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day);
   slot.indexState = IndexState::kNone;
+  if (!ctx.platform.Exists(slot.indexName)) return;
+
+  slot.indexState = IndexState::kReady;
+  std::string bytes;
+  DosError err = ctx.platform.ReadPrefix(slot.indexName, kIndexRecordBytes, bytes);
+  if (err == dos::kOk && bytes.size() < static_cast<size_t>(kIndexRecordBytes)) {
+    err = dos::kInputPastEnd;
+  }
+  if (!CheckStep(ctx, 7, err)) return;
+  IndexRecordBytes record{};
+  std::copy(bytes.begin(), bytes.end(), record.begin());
+  ctx.index.Store(0, record);
+
+  const IndexHeader header = DecodeIndexHeader(bytes);
+  if (header.stamp != stamp) slot.indexState = IndexState::kNone;
+  if (header.catalogSize != size) slot.indexState = IndexState::kNone;
+  if (header.recordCount > ctx.EntryLimit) {
+    slot.indexState = IndexState::kUnusable;
+    return;
+  }
+  if (header.indicatorFlag != 0) slot.indexState = IndexState::kIndicatorOnly;
+}
+
+void LoadIndex(Context& ctx, const CatalogSlot& slot) {
+  CatalogIndex& index = ctx.index;
+  index.entryCount = 0;
+  InputFile file;
+  if (!CheckStep(ctx, 6, ctx.platform.OpenInput(slot.indexName, file))) return;
+  // A file longer than its header says, or than the index has room for, is
+  // read only as far as the room goes.
+  const int64_t records = std::min<int64_t>(file.Size() / kIndexRecordBytes, index.capacity());
+  DosError err = dos::kOk;
+  if (records < 1) {
+    err = dos::kBufferTooSmall;  // a read of zero records
+  } else {
+    const auto want = static_cast<size_t>(records * kIndexRecordBytes);
+    size_t got = 0;
+    err = file.Read(index.ReadArea(), want, got);
+    if (err == dos::kOk && got < want) err = dos::kInputPastEnd;
+  }
+  const DosError closed = file.Close();
+  if (err == dos::kOk) err = closed;
+  if (!CheckStep(ctx, 6, err)) return;
+  index.entryCount = static_cast<int32_t>(records - 1);
+}
+
+namespace {
+
+constexpr int64_t kDiskSlack = 2048;
+
+void ShowIndexResult(Context& ctx, const CatalogSlot& slot, int64_t entryCount,
+                     int64_t catalogBytes) {
+  Screen& screen = ctx.screen;
+  const AttributeRoles& a = ctx.attr;
+  screen.PrintAt("  Index File Created:", 12, 21, a.NormalAttr);
+  screen.PrintAt("   Number of Entries:", 13, 21, a.NormalAttr);
+  screen.PrintAt("         Entry Limit:", 14, 21, a.NormalAttr);
+  screen.PrintAt(" ", 15, 21, a.NormalAttr);
+  screen.PrintAt("Catalog Size (Bytes):", 16, 21, a.NormalAttr);
+  screen.PrintAt("  Index Size (Bytes):", 17, 21, a.NormalAttr);
+  screen.PrintAt(FileNameToCp437(slot.indexName), 12, 45, a.BrightAttr);
+  screen.PrintAt(FormatNumber(entryCount, 6), 13, 47, a.BrightAttr);
+  screen.PrintAt(ctx.entryLimitText, 14, 47, a.BrightAttr);
+  screen.PrintAt(FormatNumber(catalogBytes, 8), 16, 45, a.BrightAttr);
+  screen.PrintAt(FormatNumber(int64_t{kIndexRecordBytes} * (entryCount + 1), 8), 17, 45,
+                 a.BrightAttr);
+}
+
+void ShowNotCreated(Context& ctx, std::string_view label, int64_t figure) {
+  ctx.screen.PrintAt("* Not Created *", 12, 61, ctx.attr.BlinkAttr);
+  ctx.screen.PrintAt(label, 19, 21, ctx.attr.BrightAttr);
+  ctx.screen.PrintAt(FormatNumber(figure, 10), 19, 45, ctx.attr.BrightAttr);
+}
+
+}  // namespace
+
+IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, bool overflow,
+                              int64_t catalogBytes) {
+  CatalogIndex& index = ctx.index;
+  IndexOutcome outcome = IndexOutcome::kBuilt;
+  int64_t diskRoom = 0;
+  if (overflow) {
+    outcome = IndexOutcome::kNoMemory;
+  } else {
+    index.Store(0, EncodeIndexHeader(MakeIndexHeader(slot.stamp, entryCount, false)));
+    const int64_t needed = int64_t{kIndexRecordBytes} * (entryCount + 1) + kDiskSlack;
+    diskRoom = ctx.platform.FreeDisk();
+    if (needed > diskRoom) {
+      outcome = IndexOutcome::kNoDisk;
+    } else {
+      const std::string_view records = index.Records(static_cast<int32_t>(entryCount));
+      if (!CheckStep(ctx, 4, ctx.platform.ReplaceFile(slot.indexName, records))) {
+        return outcome;
+      }
+      slot.indexState = IndexState::kReady;
+    }
+  }
+
+  ShowIndexResult(ctx, slot, entryCount, catalogBytes);
+  switch (outcome) {
+    case IndexOutcome::kBuilt:
+      PausePrompt(ctx);
+      break;
+    case IndexOutcome::kNoMemory: {
+      ShowNotCreated(ctx, " Max Indexes Allowed:", ctx.EntryLimit);
+      ShowWarning(ctx, "    Not room in memory for Index");
+      const IndexRecordBytes header = EncodeIndexHeader(MakeIndexHeader(slot.stamp, entryCount, true));
+      index.Store(0, header);
+      // Where no file can be created the catalog is still searched, just
+      // without leaving the indicator behind.
+      if (ctx.platform.FreeDisk() >= kIndexRecordBytes + kDiskSlack) {
+        CheckStep(ctx, 10,
+                  ctx.platform.ReplaceFile(slot.indexName,
+                                           std::string_view(header.data(), header.size())));
+      }
+      slot.indexState = IndexState::kUnusable;
+      break;
+    }
+    case IndexOutcome::kNoDisk:
+      ShowNotCreated(ctx, " Disk Room Available:", diskRoom);
+      ShowWarning(ctx, "    Not room on Disk for this Index");
+      slot.indexState = IndexState::kUnusable;
+      break;
+  }
+  return outcome;
+}
+
+namespace {
+
+// The record of a finished entry, written straight from its slots.
+IndexRecordBytes IndexRecordOf(const CatalogRecord& record, int64_t length, int64_t offset) {
+  const std::string_view line1 = record.Slot(1);
+  const std::string_view line2 = record.Slot(2);
+  const std::string_view line5 = record.Slot(5);
+  size_t slash = line2.find('/');
+  if (slash == std::string_view::npos) slash = 10;
+  IndexRecordBytes out{};
+  PutText(out, 0, line1.substr(0, 13), 13);
+  PutText(out, 13, line2.substr(0, std::min<size_t>(slash, 10)), 10);
+  Put16(out, 23, 0);
+  PutText(out, 25, record.libraryText, 2);
+  PutText(out, 27, line5.substr(12, 67), 67);
+  Put16(out, 94, record.weeksOld);
+  Put32(out, 96, ReadNumber(line2.substr(22, 7)));
+  Put16(out, 100, Field16(ReadNumber(line2.substr(37, 5))));
+  Put16(out, 102, Field16(length));
+  Put32(out, 104, static_cast<int32_t>(offset));
+  return out;
+}
+
+// The build's owner of the scan: its end-of-entry step stores index records.
+struct IndexBuildPass {
+  CatalogIndex& index;
+  int16_t entryLimit;
+  int64_t entryCount = 0;  // the entry last finished
+  int64_t entryStart = 0;  // byte offset of the current entry's header line
+  bool overflow = false;   // an entry beyond EntryLimit was met
+
+  bool BeforeLine(CatalogScan&) { return true; }  // a build cannot be interrupted
+  bool AfterLine(CatalogScan&) { return true; }
+
+  void EndOfEntry(CatalogScan& scan) {
+    scan.ParseHeader();
+    if (scan.skipEntry) {
+      scan.skipEntry = false;
+    } else {
+      // Counted on after an overflow, so that it ends as the catalog's count.
+      entryCount = scan.entryNumber - 1;
+      // An offset the 32-bit field cannot hold could not be found again.
+      if (entryCount > entryLimit || entryStart > std::numeric_limits<int32_t>::max()) {
+        overflow = true;
+      }
+      if (!overflow) {
+        index.Store(static_cast<int32_t>(entryCount),
+                    IndexRecordOf(scan.record, scan.entryBytes, entryStart));
+      }
+    }
+    entryStart = scan.bytePos - scan.lastLineBytes;
+    scan.entryBytes = 0;
+    scan.ClearSlots();
+    scan.slot = 1;
+  }
+};
+
+}  // namespace
+
+void BuildIndex(Context& ctx, CatalogSlot& slot) {
+  Screen& screen = ctx.screen;
+  const AttributeRoles& a = ctx.attr;
+  screen.ClearWindow(2, 1, 5, 80, a.NormalAttr);
+  screen.ClearWindow(9, 1, 25, 80, a.NormalAttr);
+  screen.PrintAt(" Creating Index File For " + FileNameToCp437(slot.fileName) + " ", 10, 23,
+                 a.InverseAttr);
+
+  // The catalog may have changed since start-up: the index gets the stamp of
+  // the file it is built from.
+  FileStamp now;
+  if (ctx.platform.Stat(slot.fileName, now) == dos::kOk) slot.stamp = now;
+  slot.dayNumber = DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day);
+  if (ctx.index.capacity() < int32_t{ctx.EntryLimit} + 1) ctx.index.Reset(ctx.EntryLimit);
+
+  CatalogScan scan(screen, a);
+  scan.Start(slot.dayNumber);
+  IndexBuildPass pass{ctx.index, ctx.EntryLimit};
+  LineReader reader(ctx.platform);
+  RunScan(scan, reader, slot.fileName, pass);
+  pass.EndOfEntry(scan);
+
+  if (!pass.overflow && scan.badFormat) {
+    ClearScanLabels(screen, a);
+    ShowFormatNotice(ctx, scan);
+    return;
+  }
+  FinishIndexBuild(ctx, slot, pass.entryCount, pass.overflow, scan.bytePos);
+  if (ctx.err.FatalError && ctx.err.ProgramLoc == 4) return;
+  ClearScanLabels(screen, a);
 }
 
 }  // namespace librix

@@ -1,12 +1,146 @@
-// The index file kept beside each catalog.
+// The index file kept beside each catalog, the in-memory index and the steps
+// that check, build and load it.
+//
+// Index file (the catalog's base name with ".INX"): 108-byte records and
+// nothing else, record 0 the header, records 1 to N the catalog's entries in
+// file order. Integers are little-endian two's complement, texts code page 437
+// padded with blanks on the right, without terminators. The file is always
+// written whole, through a temporary file and a rename.
+//
+// Entry record (IndexEntry), by byte offset:
+//     0  13  user-ID field: columns 1-13 of the entry's header line
+//    13  10  file name: line 2 up to its first "/" (first 10 characters without one)
+//    23   2  0
+//    25   2  library text
+//    27  67  keyword text: columns 13-79 of line 5
+//    94   2  weeks old, 0 to 32767
+//    96   4  file size
+//   100   2  download count, 32767 when the catalog says 32767 or more
+//   102   2  entry length: bytes of the entry's lines with their line ends
+//   104   4  entry offset: byte offset of the entry's header line
+//
+// Header record (IndexHeader), same layout:
+//     0  13  stamp text of the catalog (YYMMDDHHMMSS) and one blank
+//    13  10  blanks
+//    23   2  0
+//    25   2  blanks
+//    27  67  note: " N" (the record count), with "  Indicator Record Only" after
+//            it in an indicator-only file
+//    94   2  indicator flag: 0, or -1 in an indicator-only file (header alone)
+//    96   6  0
+//   102   2  record count: entries + 1 (in an indicator-only file the entries
+//            the catalog has, + 1, though only the header is stored)
+//   104   4  catalog size in bytes, as its directory entry gives it
+//
+// A 16-bit field never wraps: a count or length that does not fit is stored as
+// 32767.
 #pragma once
 
-#include "shell/context.h"
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "catalog/catalog_slot.h"
+#include "platform/platform.h"
 
 namespace librix {
 
+struct Context;
+
+constexpr int kIndexRecordBytes = 108;
+
+using IndexRecordBytes = std::array<char, kIndexRecordBytes>;
+
+// One entry of the catalog as its index record holds it.
+struct IndexEntry {
+  std::string userId = std::string(13, ' ');
+  std::string fileName = std::string(10, ' ');
+  std::string library = "  ";
+  std::string keywords = std::string(67, ' ');
+  int16_t weeksOld = 0;
+  int32_t fileSize = 0;
+  int16_t downloadCount = 0;
+  int16_t entryLength = 0;
+  int32_t entryOffset = 0;
+};
+
+// Record 0 of an index file.
+struct IndexHeader {
+  std::string stamp = std::string(12, ' ');  // the catalog's stamp text
+  std::string note;
+  int16_t indicatorFlag = 0;
+  int16_t recordCount = 0;
+  int32_t catalogSize = 0;
+};
+
+IndexRecordBytes EncodeIndexEntry(const IndexEntry& entry);
+IndexEntry DecodeIndexEntry(std::string_view record);  // `record`: 108 bytes
+IndexRecordBytes EncodeIndexHeader(const IndexHeader& header);
+IndexHeader DecodeIndexHeader(std::string_view record);  // `record`: 108 bytes
+
+// The header of a catalog with `entries` entries; an indicator-only header
+// when `indicatorOnly`.
+IndexHeader MakeIndexHeader(const FileStamp& stamp, int64_t entries, bool indicatorOnly);
+
+// A count for a 16-bit field: values above 32767 become 32767, below -32768
+// become -32768.
+int16_t Field16(int64_t value);
+
+// The 12-character stamp text YYMMDDHHMMSS of a catalog's directory entry.
+std::string StampText(const FileStamp& stamp);
+
+// A catalog size as the header's 32-bit field holds it (the low 32 bits).
+int32_t CatalogSizeField(int64_t size);
+
+// The index of the catalog built or loaded last: room for EntryLimit entries
+// and the header, laid out exactly as the file.
+class CatalogIndex {
+ public:
+  // Room for `entryLimit` entries and the header; forgets what it held.
+  void Reset(int16_t entryLimit);
+  // Records it has room for, header included.
+  int32_t capacity() const { return static_cast<int32_t>(bytes_.size() / kIndexRecordBytes); }
+
+  // Record `k` (0 = the header); an empty view outside the index.
+  std::string_view Record(int32_t k) const;
+  // Stores record `k`; a record outside the index is not stored. False then.
+  bool Store(int32_t k, const IndexRecordBytes& record);
+  // Records 0 to `last`, as the file holds them (at most what the index has).
+  std::string_view Records(int32_t last) const;
+  // Where a bulk read puts records 0 to capacity() - 1.
+  char* ReadArea() { return bytes_.data(); }
+
+  IndexEntry Entry(int32_t k) const { return DecodeIndexEntry(Record(k)); }
+  IndexHeader Header() const { return DecodeIndexHeader(Record(0)); }
+
+  int32_t entryCount = 0;  // entries it holds, after LoadIndex
+
+ private:
+  std::string bytes_;
+};
+
 // Start-up check of one catalog: sets its day number from its file stamp and
-// its index state from an existing index file.
+// its index state from an existing index file (ProgramLoc 7).
 void CheckIndex(Context& ctx, CatalogSlot& slot);
+
+// Scans the catalog, writes its index file or explains on screen why not, and
+// leaves the state ready or unusable (unchanged when it is not a catalog).
+// Returns with the pause prompt answered, or with FatalError set.
+void BuildIndex(Context& ctx, CatalogSlot& slot);
+
+// How a build that found a catalog ends.
+enum class IndexOutcome { kBuilt, kNoMemory, kNoDisk };
+
+// The end of a build whose scan stored entries 1 to `entryCount` (or met more
+// than EntryLimit when `overflow`) after `catalogBytes` bytes of lines: decides
+// the outcome, writes the index file (ProgramLoc 4) or the indicator-only file
+// (ProgramLoc 10), paints the result screen and waits for its key.
+IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, bool overflow,
+                              int64_t catalogBytes);
+
+// Reads the catalog's index file into ctx.index, at most as many whole records
+// as it has room for (ProgramLoc 6).
+void LoadIndex(Context& ctx, const CatalogSlot& slot);
 
 }  // namespace librix

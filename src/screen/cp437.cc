@@ -134,11 +134,6 @@ char Cp437ToAscii(uint8_t b) {
     case 0xDA: case 0xBF: case 0xC0: case 0xD9: return '+';
     default: break;
   }
-  if (b >= 0x80) {
-    // Letters with accents keep their base letter where it is obvious.
-    const char32_t cp = Cp437ToUnicode(b);
-    if (cp >= 0xC0 && cp <= 0xFF) return '?';
-  }
   return b == 0 ? ' ' : '?';
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/catalog_slot.h"
+#include "catalog/index.h"
 #include "marks/marked_list.h"
 #include "platform/platform.h"
 #include "rates/rate_table.h"
@@ -49,6 +50,7 @@ struct Context {
   bool beepRequested = false;  // set by a warning, consumed by the next pause
 
   std::vector<CatalogSlot> catalogs;
+  CatalogIndex index;  // the index of the catalog built or loaded last
   std::vector<std::string> menuItems;  // the main menu: 4 fixed items, then the catalogs
 
   SearchSpec search;

@@ -120,6 +120,7 @@ StartupResult StartUp(Context& ctx, const RunOptions& options) {
 
   ctx.EntryLimit = ComputeEntryLimit(ctx.platform.FreeMemory());
   ctx.entryLimitText = FormatNumber(ctx.EntryLimit, 6);
+  ctx.index.Reset(ctx.EntryLimit);
 
   screen.ClearWindow(1, 1, 25, 80, ctx.attr.NormalAttr);
   const std::string title = kTitle;

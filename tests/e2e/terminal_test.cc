@@ -122,23 +122,26 @@ TEST_F(TerminalTest, KeySequencesOutsideTheTerminfoEntry) {
   s.SendText("\x1b[99~");
   s.SendKeys({"Down"});
   EXPECT_TRUE(WaitForBar(s, "12:Change Rates")) << Bar(s);
-  s.SendKeys({"Up", "Home"});  // runs the item under the bar, then the menu again
+  s.SendKeys({"Up", "Home"});  // runs the item under the bar: the instructions
+  ASSERT_TRUE(s.WaitForText("- To Quit")) << s.ScreenText();
+  s.SendKeys({"Escape"});
   EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
   s.SendKeys({"Right", "End", "Left"});  // End runs UTILS (a visit), then the menu
   EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
 }
 
 TEST_F(TerminalTest, FileBytesNeverReachTheTerminalRaw) {
-  // An ESC with a clear-screen sequence and bytes that are no UTF-8 in a name.
+  // An ESC with a clear-screen sequence and bytes that are no UTF-8 in a name:
+  // what CP437 cannot show of a name becomes "?".
   dir.Write("A\x1b[2J\x1b[HZ.CAT", "x\r\n");
   dir.Write("\x82T\xC9.CAT", "x\r\n");
   TmuxSession s(dir);
   ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
   const std::vector<std::string> screen = s.Screen();
-  EXPECT_NE(screen[13].find("A\u2190[2J\u2190[HZ"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[13].find("A?[2J?[HZ"), std::string::npos) << s.ScreenText();
   EXPECT_NE(screen[9].find("IBMCOM"), std::string::npos) << s.ScreenText();
   EXPECT_NE(screen[10].find("UTILS"), std::string::npos) << s.ScreenText();
-  EXPECT_NE(screen[11].find("\u00E9T\u2554"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(screen[11].find("?T?"), std::string::npos) << s.ScreenText();
   EXPECT_NE(screen[0].find("LIBRIX v 1.11"), std::string::npos) << s.ScreenText();
   EXPECT_NE(screen[1].find(kMenuHead), std::string::npos) << s.ScreenText();
   s.SendKeys({"Escape"});

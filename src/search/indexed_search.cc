@@ -1,0 +1,178 @@
+#include "search/indexed_search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "catalog/dates.h"
+#include "catalog/numbers.h"
+#include "search/matching.h"
+#include "search/search_loop.h"
+#include "shell/context.h"
+
+namespace librix {
+namespace {
+
+constexpr size_t kDateColumn = 45;
+constexpr size_t kDateWidth = 9;
+
+void PutSlot(CatalogRecord& record, int slot, std::string_view line) {
+  std::string& target = record.Slot(slot);
+  const size_t n = std::min<size_t>(line.size(), kSlotWidth);
+  std::memcpy(target.data(), line.data(), n);
+  std::memset(target.data() + n, ' ', kSlotWidth - n);
+}
+
+void Put(std::string& slot, size_t col, std::string_view text) {
+  std::memcpy(slot.data() + col - 1, text.data(), text.size());
+}
+
+int16_t Le16(std::string_view record, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(
+      static_cast<unsigned char>(record[at]) | (static_cast<unsigned char>(record[at + 1]) << 8)));
+}
+
+int32_t Le32(std::string_view record, size_t at) {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < 4; ++i) bits |= uint32_t{static_cast<unsigned char>(record[at + i])} << (8 * i);
+  return static_cast<int32_t>(bits);
+}
+
+bool SameVersion(const FileStamp& a, const FileStamp& b) {
+  return StampText(a) == StampText(b) && CatalogSizeField(a.size) == CatalogSizeField(b.size);
+}
+
+// The visit's rows survive a build that has to run in the middle of a search.
+void BuildAgain(Context& ctx, CatalogSlot& slot) {
+  const Grid before = ctx.screen.grid();
+  BuildIndex(ctx, slot);
+  if (ctx.err.FatalError) return;
+  for (int row : {1, 2, 3, 4, 5, 6, 7, 8, 23, 24}) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const Cell& cell = before.At(row, col);
+      ctx.screen.PrintAt(std::string_view(reinterpret_cast<const char*>(&cell.ch), 1), row, col,
+                         cell.attr);
+    }
+  }
+  ctx.screen.ClearWindow(9, 1, 22, 80, ctx.attr.NormalAttr);
+  ctx.screen.ClearWindow(25, 1, 25, 80, ctx.attr.NormalAttr);
+}
+
+}  // namespace
+
+void PrepareIndexedEntry(const CatalogVisit& visit, std::string_view rec, CatalogRecord& record,
+                         std::array<std::string, 2>& kept) {
+  PutSlot(record, 1, rec.substr(0, 13));
+  PutSlot(record, 2, rec.substr(13, 10));
+  PutSlot(record, 5, rec.substr(27, 67));
+  const int16_t storedWeeks = Le16(rec, 94);
+  const int32_t size = Le32(rec, 96);
+  const int16_t count = Le16(rec, 100);
+
+  std::array<char, 10> sizeText;
+  FormatNumberInto(sizeText, size);
+  std::array<char, 7> countText;
+  FormatNumberInto(countText, count);
+  std::array<char, 4> weeksText;
+  WeeksTextInto(weeksText, storedWeeks);
+  record.weeksOld = static_cast<int16_t>(ReadNumber(std::string_view(weeksText.data(), 4)));
+  record.avgPerWeek = AveragePerWeek(count, record.weeksOld);
+  record.libraryText.assign(rec.substr(25, 2));
+  record.libraryNumber = static_cast<int16_t>(ReadNumber(record.libraryText));
+  DecorateEntry(visit, record);
+
+  std::string& line1 = record.Slot(1);
+  Put(line1, 21, rec.substr(25, 2));
+  std::string& line2 = record.Slot(2);
+  Put(line2, 17, "Bytes:");
+  Put(line2, 23, std::string_view(sizeText.data() + 3, 7));
+  Put(line2, 30, ", Count:");
+  Put(line2, 38, std::string_view(countText.data() + 2, 5));
+  kept[0].assign(line1);
+  kept[1].assign(line2);
+}
+
+void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
+                   const std::array<std::string, 2>& kept, CatalogRecord& record) {
+  // The index may be damaged or older than the catalog: an entry that does not
+  // lie inside the file is an error, never a read of someone else's bytes.
+  const int64_t offset = entry.entryOffset;
+  DosError err = offset < 0 || offset > catalog.Size() ? dos::kInputPastEnd : catalog.Seek(offset);
+  if (!CheckStep(ctx, 8, err)) return;
+  const int64_t want = int64_t{entry.entryLength} - 2;
+  std::string text;
+  if (want < 0 || offset + want > catalog.Size()) {
+    err = dos::kInputPastEnd;
+  } else {
+    text.resize(static_cast<size_t>(want));
+    size_t got = 0;
+    err = catalog.Read(text.data(), text.size(), got);
+    if (err == dos::kOk && got < text.size()) err = dos::kInputPastEnd;
+  }
+  if (!CheckStep(ctx, 9, err)) return;
+
+  // Lines end in CR LF, or in LF or CR alone, as the line reader takes them.
+  int slot = 1;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    PutSlot(record, slot, std::string_view(text).substr(start, end - start));
+    if (slot < kEntrySlots) ++slot;
+    if (end == text.size()) break;
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  }
+
+  const std::string date = record.Slot(2).substr(kDateColumn - 1, kDateWidth);
+  record.Slot(1) = kept[0];
+  record.Slot(2) = kept[1];
+  record.Slot(2).replace(kDateColumn - 1, kDateWidth, date);
+  record.dateText = date;
+}
+
+void RunIndexedSearch(Context& ctx, CatalogVisit& visit) {
+  CatalogSlot& slot = visit.catalog;
+  // The catalog can change while the program runs; an index of another
+  // version is never searched. A catalog that is gone is left for the open
+  // below to report.
+  FileStamp now;
+  if (ctx.platform.Stat(slot.fileName, now) == dos::kOk && !SameVersion(now, slot.stamp)) {
+    BuildAgain(ctx, slot);
+    if (ctx.err.FatalError) return;
+  }
+  // Only a full index can be searched: a catalog too large now, or one whose
+  // header alone is on disk because its build found no catalog, goes line by line.
+  if (slot.indexState != IndexState::kReady) {
+    RunSequentialSearch(ctx, visit);
+    return;
+  }
+
+  LoadIndex(ctx, slot);
+  if (ctx.err.FatalError) return;
+  const CatalogIndex& index = ctx.index;
+  visit.indexed = true;
+  ctx.screen.PrintAt("     [Indexed Search] on:", 24, 1, ctx.attr.NormalAttr);
+
+  InputFile catalog;
+  if (!CheckStep(ctx, 12, ctx.platform.OpenInput(slot.fileName, catalog))) return;
+  CatalogRecord record;
+  std::array<std::string, 2> kept;
+  for (int32_t i = 1; i <= index.entryCount; ++i) {
+    const std::string_view rec = index.Record(i);
+    PrepareIndexedEntry(visit, rec, record, kept);
+    const bool match = ctx.LastKey == keys::F3 ? EntryMatches(ctx.search, record) : true;
+    if (match) {
+      ReadEntryText(ctx, catalog, DecodeIndexEntry(rec), kept, record);
+      if (ctx.err.FatalError) break;
+      ShowEntry(ctx, visit, record);
+    }
+    HandleBrowseKey(ctx, visit);
+    if (visit.StopSearch) break;
+  }
+  visit.indexed = false;
+  if (ctx.err.FatalError) return;
+  if (!CheckStep(ctx, 13, catalog.Close())) return;
+  HandleBrowseKey(ctx, visit);
+  if (!visit.StopSearch) SearchDoneNotice(ctx);
+}
+
+}  // namespace librix

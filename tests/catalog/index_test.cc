@@ -1,0 +1,869 @@
+// The index file: its bytes, the start-up check across runs, loading, and the
+// build's outcomes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "catalog/index.h"
+#include "search/visit.h"
+#include "shell/messages.h"
+#include "support/flow.h"
+
+namespace librix {
+namespace {
+
+using test::Flow;
+
+// Records spelled out from the layout, independently of the encoder.
+std::string Txt(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string Le16(int v) {
+  const auto u = static_cast<uint16_t>(v);
+  return {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+}
+
+std::string Le32(int64_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((u >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string EntryBytes(std::string_view user, std::string_view file, std::string_view lib,
+                       std::string_view keywords, int weeks, int64_t size, int count, int length,
+                       int64_t offset) {
+  return Txt(user, 13) + Txt(file, 10) + Le16(0) + Txt(lib, 2) + Txt(keywords, 67) + Le16(weeks) +
+         Le32(size) + Le16(count) + Le16(length) + Le32(offset);
+}
+
+std::string HeaderBytes(std::string_view stamp, std::string_view note, int flag, int count,
+                        int64_t catalogSize) {
+  return Txt(stamp, 13) + Txt("", 10) + Le16(0) + "  " + Txt(note, 67) + Le16(flag) +
+         std::string(6, '\0') + Le16(count) + Le32(catalogSize);
+}
+
+// A number right-aligned in `width` characters.
+std::string Right(size_t n, size_t width) {
+  const std::string digits = std::to_string(n);
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
+// Free memory that gives this EntryLimit.
+int64_t MemoryFor(int entryLimit) { return 8400 + 108 * int64_t{entryLimit}; }
+
+const std::string kCatalog = test::CrLf({
+    "[70000,1001]    Lib:  1",
+    "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91",
+    "",
+    "  Title   : AUTOSIG Version 6.8b: CIS communications program",
+    "  Keywords: ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES",
+});
+
+// The catalog A.CAT dated 15 March 1992 10:20:30, whose stamp is 920315102030.
+void WriteCatalog(Flow& f, const std::string& bytes = kCatalog) {
+  f.dir.Write("A.CAT", bytes);
+  f.dir.SetTime("A.CAT", 1992, 3, 15, 10, 20, 30);
+}
+
+TEST(IndexFormatTest, EntryAndHeaderBytes) {
+  IndexEntry e;
+  e.userId = "[70000,1001] ";
+  e.fileName = "ATO68B.EXE";
+  e.library = " 1";
+  e.keywords = "ATO AUTOSIG";
+  e.weeksOld = 20;
+  e.fileSize = 133248;
+  e.downloadCount = -2;
+  e.entryLength = 300;
+  e.entryOffset = 70000;
+  const IndexRecordBytes rec = EncodeIndexEntry(e);
+  const std::string want =
+      EntryBytes("[70000,1001] ", "ATO68B.EXE", " 1", "ATO AUTOSIG", 20, 133248, -2, 300, 70000);
+  EXPECT_EQ(std::string(rec.data(), rec.size()), want);
+  const IndexEntry back = DecodeIndexEntry(want);
+  EXPECT_EQ(back.keywords, Txt("ATO AUTOSIG", 67));
+  EXPECT_EQ(back.downloadCount, -2);
+  EXPECT_EQ(back.entryOffset, 70000);
+
+  FileStamp stamp{1992, 3, 5, 8, 9, 4, 10002};
+  const IndexRecordBytes full = EncodeIndexHeader(MakeIndexHeader(stamp, 3, false));
+  EXPECT_EQ(std::string(full.data(), full.size()), HeaderBytes("920305080904", " 4", 0, 4, 10002));
+  const IndexRecordBytes ind = EncodeIndexHeader(MakeIndexHeader(stamp, 40000, true));
+  EXPECT_EQ(std::string(ind.data(), ind.size()),
+            HeaderBytes("920305080904", " 32767  Indicator Record Only", -1, 32767, 10002));
+  // A damaged record shorter than 108 bytes reads as zeros past its end.
+  EXPECT_EQ(DecodeIndexHeader("12").recordCount, 0);
+}
+
+TEST(IndexFormatTest, StampTextAndWideFields) {
+  EXPECT_EQ(StampText({1992, 3, 15, 10, 20, 30, 0}), "920315102030");
+  EXPECT_EQ(StampText({2005, 12, 1, 0, 0, 9, 0}), "051201000009");
+  EXPECT_EQ(Field16(32767), 32767);
+  EXPECT_EQ(Field16(32768), 32767);
+  EXPECT_EQ(Field16(70000), 32767);
+  EXPECT_EQ(Field16(-40000), -32768);
+  EXPECT_EQ(CatalogSizeField((int64_t{1} << 32) + 5), 5);
+}
+
+// The state CheckIndex leaves for A.CAT with this A.INX, at this EntryLimit.
+struct CheckCase {
+  const char* what;
+  std::string inx;
+  int entryLimit;
+  IndexState want;
+};
+
+TEST(CheckIndexTest, StatesInTheirOrder) {
+  const int64_t size = static_cast<int64_t>(kCatalog.size());
+  const std::string good = "920315102030";
+  const std::string entry = EntryBytes("[1] ", "X", " 1", "", 0, 0, 0, 10, 0);
+  const std::vector<CheckCase> cases = {
+      {"matching", HeaderBytes(good, " 2", 0, 2, size) + entry, 5, IndexState::kReady},
+      {"other date", HeaderBytes("920315102032", " 2", 0, 2, size) + entry, 5, IndexState::kNone},
+      {"other size", HeaderBytes(good, " 2", 0, 2, size + 1) + entry, 5, IndexState::kNone},
+      {"count above limit", HeaderBytes(good, " 7", 0, 7, size), 5, IndexState::kUnusable},
+      {"count of limit + 1", HeaderBytes(good, " 6", 0, 6, size), 5, IndexState::kUnusable},
+      {"count of limit", HeaderBytes(good, " 5", 0, 5, size), 5, IndexState::kReady},
+      {"too large beats other date", HeaderBytes("x", " 9", 0, 9, 1), 5, IndexState::kUnusable},
+      {"indicator", HeaderBytes(good, " 9", -1, 9, size), 10, IndexState::kIndicatorOnly},
+      {"indicator of other date", HeaderBytes("x", " 3", -1, 3, 1), 10,
+       IndexState::kIndicatorOnly},
+      {"too large indicator", HeaderBytes(good, " 9", -1, 9, size), 7, IndexState::kUnusable},
+      {"count -1", HeaderBytes(good, "", 0, -1, size), 5, IndexState::kReady},
+      {"count 32767", HeaderBytes(good, "", 0, 32767, size), 32766, IndexState::kUnusable},
+      {"109 bytes", HeaderBytes(good, " 1", 0, 1, size) + "z", 5, IndexState::kReady},
+  };
+  for (const CheckCase& c : cases) {
+    Flow f;
+    WriteCatalog(f);
+    f.dir.Write("A.INX", c.inx);
+    f.platform.memoryOverride = MemoryFor(c.entryLimit);
+    f.Run();
+    ASSERT_TRUE(f.scriptEnded) << c.what;
+    ASSERT_EQ(f.ctx.catalogs.size(), 1u);
+    EXPECT_EQ(f.ctx.catalogs[0].indexState, c.want) << c.what;
+    EXPECT_EQ(f.ctx.catalogs[0].dayNumber, 92 * 365 + 59 + 15) << c.what;
+    EXPECT_EQ(f.ctx.err.ProgramLoc, 7) << c.what;
+    EXPECT_FALSE(f.ctx.err.FatalError) << c.what;
+  }
+}
+
+TEST(CheckIndexTest, NoIndexFileLeavesNone) {
+  Flow f;
+  WriteCatalog(f);
+  f.Run();
+  EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kNone);
+  EXPECT_EQ(f.ctx.catalogs[0].dayNumber, 33654);
+}
+
+// A run that ended with the DOS error report on row 25.
+void ExpectReport(const Flow& f, int loc, DosError code, const std::string& what) {
+  EXPECT_EQ(f.Row(25).substr(0, 54), MessageLine(DosErrorReportText(loc, code))) << what;
+  EXPECT_EQ(f.AttrAt(25, 1), 0x40) << what;
+}
+
+TEST(CheckIndexTest, UnreadableHeaderEndsTheRunAtLocation7) {
+  for (size_t bytes : {0, 50, 107}) {
+    Flow f;
+    WriteCatalog(f);
+    f.dir.Write("A.INX", std::string(bytes, 'x'));
+    f.Run();
+    ExpectReport(f, 7, dos::kInputPastEnd, std::to_string(bytes));
+    EXPECT_TRUE(f.ctx.err.FatalError);
+    EXPECT_FALSE(f.dir.Exists("LIBRIX.CNF"));  // nothing is saved after an error
+  }
+  Flow f;
+  WriteCatalog(f);
+  std::filesystem::create_directory(f.dir.PathOf("A.INX"));
+  f.Run();
+  ExpectReport(f, 7, dos::kAccessDenied, "directory");
+}
+
+TEST(CheckIndexTest, FailingReadsOfTheHeaderReportLocation7) {
+  const std::string inx =
+      HeaderBytes("920315102030", " 1", 0, 1, static_cast<int64_t>(kCatalog.size()));
+  int64_t withIndex = 0;
+  {
+    Flow f;
+    WriteCatalog(f);
+    f.dir.Write("A.INX", inx);
+    f.Run();
+    withIndex = f.platform.operationCount();
+  }
+  // Opening, reading and closing the index are start-up's last operations.
+  for (int64_t op = withIndex - 2; op <= withIndex; ++op) {
+    Flow f;
+    WriteCatalog(f);
+    f.dir.Write("A.INX", inx);
+    f.platform.faults = {op, dos::kDeviceIo};
+    f.Run();
+    ExpectReport(f, 7, dos::kDeviceIo, std::to_string(op));
+  }
+}
+
+// LoadIndex straight on a context with an index of room for `entryLimit`.
+struct LoadFixture {
+  explicit LoadFixture(int entryLimit) {
+    f.ctx.EntryLimit = static_cast<int16_t>(entryLimit);
+    f.ctx.index.Reset(f.ctx.EntryLimit);
+    slot.indexName = "A.INX";
+  }
+  Flow f;
+  CatalogSlot slot;
+};
+
+TEST(LoadIndexTest, ReadsWholeRecordsAsFarAsTheRoomGoes) {
+  const std::string header = HeaderBytes("920315102030", " 4", 0, 4, 100);
+  std::string records;
+  for (int k = 1; k <= 6; ++k) {
+    records += EntryBytes("[" + std::to_string(k) + "]", "F", " 1", "", 0, 0, 0, 10, k);
+  }
+  struct Case {
+    std::string file;
+    int entryLimit;
+    int32_t entries;
+  };
+  for (const Case& c : {Case{header, 5, 0}, Case{header + "z", 5, 0},
+                        Case{header + records.substr(0, 3 * 108), 5, 3},
+                        Case{header + records.substr(0, 3 * 108 + 50), 5, 3},
+                        Case{header + records, 5, 5}, Case{header + records, 0, 0}}) {
+    LoadFixture t(c.entryLimit);
+    t.f.dir.Write("A.INX", c.file);
+    LoadIndex(t.f.ctx, t.slot);
+    EXPECT_FALSE(t.f.ctx.err.FatalError) << c.file.size();
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6);
+    EXPECT_EQ(t.f.ctx.index.entryCount, c.entries) << c.file.size();
+    for (int k = 1; k <= c.entries; ++k) {
+      EXPECT_EQ(t.f.ctx.index.Entry(k).entryOffset, k);
+    }
+    EXPECT_TRUE(t.f.ctx.index.Record(c.entryLimit + 1).empty());
+  }
+}
+
+TEST(LoadIndexTest, FailuresSetLocation6) {
+  struct Case {
+    const char* what;
+    std::string file;  // empty name: no file; "/" a directory
+    DosError want;
+  };
+  for (const Case& c : {Case{"missing", "", dos::kFileNotFound}, Case{"dir", "/", dos::kAccessDenied},
+                        Case{"0 bytes", std::string(), dos::kBufferTooSmall},
+                        Case{"107 bytes", std::string(107, 'x'), dos::kBufferTooSmall}}) {
+    LoadFixture t(5);
+    if (c.file == "/") {
+      std::filesystem::create_directory(t.f.dir.PathOf("A.INX"));
+    } else if (std::string_view(c.what) != "missing") {
+      t.f.dir.Write("A.INX", c.file);
+    }
+    LoadIndex(t.f.ctx, t.slot);
+    EXPECT_TRUE(t.f.ctx.err.FatalError) << c.what;
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6) << c.what;
+    EXPECT_EQ(t.f.ctx.err.ErrorCode, c.want) << c.what;
+  }
+  for (int64_t op = 1; op <= 3; ++op) {  // open, read, close
+    LoadFixture t(5);
+    t.f.dir.Write("A.INX", HeaderBytes("x", " 1", 0, 1, 0));
+    t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDeviceIo};
+    LoadIndex(t.f.ctx, t.slot);
+    EXPECT_EQ(t.f.ctx.err.ErrorCode, dos::kDeviceIo) << op;
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6) << op;
+  }
+}
+
+// A screen row made of texts at their columns, without trailing blanks.
+std::string RowOf(std::initializer_list<std::pair<int, std::string>> parts) {
+  std::string row;
+  for (const auto& [col, text] : parts) {
+    row.resize(static_cast<size_t>(col - 1), ' ');
+    row += text;
+  }
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+// FinishIndexBuild straight on a context: entries 1 to `entries` stored by
+// hand, EntryLimit 5, the key pressed after the result screen.
+struct BuildFixture {
+  explicit BuildFixture(int64_t disk) {
+    f.ctx.EntryLimit = 5;
+    f.ctx.entryLimitText = "     5";
+    f.ctx.index.Reset(5);
+    f.platform.diskOverride = disk;
+    slot.fileName = "A.CAT";
+    slot.indexName = "A.INX";
+    slot.stamp = {1992, 3, 15, 10, 20, 30, 5000};
+    f.term.RecordScreens(true);
+    f.term.Press('x');
+  }
+  std::string Entry(int k) const {
+    return EntryBytes("[" + std::to_string(k) + "]", "F", " 1", "", 0, 0, 0, 10, k);
+  }
+  void Store(int entries) {
+    for (int k = 1; k <= entries; ++k) {
+      IndexRecordBytes rec{};
+      std::copy_n(Entry(k).begin(), kIndexRecordBytes, rec.begin());
+      f.ctx.index.Store(k, rec);
+    }
+  }
+  std::string ShownRow(int r) const {
+    return test::Trimmed(f.term.ScreensAtKeys().at(0), r);
+  }
+  Flow f;
+  CatalogSlot slot;
+};
+
+TEST(BuildResultTest, BuiltWritesEveryRecordAndPausesQuietly) {
+  const int64_t needed = 108 * 3 + 2048;
+  BuildFixture t(needed);  // exactly enough
+  t.Store(2);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234), IndexOutcome::kBuilt);
+  EXPECT_EQ(t.f.dir.Read("A.INX"),
+            HeaderBytes("920315102030", " 3", 0, 3, 5000) + t.Entry(1) + t.Entry(2));
+  EXPECT_EQ(t.slot.indexState, IndexState::kReady);
+  EXPECT_EQ(t.f.term.Beeps(), 0);
+  EXPECT_EQ(t.ShownRow(12), RowOf({{21, "  Index File Created:"}, {45, "A.INX"}}));
+  EXPECT_EQ(t.ShownRow(13), RowOf({{21, "   Number of Entries:"}, {47, "     2"}}));
+  EXPECT_EQ(t.ShownRow(14), RowOf({{21, "         Entry Limit:"}, {47, "     5"}}));
+  EXPECT_EQ(t.ShownRow(16), RowOf({{21, "Catalog Size (Bytes):"}, {45, "    1234"}}));
+  EXPECT_EQ(t.ShownRow(17), RowOf({{21, "  Index Size (Bytes):"}, {45, "     324"}}));
+  EXPECT_EQ(t.ShownRow(19), "");
+  EXPECT_EQ(t.ShownRow(25), std::string(54, ' ') + " [ENTER]  to Continue ...");
+  EXPECT_EQ(t.f.term.ScreensAtKeys().at(0).At(12, 45).attr, 0x1B);
+  EXPECT_EQ(t.f.term.ScreensAtKeys().at(0).At(12, 21).attr, 0x13);
+}
+
+TEST(BuildResultTest, NoRoomOnDiskWritesNothing) {
+  BuildFixture t(108 * 3 + 2048 - 1);
+  t.f.dir.Write("A.INX", "old");
+  t.Store(2);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234), IndexOutcome::kNoDisk);
+  EXPECT_EQ(t.f.dir.Read("A.INX"), "old");
+  EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
+  EXPECT_FALSE(t.f.ctx.err.FatalError);
+  EXPECT_EQ(t.ShownRow(12), RowOf({{21, "  Index File Created:"}, {45, "A.INX"}, {61, "* Not Created *"}}));
+  EXPECT_EQ(t.f.term.ScreensAtKeys().at(0).At(12, 61).attr, 0x9B);
+  EXPECT_EQ(t.ShownRow(19), RowOf({{21, " Disk Room Available:"}, {45, "      2371"}}));
+  EXPECT_EQ(t.ShownRow(25),
+            "    Not room on Disk for this Index                    [ENTER]  to Continue ...");
+  EXPECT_EQ(t.f.term.ScreensAtKeys().at(0).At(25, 1).attr, 0x40);
+  EXPECT_EQ(t.f.term.Beeps(), 1);
+}
+
+TEST(BuildResultTest, NoRoomInMemoryLeavesTheIndicatorRecord) {
+  BuildFixture t(int64_t{1} << 30);
+  t.Store(5);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 40000, true, 99), IndexOutcome::kNoMemory);
+  EXPECT_EQ(t.f.dir.Read("A.INX"),
+            HeaderBytes("920315102030", " 32767  Indicator Record Only", -1, 32767, 5000));
+  EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
+  EXPECT_EQ(t.ShownRow(13), RowOf({{21, "   Number of Entries:"}, {47, " 40000"}}));
+  EXPECT_EQ(t.ShownRow(17), RowOf({{21, "  Index Size (Bytes):"}, {45, " 4320108"}}));
+  EXPECT_EQ(t.ShownRow(19), RowOf({{21, " Max Indexes Allowed:"}, {45, "         5"}}));
+  EXPECT_EQ(t.ShownRow(25),
+            "    Not room in memory for Index                       [ENTER]  to Continue ...");
+  // The indicator is written only after the key.
+  EXPECT_EQ(t.f.term.Beeps(), 1);
+}
+
+TEST(BuildResultTest, NoRoomInMemoryWhereNoFileCanBeCreated) {
+  BuildFixture t(0);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99), IndexOutcome::kNoMemory);
+  EXPECT_FALSE(t.f.dir.Exists("A.INX"));
+  EXPECT_FALSE(t.f.ctx.err.FatalError);
+  EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
+}
+
+TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
+  for (int64_t op = 1; op <= 3; ++op) {  // create, write, commit
+    BuildFixture t(int64_t{1} << 30);
+    t.f.dir.Write("A.INX", "old");
+    t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
+    FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234);
+    EXPECT_TRUE(t.f.ctx.err.FatalError);
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 4);
+    EXPECT_EQ(t.f.ctx.err.ErrorCode, dos::kDiskFull);
+    EXPECT_EQ(t.f.term.KeysLeft(), 1u) << "no result screen after a failed write";
+    EXPECT_EQ(t.f.dir.Read("A.INX"), "old");
+    EXPECT_EQ(t.slot.indexState, IndexState::kNone);
+  }
+  for (int64_t op = 1; op <= 3; ++op) {
+    BuildFixture t(int64_t{1} << 30);
+    t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
+    FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99);
+    EXPECT_TRUE(t.f.ctx.err.FatalError);
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 10);
+    EXPECT_FALSE(t.f.dir.Exists("A.INX"));
+    EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
+  }
+}
+
+TEST(BuildResultTest, ReadOnlyDirectoryHasNoRoom) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root creates files anywhere";
+  Flow f;
+  std::filesystem::permissions(f.dir.path(), std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+  f.platform.diskOverride.reset();
+  EXPECT_EQ(f.platform.FreeDisk(), 0);
+}
+
+// Three entries after a preamble line, each line with its CR LF.
+const std::vector<std::vector<std::string>> kThreeEntries = {
+    {"[70000,1001]    Lib:  1", "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91", "",
+     "  Title   : AUTOSIG", "  Keywords: ATO AUTOSIG FORUM", "", "  A description.", ""},
+    {"[71111,2222]    Lib:123", "NEWFILE.ZIP     Bytes:    512, Count:40000, 15-Mar-92", "",
+     "  Title   : New", "  Keywords: NEW"},
+    {"[72222,3333]    Lib:  7", "X.TXT/Asc       Bytes:     10, Count:    3, 01-Jan-92", "",
+     "  Title   : Last", "  Keywords: LAST ONE", "", "  Text."},
+};
+
+std::string ThreeEntryCatalog() {
+  std::string out = "Preamble of the forum\r\n";
+  for (const auto& entry : kThreeEntries) {
+    for (const std::string& line : entry) out += line + "\r\n";
+  }
+  return out;
+}
+
+// The index of that catalog from the format rules.
+std::string ThreeEntryIndex(int64_t catalogSize) {
+  const int32_t day = 92 * 365 + 59 + 15;
+  const int weeks1 = (day - (91 * 365 + 273 + 26) + 3) / 7;
+  const int weeks3 = (day - (92 * 365 + 0 + 1) + 3) / 7;
+  std::vector<int64_t> offsets, lengths;
+  int64_t pos = 23;  // the preamble line
+  for (const auto& entry : kThreeEntries) {
+    offsets.push_back(pos);
+    int64_t bytes = 0;
+    for (const std::string& line : entry) bytes += static_cast<int64_t>(line.size()) + 2;
+    lengths.push_back(bytes);
+    pos += bytes;
+  }
+  lengths.back() += 2;  // the empty line delivered before the end
+  return HeaderBytes("920315102030", " 4", 0, 4, catalogSize) +
+         EntryBytes("[70000,1001] ", "ATO68B.EXE", " 1", "ATO AUTOSIG FORUM", weeks1, 133248, 3909,
+                    static_cast<int>(lengths[0]), offsets[0]) +
+         EntryBytes("[71111,2222] ", "NEWFILE.ZI", "23", "NEW", 0, 512, 32767,
+                    static_cast<int>(lengths[1]), offsets[1]) +
+         EntryBytes("[72222,3333] ", "X.TXT", " 7", "LAST ONE", weeks3, 10, 3,
+                    static_cast<int>(lengths[2]), offsets[2]);
+}
+
+// Start-up in a directory with A.CAT up to the main menu, then the build of
+// its index with these keys.
+void StartAndBuild(Flow& f, const std::string& catalog, std::initializer_list<KeyCode> keys) {
+  WriteCatalog(f, catalog);
+  f.Run();
+  ASSERT_TRUE(f.scriptEnded);
+  f.scriptEnded = false;
+  f.term.Press(keys);
+  f.term.RecordScreens(true);
+  try {
+    BuildIndex(f.ctx, f.ctx.catalogs.at(0));
+  } catch (const ScriptEnded&) {
+    f.scriptEnded = true;
+  }
+}
+
+TEST(BuildIndexTest, ThreeEntriesGiveTheirRecordsByteForByte) {
+  Flow f;
+  const std::string catalog = ThreeEntryCatalog();
+  StartAndBuild(f, catalog, {'x'});
+  const std::string inx = f.dir.Read("A.INX");
+  ASSERT_EQ(inx.size(), 432u);
+  EXPECT_EQ(inx, ThreeEntryIndex(static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kReady);
+  const Grid& shown = f.term.ScreensAtKeys().back();
+  EXPECT_EQ(shown.RowBytes(10).substr(22, 31), " Creating Index File For A.CAT ");
+  EXPECT_EQ(shown.At(10, 23).attr, 0x30);
+  EXPECT_EQ(test::Trimmed(shown, 13), RowOf({{21, "   Number of Entries:"}, {47, "     3"}}));
+  EXPECT_EQ(test::Trimmed(shown, 16),
+            RowOf({{21, "Catalog Size (Bytes):"}, {45, Right(catalog.size() + 2, 8)}}));
+  EXPECT_EQ(test::Trimmed(shown, 17), RowOf({{21, "  Index Size (Bytes):"}, {45, "     432"}}));
+  EXPECT_EQ(shown.RowBytes(1).substr(1, 4), "Item");  // the scan labels while it ran
+  EXPECT_EQ(f.grid().RowBytes(1).substr(0, 11), std::string(11, ' '));  // and gone after
+}
+
+// A later run: a fresh directory with the catalog (same date) and the index
+// file the earlier run left, at this EntryLimit, up to the main menu.
+void NextRun(const Flow& from, Flow& to, int entryLimit) {
+  to.dir.Write("A.CAT", from.dir.Read("A.CAT"));
+  to.dir.SetTime("A.CAT", 1992, 3, 15, 10, 20, 30);
+  if (from.dir.Exists("A.INX")) to.dir.Write("A.INX", from.dir.Read("A.INX"));
+  to.platform.memoryOverride = MemoryFor(entryLimit);
+  to.Run();
+}
+
+TEST(BuildIndexTest, AnIndexOfExactlyEntryLimitIsUnusableInTheNextRun) {
+  const std::string catalog = ThreeEntryCatalog();
+  Flow first;
+  first.platform.memoryOverride = MemoryFor(3);
+  StartAndBuild(first, catalog, {'x'});
+  EXPECT_EQ(first.dir.Read("A.INX").size(), 432u);
+  EXPECT_EQ(first.ctx.catalogs[0].indexState, IndexState::kReady);
+  Flow same, larger;
+  NextRun(first, same, 3);
+  EXPECT_EQ(same.ctx.catalogs[0].indexState, IndexState::kUnusable);
+  NextRun(first, larger, 4);
+  EXPECT_EQ(larger.ctx.catalogs[0].indexState, IndexState::kReady);
+}
+
+TEST(BuildIndexTest, OneEntryTooManyLeavesTheIndicatorUntilTheCatalogFits) {
+  const std::string catalog = ThreeEntryCatalog();
+  Flow first;
+  first.platform.memoryOverride = MemoryFor(2);
+  StartAndBuild(first, catalog, {'x'});
+  const Grid& shown = first.term.ScreensAtKeys().back();
+  EXPECT_EQ(shown.RowBytes(12).substr(60, 15), "* Not Created *");
+  EXPECT_EQ(test::Trimmed(shown, 13), RowOf({{21, "   Number of Entries:"}, {47, "     3"}}));
+  EXPECT_EQ(test::Trimmed(shown, 14), RowOf({{21, "         Entry Limit:"}, {47, "     2"}}));
+  EXPECT_EQ(test::Trimmed(shown, 25).substr(0, 32), "    Not room in memory for Index");
+  EXPECT_EQ(first.dir.Read("A.INX"),
+            HeaderBytes("920315102030", " 4  Indicator Record Only", -1, 4,
+                        static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(first.ctx.catalogs[0].indexState, IndexState::kUnusable);
+
+  for (int limit : {2, 3}) {
+    Flow later;
+    NextRun(first, later, limit);
+    EXPECT_EQ(later.ctx.catalogs[0].indexState, IndexState::kUnusable) << limit;
+  }
+  Flow fits;
+  NextRun(first, fits, 4);
+  EXPECT_EQ(fits.ctx.catalogs[0].indexState, IndexState::kIndicatorOnly);
+  fits.scriptEnded = false;
+  fits.term.Press('x');
+  BuildIndex(fits.ctx, fits.ctx.catalogs[0]);
+  EXPECT_EQ(fits.dir.Read("A.INX"), ThreeEntryIndex(static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(fits.ctx.catalogs[0].indexState, IndexState::kReady);
+}
+
+TEST(BuildIndexTest, ANewDateOfTheSameSizeIsBuiltAgain) {
+  const std::string catalog = ThreeEntryCatalog();
+  Flow first;
+  StartAndBuild(first, catalog, {'x'});
+  Flow later;
+  later.dir.Write("A.CAT", catalog);
+  later.dir.SetTime("A.CAT", 1992, 3, 16, 10, 20, 30);
+  later.dir.Write("A.INX", first.dir.Read("A.INX"));
+  later.Run();
+  EXPECT_EQ(later.ctx.catalogs[0].indexState, IndexState::kNone);
+  later.term.Press('x');
+  BuildIndex(later.ctx, later.ctx.catalogs[0]);
+  EXPECT_EQ(later.dir.Read("A.INX").substr(0, 12), "920316102030");
+  EXPECT_EQ(later.ctx.catalogs[0].dayNumber, 92 * 365 + 59 + 16);
+}
+
+TEST(BuildIndexTest, MoreEntriesThanAnyIndexHoldsAreCountedAndNeverStored) {
+  // 40,000 entries, beyond every 16-bit count of the file.
+  std::string catalog;
+  for (int i = 0; i < 40000; ++i) catalog += "[1] Lib: 1\r\nA/B\r\n";
+  Flow f;
+  f.platform.memoryOverride = int64_t{1} << 40;  // the largest EntryLimit, 32766
+  StartAndBuild(f, catalog, {'x'});
+  const Grid& shown = f.term.ScreensAtKeys().back();
+  EXPECT_EQ(test::Trimmed(shown, 13), RowOf({{21, "   Number of Entries:"}, {47, " 40000"}}));
+  EXPECT_EQ(test::Trimmed(shown, 19), RowOf({{21, " Max Indexes Allowed:"}, {45, "     32766"}}));
+  EXPECT_EQ(f.dir.Read("A.INX"),
+            HeaderBytes("920315102030", " 32767  Indicator Record Only", -1, 32767,
+                        static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kUnusable);
+  Flow later;
+  NextRun(f, later, 32766);
+  EXPECT_EQ(later.ctx.catalogs[0].indexState, IndexState::kUnusable);
+}
+
+TEST(BuildIndexTest, LongEntriesKeepTheLargestLength) {
+  std::string catalog = "[1] Lib: 1\r\nA/B\r\n";
+  for (int i = 0; i < 500; ++i) catalog += std::string(98, 'd') + "\r\n";  // 50,000 bytes
+  catalog += "[2] Lib: 1\r\nB/C\r\n";
+  Flow f;
+  StartAndBuild(f, catalog, {'x'});
+  const std::string inx = f.dir.Read("A.INX");
+  ASSERT_EQ(inx.size(), 3u * 108);
+  EXPECT_EQ(DecodeIndexEntry(std::string_view(inx).substr(108, 108)).entryLength, 32767);
+  EXPECT_EQ(DecodeIndexEntry(std::string_view(inx).substr(216, 108)).entryOffset, 12 + 5 + 50000);
+}
+
+// --- The indexed search ------------------------------------------------------
+
+constexpr std::initializer_list<KeyCode> kChooseA = {keys::Down, keys::Down, keys::Down,
+                                                      keys::Down, keys::Enter};
+
+std::string KindRow(const Grid& g) { return g.RowBytes(24).substr(0, 25); }
+
+// The three entries as the indexed display shows them, rows 9 and 10.
+TEST(IndexedSearchTest, FirstVisitBuildsThenShowsTheIndexedDisplay) {
+  Flow f;
+  const std::string catalog = ThreeEntryCatalog();
+  WriteCatalog(f, catalog);
+  f.term.RecordScreens(true);
+  f.term.Press(kChooseA);
+  f.term.Press({'x', keys::Enter, keys::Enter, keys::Enter, keys::Enter, 'x'});
+  f.Run();
+  ASSERT_TRUE(f.scriptEnded);
+  EXPECT_EQ(f.dir.Read("A.INX"), ThreeEntryIndex(static_cast<int64_t>(catalog.size())));
+  const auto& screens = f.term.ScreensAtKeys();
+  ASSERT_GE(screens.size(), 11u);  // 5 keys of the main menu, the build's pause, the menu
+  const Grid& first = screens[7];
+  EXPECT_EQ(KindRow(first), "     [Indexed Search] on:");
+  EXPECT_EQ(test::Trimmed(first, 9),
+            RowOf({{1, "[70000,1001]"}, {17, "Lib: 1"}, {28, "A"}, {62, "Avg/Wk: 195"}}));
+  EXPECT_EQ(test::Trimmed(first, 10),
+            RowOf({{1, "ATO68B.EXE"}, {17, "Bytes: 133248, Count: 3909"}, {45, "26-Oct-91"},
+                   {65, "Wks:  20"}}));
+  EXPECT_EQ(test::Trimmed(first, 11), "");
+  EXPECT_EQ(test::Trimmed(first, 12), "  Title   : AUTOSIG");
+  EXPECT_EQ(test::Trimmed(first, 13), "  Keywords: ATO AUTOSIG FORUM");
+  EXPECT_EQ(test::Trimmed(first, 15), "  A description.");
+  EXPECT_EQ(first.RowBytes(25), std::string(" [ENTER]-Next Item   [ESC]-Quit   [F2]-Mark  "
+                                            "[F3]-Continue Search   [HOME]-Top  "));
+  const Grid& second = screens[8];
+  EXPECT_EQ(test::Trimmed(second, 9),
+            RowOf({{1, "[71111,2222]"}, {17, "Lib:23"}, {28, "A"}, {62, "Avg/Wk:2767"}}));
+  EXPECT_EQ(test::Trimmed(second, 10),
+            RowOf({{1, "NEWFILE.ZI"}, {17, "Bytes:    512, Count:32767"}, {45, "15-Mar-92"},
+                   {65, "Wks:   0"}}));
+  EXPECT_EQ(test::Trimmed(second, 13), "  Keywords: NEW");
+  EXPECT_EQ(test::Trimmed(second, 14), "");
+  const Grid& third = screens[9];
+  EXPECT_EQ(test::Trimmed(third, 15), "  Text.");
+  EXPECT_EQ(test::Trimmed(third, 16), "");
+  EXPECT_EQ(test::Trimmed(screens[10], 25).substr(0, 25), "..All..  Search done ... ");
+}
+
+// A ready index from an earlier run in a fresh directory, up to the main menu.
+void StartWithIndex(Flow& f, const std::string& catalog, const std::string& inx) {
+  WriteCatalog(f, catalog);
+  f.dir.Write("A.INX", inx);
+  f.Run();
+}
+
+// Visits A.CAT straight from the main menu's state, with these keys.
+void VisitA(Flow& f, std::initializer_list<KeyCode> keys) {
+  f.scriptEnded = false;
+  f.term.Press(keys);
+  try {
+    VisitCatalog(f.ctx, 5);
+  } catch (const ScriptEnded&) {
+    f.scriptEnded = true;
+  }
+}
+
+TEST(IndexedSearchTest, ALaterRunSearchesTheIndexWithoutBuilding) {
+  const std::string catalog = ThreeEntryCatalog();
+  const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));
+  Flow f;
+  WriteCatalog(f, catalog);
+  f.dir.Write("A.INX", inx);
+  f.term.RecordScreens(true);
+  f.term.Press(kChooseA);
+  f.term.Press(keys::Enter);  // View All, straight away
+  f.Run();
+  EXPECT_EQ(KindRow(f.grid()), "     [Indexed Search] on:");
+  EXPECT_EQ(f.Text(12, 1, 19), "  Title   : AUTOSIG");
+  for (const Grid& g : f.term.ScreensAtKeys()) {
+    EXPECT_EQ(g.RowBytes(10).find("Creating Index"), std::string::npos);
+  }
+  EXPECT_EQ(f.dir.Read("A.INX"), inx);
+}
+
+TEST(IndexedSearchTest, HeaderCountsThatDisagreeWithTheFile) {
+  const std::string catalog = ThreeEntryCatalog();
+  const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));
+  // A count of -1 is not above any limit: the file's records are searched.
+  Flow minus;
+  StartWithIndex(minus, catalog, inx.substr(0, 102) + Le16(-1) + inx.substr(104));
+  VisitA(minus, {keys::Enter});
+  EXPECT_EQ(KindRow(minus.grid()), "     [Indexed Search] on:");
+  EXPECT_EQ(minus.Text(12, 1, 19), "  Title   : AUTOSIG");
+  // 32767 is above every limit: sequential search.
+  Flow big;
+  StartWithIndex(big, catalog, inx.substr(0, 102) + Le16(32767) + inx.substr(104));
+  EXPECT_EQ(big.ctx.catalogs[0].indexState, IndexState::kUnusable);
+  VisitA(big, {keys::Enter});
+  EXPECT_EQ(KindRow(big.grid()), "  [Sequential Search] on:");
+  EXPECT_EQ(big.Text(12, 1, 19), "  Title   : AUTOSIG");
+  // A file cut inside its second entry record searches the first entry only.
+  Flow cut;
+  StartWithIndex(cut, catalog, inx.substr(0, 108 * 2 + 50));
+  VisitA(cut, {keys::Enter, keys::Enter});
+  EXPECT_EQ(cut.Row(25).substr(0, 25), "..All..  Search done ... ");
+}
+
+TEST(IndexedSearchTest, EntriesOutsideTheCatalogAreReportedNeverShown) {
+  const std::string catalog = ThreeEntryCatalog();
+  const int64_t size = static_cast<int64_t>(catalog.size());
+  struct Case {
+    int64_t offset;
+    int length;
+    int loc;
+  };
+  for (const Case& c : {Case{size + 1, 10, 8}, Case{-5, 10, 8}, Case{0x7FFFFFFF, 10, 8},
+                        Case{23, -4, 9}, Case{23, 1, 9}, Case{size - 3, 10, 9}}) {
+    Flow f;
+    StartWithIndex(f, catalog,
+                   HeaderBytes("920315102030", " 2", 0, 2, size) +
+                       EntryBytes("[70000,1001] ", "X", " 1", "", 0, 0, 0, c.length, c.offset));
+    VisitA(f, {keys::Enter});
+    EXPECT_TRUE(f.ctx.err.FatalError) << c.offset;
+    EXPECT_EQ(f.ctx.err.ProgramLoc, c.loc) << c.offset;
+    EXPECT_EQ(f.ctx.err.ErrorCode, dos::kInputPastEnd) << c.offset;
+    EXPECT_EQ(f.Row(9), "") << "nothing of the entry is shown";
+  }
+  // The whole run: the report of the location at the end.
+  Flow f;
+  WriteCatalog(f, catalog);
+  f.dir.Write("A.INX", HeaderBytes("920315102030", " 2", 0, 2, size) +
+                           EntryBytes("[1]", "X", " 1", "", 0, 0, 0, 10, size + 100));
+  f.term.Press(kChooseA);
+  f.term.Press(keys::Enter);
+  f.Run();
+  ExpectReport(f, 8, dos::kInputPastEnd, "whole run");
+}
+
+TEST(IndexedSearchTest, RandomRecordsBehindAValidHeaderNeverCrash) {
+  const std::string catalog = ThreeEntryCatalog();
+  const int64_t size = static_cast<int64_t>(catalog.size());
+  for (uint32_t seed : {1u, 7u, 42u, 1234u}) {
+    std::string records;
+    uint32_t x = seed;
+    for (int i = 0; i < 3 * 108; ++i) {
+      x = x * 1103515245u + 12345u;
+      records += static_cast<char>(x >> 16);
+    }
+    Flow f;
+    WriteCatalog(f, catalog);
+    f.dir.Write("A.INX", HeaderBytes("920315102030", " 4", 0, 4, size) + records);
+    f.term.Press(kChooseA);
+    f.term.Press(keys::Enter);
+    for (int i = 0; i < 5; ++i) f.term.Press(keys::Enter);
+    f.term.Press(keys::Esc);
+    f.Run();
+    // Either the search went through (back at the main menu, or ended) or a
+    // location of the entry display was reported.
+    if (f.ctx.err.FatalError) {
+      EXPECT_TRUE(f.ctx.err.ProgramLoc == 8 || f.ctx.err.ProgramLoc == 9) << seed;
+    } else {
+      EXPECT_TRUE(f.scriptEnded || f.status == 0) << seed;
+    }
+  }
+}
+
+TEST(IndexedSearchTest, ACatalogReplacedWhileRunningIsIndexedAgain) {
+  const std::string catalog = ThreeEntryCatalog();
+  const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));
+  for (bool larger : {true, false}) {
+    Flow f;
+    StartWithIndex(f, catalog, inx);
+    ASSERT_EQ(f.ctx.catalogs[0].indexState, IndexState::kReady);
+    const std::string replaced =
+        larger ? catalog + test::CrLf({"[73333,4444]    Lib:  2",
+                                       "Z.ZIP/Bin       Bytes:      1, Count:    1, 01-Mar-92"})
+               : test::CrLf({"[73333,4444]    Lib:  2",
+                             "Z.ZIP/Bin       Bytes:      1, Count:    1, 01-Mar-92"});
+    f.dir.Write("A.CAT", replaced);
+    f.dir.SetTime("A.CAT", 1992, 3, 20, 10, 0, 0);
+    f.term.RecordScreens(true);
+    VisitA(f, {keys::Enter, 'x'});  // View All, then the key of the new build
+    const std::string rebuilt = f.dir.Read("A.INX");
+    EXPECT_EQ(rebuilt.size(), larger ? 5u * 108 : 2u * 108) << larger;
+    EXPECT_EQ(rebuilt.substr(0, 12), "920320100000");
+    EXPECT_EQ(KindRow(f.grid()), "     [Indexed Search] on:");
+    EXPECT_EQ(f.Text(24, 28, 18), " View  All        ") << "the visit's rows are back";
+    EXPECT_EQ(f.Text(7, 1, 32), "               Catalog Selected:");
+    EXPECT_EQ(f.Text(9, 1, 12), larger ? "[70000,1001]" : "[73333,4444]");
+  }
+}
+
+TEST(IndexedSearchTest, ACatalogThatDisappearedReportsLocation12) {
+  const std::string catalog = ThreeEntryCatalog();
+  Flow f;
+  StartWithIndex(f, catalog, ThreeEntryIndex(static_cast<int64_t>(catalog.size())));
+  std::filesystem::remove(f.dir.PathOf("A.CAT"));
+  VisitA(f, {keys::Enter});
+  EXPECT_TRUE(f.ctx.err.FatalError);
+  EXPECT_EQ(f.ctx.err.ProgramLoc, 12);
+  EXPECT_EQ(f.ctx.err.ErrorCode, dos::kFileNotFound);
+  EXPECT_FALSE(f.dir.Exists("A.CAT"));
+}
+
+TEST(IndexedSearchTest, FailingFileOperationsReportTheirLocations) {
+  const std::string catalog = ThreeEntryCatalog();
+  const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));
+  // After the catalog's stamp: the index opened, read, closed; the catalog
+  // opened; the first entry positioned and read; then, after the last
+  // entry, the catalog closed.
+  struct Case {
+    int64_t op;
+    int loc;
+  };
+  for (const Case& c : {Case{2, 6}, Case{3, 6}, Case{4, 6}, Case{5, 12}, Case{6, 8}, Case{7, 9},
+                        Case{12, 13}}) {
+    Flow f;
+    StartWithIndex(f, catalog, inx);
+    f.platform.faults = {f.platform.operationCount() + c.op, dos::kDeviceIo};
+    VisitA(f, {keys::Enter, keys::Enter, keys::Enter, 'x'});
+    EXPECT_TRUE(f.ctx.err.FatalError) << c.op;
+    EXPECT_EQ(f.ctx.err.ProgramLoc, c.loc) << c.op;
+    EXPECT_EQ(f.ctx.err.ErrorCode, dos::kDeviceIo) << c.op;
+  }
+}
+
+TEST(IndexedSearchTest, NoRoomOnDiskSearchesSequentiallyAndWritesNothing) {
+  Flow f;
+  WriteCatalog(f, ThreeEntryCatalog());
+  f.platform.diskOverride = 100;
+  f.term.RecordScreens(true);
+  f.term.Press(kChooseA);
+  f.term.Press({'x', keys::Enter});
+  f.Run();
+  EXPECT_FALSE(f.dir.Exists("A.INX"));
+  EXPECT_EQ(test::Trimmed(f.term.ScreensAtKeys().at(5), 19),
+            RowOf({{21, " Disk Room Available:"}, {45, "       100"}}));
+  EXPECT_EQ(KindRow(f.grid()), "  [Sequential Search] on:");
+  EXPECT_EQ(f.Text(12, 1, 19), "  Title   : AUTOSIG");
+}
+
+TEST(IndexedSearchTest, NotACatalogLeavesTheStateForTheNextVisit) {
+  Flow f;
+  WriteCatalog(f, test::CrLf({"no header here"}));
+  f.Run();
+  VisitA(f, {'x', keys::Esc, keys::Esc, keys::Esc});
+  EXPECT_FALSE(f.dir.Exists("A.INX"));
+  EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kNone);
+  EXPECT_FALSE(f.ctx.err.FatalError);
+}
+
+TEST(IndexedSearchTest, AReadOnlyIndexFileEndsTheRunAtLocation4) {
+  Flow f;
+  WriteCatalog(f, ThreeEntryCatalog());
+  const std::string stale = HeaderBytes("800101000000", " 1", 0, 1, 1);
+  f.dir.Write("A.INX", stale);
+  std::filesystem::permissions(f.dir.PathOf("A.INX"), std::filesystem::perms::owner_read);
+  f.term.Press(kChooseA);
+  f.Run();
+  ExpectReport(f, 4, dos::kReadOnlyConflict, "read-only index");
+  EXPECT_EQ(f.dir.Read("A.INX"), stale);
+}
+
+TEST(IndexedSearchTest, ACatalogBeyondEveryCountIsSearchedSequentially) {
+  std::string catalog;
+  for (int i = 0; i < 40000; ++i) catalog += "[1] Lib: 1\r\nA/B\r\n";
+  Flow f;
+  f.platform.memoryOverride = int64_t{1} << 40;
+  WriteCatalog(f, catalog);
+  f.term.Press(kChooseA);
+  f.term.Press({'x', keys::Enter});
+  f.Run();
+  EXPECT_EQ(f.dir.Read("A.INX").size(), 108u);
+  EXPECT_EQ(KindRow(f.grid()), "  [Sequential Search] on:");
+  EXPECT_EQ(f.Text(9, 1, 10), "[1] Lib: 1");
+}
+
+}  // namespace
+}  // namespace librix

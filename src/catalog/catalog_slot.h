@@ -19,7 +19,7 @@ enum class IndexState : int16_t {
 
 struct CatalogSlot {
   std::string fileName;   // the real name in the directory, used to open it
-  std::string baseName;   // the name without its ".CAT" extension
+  std::string baseName;   // the name without its ".CAT" extension, in CP437 for the screen
   std::string indexName;  // base name and ".INX" in the letter case of the extension
   std::string menuItem;   // 12 characters: visited mark, blank, base name
   FileStamp stamp;        // the catalog's directory entry

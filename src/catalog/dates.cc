@@ -1,13 +1,62 @@
 #include "catalog/dates.h"
 
+#include <algorithm>
 #include <array>
 
+#include "catalog/numbers.h"
+
 namespace librix {
+namespace {
+
+constexpr std::array<int32_t, 13> kDaysBefore = {0,   31,  59,  90,  120, 151, 181,
+                                                 212, 243, 273, 304, 334, 365};
+constexpr std::array<std::string_view, 12> kMonthNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
 
 int32_t DayNumber(int32_t yearsSince1900, int month, int32_t day) {
-  static constexpr std::array<int32_t, 13> kDaysBefore = {0,   31,  59,  90,  120, 151, 181,
-                                                          212, 243, 273, 304, 334, 365};
   return yearsSince1900 * 365 + kDaysBefore[month - 1] + day;
 }
+
+int16_t EntryWeeks(std::string_view dateText, int32_t referenceDay) {
+  std::array<char, 9> date;
+  date.fill(' ');
+  std::copy_n(dateText.begin(), std::min<size_t>(dateText.size(), date.size()), date.begin());
+  const std::array<char, 3> month = {UpperAscii(date[3]), UpperAscii(date[4]), UpperAscii(date[5])};
+  int m = 0;
+  for (int i = 0; i < 12 && m == 0; ++i) {
+    if (std::string_view(month.data(), 3) == kMonthNames[i]) m = i + 1;
+  }
+  if (m == 0) return kUnreadableMonthWeeks;
+  const int64_t year = ReadNumber(std::string_view(date.data() + 7, 2));
+  const int64_t day = ReadNumber(std::string_view(date.data(), 2));
+  // Day and year are two characters each, so nothing here comes near 32 bits.
+  const int64_t entryDay = year * 365 + kDaysBefore[m - 1] + day;
+  const int64_t weeks = (int64_t{referenceDay} - entryDay + 3) / 7;
+  return static_cast<int16_t>(std::clamp<int64_t>(weeks, 0, kShownLimit));
+}
+
+int32_t AveragePerWeek(int32_t count, int32_t weeks) {
+  if (weeks < 1) return count;
+  const int64_t average = (int64_t{count} + weeks / 2) / weeks;
+  return static_cast<int32_t>(std::clamp<int64_t>(average, INT32_MIN, INT32_MAX));
+}
+
+void WeeksTextInto(std::span<char> out, int32_t weeks) {
+  std::array<char, 6> text;
+  FormatNumberInto(text, weeks);
+  std::copy_n(text.begin() + 2, std::min<size_t>(4, out.size()), out.begin());
+}
+
+std::string WeeksText(int32_t weeks) {
+  std::string text(4, ' ');
+  WeeksTextInto(text, weeks);
+  return text;
+}
+
+std::string AverageText(int32_t average) { return WeeksText(average); }
 
 }  // namespace librix

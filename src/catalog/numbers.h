@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ int32_t ReadNumber(std::string_view text);
 // characters; a text that does not fit becomes "%" and its last width-1
 // characters.
 std::string FormatNumber(int64_t n, int width);
+
+// FormatNumber(n, out.size()) written into `out`, without allocating: for
+// counters and columns written once per line or entry.
+void FormatNumberInto(std::span<char> out, int64_t n);
 
 // A number with one leading blank (" 20", "-5").
 std::string NumberText(int64_t n);

@@ -86,6 +86,36 @@ std::string Cp437ToUtf8Glyphs(std::string_view cp437) {
   return out;
 }
 
+std::string FileNameToCp437(std::string_view name) {
+  std::string out;
+  size_t i = 0;
+  while (i < name.size()) {
+    const auto b = static_cast<uint8_t>(name[i]);
+    if (b < 0x80) {
+      out += (b < 0x20 || b == 0x7F) ? '?' : static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    char32_t cp = length == 4 ? (b & 0x07) : length == 3 ? (b & 0x0F) : (b & 0x1F);
+    bool valid = length > 0 && i + static_cast<size_t>(length) <= name.size();
+    for (int k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<uint8_t>(name[i + static_cast<size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    const std::optional<uint8_t> byte = UnicodeToCp437(cp);
+    out += byte ? static_cast<char>(*byte) : '?';
+    i += static_cast<size_t>(length);
+  }
+  return out;
+}
+
 char Cp437ToAscii(uint8_t b) {
   if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
   switch (b) {

@@ -25,6 +25,10 @@ std::string Cp437ToUtf8Text(std::string_view cp437);
 // A CP437 text as the screen shows it in UTF-8: every byte is a glyph.
 std::string Cp437ToUtf8Glyphs(std::string_view cp437);
 
+// A file name (UTF-8 as the directory has it) in CP437 for the screen: each
+// character CP437 has becomes its byte, any other character or stray byte "?".
+std::string FileNameToCp437(std::string_view name);
+
 // A plain ASCII stand-in for a CP437 byte, for terminals without UTF-8.
 char Cp437ToAscii(uint8_t b);
 

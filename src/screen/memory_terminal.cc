@@ -1,5 +1,7 @@
 #include "screen/memory_terminal.h"
 
+#include "platform/signals.h"
+
 namespace librix {
 
 void MemoryTerminal::Press(KeyCode key) { script_.push_back({key, false}); }
@@ -14,6 +16,8 @@ void MemoryTerminal::Type(std::string_view text) {
 
 void MemoryTerminal::PressWhileBusy(KeyCode key) { script_.push_back({key, true}); }
 
+void MemoryTerminal::SignalAtNextKey(int signal) { script_.push_back({keys::None, false, signal}); }
+
 void MemoryTerminal::Present(const Grid& grid, const CursorState& cursor) {
   shown_ = grid;
   cursor_ = cursor;
@@ -23,9 +27,10 @@ void MemoryTerminal::Present(const Grid& grid, const CursorState& cursor) {
 KeyCode MemoryTerminal::ReadKey() {
   if (script_.empty()) throw ScriptEnded();
   if (record_) screens_.push_back(shown_);
-  const KeyCode key = script_.front().key;
+  const Event event = script_.front();
   script_.pop_front();
-  return key;
+  if (event.signal != 0) RaiseExitSignalForTest(event.signal);
+  return event.key;
 }
 
 KeyCode MemoryTerminal::PollKey() {

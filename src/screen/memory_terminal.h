@@ -26,6 +26,8 @@ class MemoryTerminal : public Terminal {
   // A key pressed while the program is busy: a poll sees it, and a wait that
   // discards type-ahead loses it.
   void PressWhileBusy(KeyCode key);
+  // A signal arriving (SIGTERM, SIGHUP, ...) when the program next waits for a key.
+  void SignalAtNextKey(int signal);
 
   size_t KeysLeft() const { return script_.size(); }
   int Beeps() const { return beeps_; }
@@ -49,6 +51,7 @@ class MemoryTerminal : public Terminal {
   struct Event {
     KeyCode key;
     bool busy;
+    int signal = 0;
   };
   std::deque<Event> script_;
   Grid shown_;

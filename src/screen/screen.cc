@@ -37,6 +37,7 @@ KeyCode Screen::ReadKey() {
 
 KeyCode Screen::PollKey() {
   ThrowIfExitSignal();
+  if (poll_calls_++ % kClockStride != 0) return keys::None;
   const int64_t now = terminal_.NowMillis();
   if (now - last_poll_ < kPollMillis) return keys::None;
   last_poll_ = now;
@@ -48,6 +49,7 @@ void Screen::Beep() { terminal_.Bell(); }
 
 void Screen::Refresh() {
   ThrowIfExitSignal();
+  if (refresh_calls_++ % kClockStride != 0) return;
   const int64_t now = terminal_.NowMillis();
   if (now - last_present_ >= kRefreshMillis) Present();
 }

@@ -15,6 +15,10 @@ class Screen {
  public:
   static constexpr int64_t kRefreshMillis = 30;
   static constexpr int64_t kPollMillis = 4;
+  // Long loops call PollKey and Refresh once per line; the clock is read only
+  // every kClockStride calls, so that a scan of millions of lines pays next
+  // to nothing for them.
+  static constexpr uint32_t kClockStride = 32;
 
   explicit Screen(Terminal& terminal) : terminal_(terminal) {}
 
@@ -56,6 +60,8 @@ class Screen {
   CursorState cursor_;
   int64_t last_present_ = -1000000;
   int64_t last_poll_ = -1000000;
+  uint32_t poll_calls_ = 0;
+  uint32_t refresh_calls_ = 0;
 };
 
 }  // namespace librix

@@ -6,6 +6,7 @@
 #include "catalog/numbers.h"
 #include "help/instructions.h"
 #include "marks/marks.h"
+#include "screen/cp437.h"
 #include "shell/messages.h"
 
 namespace librix {
@@ -57,7 +58,7 @@ bool ScanCatalogs(Context& ctx) {
   for (const std::string& name : names) {
     CatalogSlot slot;
     slot.fileName = name;
-    slot.baseName = name.substr(0, name.size() - 4);
+    slot.baseName = FileNameToCp437(name.substr(0, name.size() - 4));
     slot.indexName = IndexFileName(name);
     slot.menuItem = MenuItemFor(slot.baseName);
     if (!CheckStep(ctx, 3, ctx.platform.Stat(name, slot.stamp))) return false;

@@ -1,6 +1,7 @@
 // Start-up, the main menu and the exit sequence, run as whole flows.
 #include <gtest/gtest.h>
 
+#include "platform/signals.h"
 #include "shell/run.h"
 #include "shell/startup.h"
 #include "support/flow.h"
@@ -166,6 +167,39 @@ TEST(ExitSequenceTest, ReadOnlyConfigurationReportsLocation99) {
   EXPECT_EQ(f.AttrAt(25, 1), 0x40);
   EXPECT_EQ(f.term.Beeps(), 1);
   EXPECT_EQ(f.dir.Read("LIBRIX.CNF"), old);
+}
+
+TEST(MainMenuTest, OddCatalogNamesShowInTheirField) {
+  Flow f;
+  f.dir.Write("caf\xC3\xA9 menu.CAT", kEntry);   // UTF-8 name with a blank
+  f.dir.Write("A_VERY_LONG_NAME.cat", kEntry);  // longer than DOS allowed
+  f.dir.Write("bad\xFF.CAT", kEntry);           // not UTF-8 at all
+  f.Run();
+  EXPECT_EQ(f.Text(14, 28, 12), "  A_VERY_LON");
+  EXPECT_EQ(f.Text(10, 42, 12), "  bad?      ");
+  EXPECT_EQ(f.Text(11, 42, 12), "  café menu ");
+  EXPECT_EQ(f.ctx.catalogs[0].indexName, "A_VERY_LONG_NAME.inx");
+}
+
+TEST(SignalTest, TerminationSavesTheRatesAndEndsWith128PlusTheSignal) {
+  Flow f;
+  f.dir.Write("A.CAT", kEntry);
+  f.term.SignalAtNextKey(15);
+  f.Run();
+  ClearExitSignalForTest();
+  EXPECT_EQ(f.status, 128 + 15);
+  EXPECT_EQ(f.dir.Read("LIBRIX.CNF").size(), 120u);
+}
+
+TEST(SignalTest, NothingIsSavedWhenAnErrorIsPending) {
+  Flow f;
+  f.dir.Write("A.CAT", kEntry);
+  f.dir.Write("LIBRIX.CNF", std::string(100, 'x'));  // too short: error at start-up
+  f.term.SignalAtNextKey(1);
+  f.Run();
+  ClearExitSignalForTest();
+  EXPECT_EQ(f.status, 128 + 1);
+  EXPECT_EQ(f.dir.Read("LIBRIX.CNF"), std::string(100, 'x'));
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// The buffered line reader behind every pass over a catalog.
+//
+// A catalog's lines end in CR LF; LF alone and CR alone end lines too (a CR
+// followed by LF is one line end, a CR followed by anything else ends the line
+// by itself and the next byte starts the next line). The bytes after the last
+// line end form one final line, cut at its first ^Z; so a file that ends with
+// a line end (with or without a ^Z after it) delivers one extra empty line
+// before the end, and a last line without a line end is delivered whole. An
+// empty file, or one that cannot be opened, delivers no line at all. A line
+// longer than the buffer is delivered in buffer-sized pieces.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace librix {
+
+class LineReader {
+ public:
+  static constexpr size_t kBufferBytes = 64 * 1024;
+
+  // `bufferBytes` (at least 4) is the size of the buffer taken while a file
+  // is open; tests use small ones to reach the chunk boundaries.
+  explicit LineReader(Platform& platform, size_t bufferBytes = kBufferBytes);
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next line of `fileName` without its line end, endFlag 0; once the
+  // file is exhausted the reader closes and returns an empty text with
+  // endFlag -1. The name is read only by the first call after the reader was
+  // closed; an empty name closes the reader (endFlag -1). The text stays
+  // valid until the next call. Opening or reading failures look like the end.
+  std::string_view ReadLine(std::string_view fileName, int16_t& endFlag);
+
+  // What the latest line counts in byte positions beyond its length: 2 for
+  // CR LF and for the final line (as if it had its CR LF), 1 for LF or CR
+  // alone, 0 for a piece of a line longer than the buffer.
+  int LineEndBytes() const { return lineEndBytes_; }
+
+  bool IsOpen() const { return file_.IsOpen(); }
+  void Close();
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  // Position of the next `c` at or after begin_, or kNone in the buffer.
+  size_t Next(char c, size_t& found, size_t& scannedTo) const;
+  // Keeps the unfinished line, reads more behind it; false at the end.
+  bool Refill();
+  // Reads the one byte after a CR that ends a full buffer.
+  void PeekOne();
+
+  Platform& platform_;
+  size_t capacity_;
+  InputFile file_;
+  std::vector<char> buffer_;  // exists only while a file is open
+  size_t begin_ = 0;          // where the next line starts
+  size_t end_ = 0;            // bytes in the buffer
+  bool eof_ = false;          // the whole file has been read
+  bool finalDone_ = false;    // the final line has been delivered
+  size_t cr_ = kNone, crScanned_ = 0;
+  size_t lf_ = kNone, lfScanned_ = 0;
+  int lineEndBytes_ = 2;
+};
+
+}  // namespace librix

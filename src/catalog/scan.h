@@ -1,0 +1,126 @@
+// One pass over a catalog: the per-line bookkeeping that every pass shares
+// (the index build and the sequential search), the building of one entry
+// into a CatalogRecord and the parsing of its header.
+//
+// Entry layout, by line of the entry (the header line is line 1) and column:
+//   line 1  col 1 "[", cols 1-13 user-ID field, cols 17-20 "Lib:",
+//           col 21 on the library number
+//   line 2  file name up to the first "/", then the transfer type;
+//           cols 17-22 "Bytes:", 23-29 size, 30-37 ", Count:", 38-42 count,
+//           43-44 ", ", 45-53 upload date "DD-Mon-YY"
+//   line 3  blank
+//   line 4  "  Title   : " and the title;  line 5 "  Keywords: " and keywords
+//   line 6 on: keyword continuations (indented 12), a blank line, the
+//           description (indented 2) and blank lines up to the next header.
+// Lines before the first header line are a preamble. The first header line
+// must come within the first 51 lines and contain "Lib".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "catalog/catalog_record.h"
+#include "catalog/line_reader.h"
+#include "screen/screen.h"
+
+namespace librix {
+
+// A pass writes its counters on rows 1 and 2 while it runs.
+void ShowScanLabels(Screen& screen, const AttributeRoles& attr);
+void ClearScanLabels(Screen& screen, const AttributeRoles& attr);
+
+// The state and steps of one pass. The counters that a 16-bit program kept
+// in 16 bits are wider here, so a catalog of any size is counted right; where
+// they are shown in a fixed width, the "%" of FormatNumber marks overflow.
+struct CatalogScan {
+  CatalogScan(Screen& s, const AttributeRoles& a) : screen(s), attr(a) {}
+
+  Screen& screen;
+  const AttributeRoles& attr;
+
+  int64_t lineCount = 0;      // lines delivered so far
+  int64_t bytePos = 0;        // byte offset of the next line
+  int32_t lastLineBytes = 0;  // what the latest line counts in bytePos
+  int64_t entryNumber = 0;    // header lines parsed (plus one for the final step)
+  int slot = 1;               // the slot the next line goes to, 1 to 14
+  int64_t entryBytes = 0;     // bytes of the current entry's lines
+  bool firstHeaderPending = true;
+  bool skipEntry = false;  // the header just parsed was the first: no entry before it
+  bool badFormat = false;  // not a catalog; cleared by the format notice
+  bool stopScan = false;
+  int32_t referenceDay = 0;  // the catalog's day number: ages are measured to it
+  CatalogRecord record;
+
+  // The line being handled, as CountLine left it; valid until the next line.
+  std::string_view line;
+  // The line the pass ended on (empty at the end of the file), kept for the
+  // format notice after the reader has been closed.
+  std::string currentLine;
+
+  // Starting a pass: counters to zero, first-header test pending, labels shown.
+  void Start(int32_t catalogDay);
+  // Counts the line (`lineEndBytes` from the reader) and shows the count; a
+  // line shorter than 3 characters gets 4 blanks appended.
+  void CountLine(std::string_view text, int lineEndBytes);
+  bool IsHeader() const { return !line.empty() && line[0] == '['; }
+  // The format test on the preamble, then the line into the next slot.
+  void StoreLine();
+  // First step of every end-of-entry step: counts the entry, tests the first
+  // header, and from the finished entry's slots takes the library, the date
+  // and the age.
+  void ParseHeader();
+  // All 14 slots to blanks.
+  void ClearSlots();
+
+ private:
+  std::array<char, 8> padded_{};  // a short line with its 4 blanks
+};
+
+// Where a pass ended.
+enum class ScanEnd { kEndOfFile, kStopScan, kOwner };
+
+// Runs the scan steps over every line of `fileName` for an owner that
+// provides
+//   bool BeforeLine(CatalogScan&)  false ends the pass before the next read
+//   void EndOfEntry(CatalogScan&)  at each header line: begins with
+//                                  ParseHeader, ends with ClearSlots
+//   bool AfterLine(CatalogScan&)   false ends the pass after a line's steps
+// At the end of the file the owner runs its end-of-entry step once more
+// itself (the scan's line is then empty). On every way out the reader is
+// closed, the current line kept and stopScan cleared.
+template <typename Owner>
+ScanEnd RunScan(CatalogScan& scan, LineReader& reader, std::string_view fileName, Owner& owner) {
+  ScanEnd end = ScanEnd::kEndOfFile;
+  for (;;) {
+    if (!owner.BeforeLine(scan)) {
+      end = ScanEnd::kOwner;
+      break;
+    }
+    int16_t endFlag = 0;
+    const std::string_view text = reader.ReadLine(fileName, endFlag);
+    if (endFlag != 0) {
+      scan.line = {};
+      break;
+    }
+    scan.CountLine(text, reader.LineEndBytes());
+    if (scan.IsHeader()) owner.EndOfEntry(scan);
+    scan.StoreLine();
+    if (scan.stopScan) {
+      end = ScanEnd::kStopScan;
+      break;
+    }
+    if (!owner.AfterLine(scan)) {
+      end = ScanEnd::kOwner;
+      break;
+    }
+  }
+  scan.currentLine.assign(scan.line);
+  scan.line = scan.currentLine;
+  reader.Close();
+  scan.stopScan = false;
+  return end;
+}
+
+}  // namespace librix

@@ -1,0 +1,119 @@
+// The line reader: every rule of line ends, chunks, ^Z and the final line.
+#include "catalog/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/flow.h"
+
+namespace librix {
+namespace {
+
+struct Delivered {
+  std::string text;
+  int endBytes;
+  bool operator==(const Delivered&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Delivered& d) {
+  return os << '"' << d.text << "\"+" << d.endBytes;
+}
+
+std::vector<Delivered> ReadAll(const std::string& bytes, size_t bufferBytes) {
+  test::TempDir dir;
+  dir.Write("T.CAT", bytes);
+  Platform platform(dir.path());
+  LineReader reader(platform, bufferBytes);
+  std::vector<Delivered> lines;
+  for (int guard = 0; guard < 100000; ++guard) {
+    int16_t endFlag = 7;
+    const std::string_view line = reader.ReadLine("T.CAT", endFlag);
+    if (endFlag == -1) {
+      EXPECT_TRUE(line.empty());
+      EXPECT_FALSE(reader.IsOpen());
+      return lines;
+    }
+    EXPECT_EQ(endFlag, 0);
+    lines.push_back({std::string(line), reader.LineEndBytes()});
+  }
+  ADD_FAILURE() << "the reader never reported the end";
+  return lines;
+}
+
+TEST(LineReaderTest, LineRules) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t buffer;
+    std::vector<Delivered> lines;
+  };
+  const std::string z = "\x1A";
+  const std::vector<Case> cases = {
+      {"CR LF lines give one extra empty line", "a\r\nb\r\nc\r\n", 4096,
+       {{"a", 2}, {"b", 2}, {"c", 2}, {"", 2}}},
+      {"a final ^Z ends the text", "a\r\nb\r\n" + z, 4096, {{"a", 2}, {"b", 2}, {"", 2}}},
+      {"a last line without CR LF comes whole", "a\r\nabc", 4096, {{"a", 2}, {"abc", 2}}},
+      {"a last line cut at its ^Z", "a\r\nabc" + z + "junk", 4096, {{"a", 2}, {"abc", 2}}},
+      {"a ^Z before the last line end is a character", "a" + z + "b\r\nc\r\n", 4096,
+       {{"a" + z + "b", 2}, {"c", 2}, {"", 2}}},
+      {"LF alone ends a line and counts 1", "ab\ncd\n", 4096, {{"ab", 1}, {"cd", 1}, {"", 2}}},
+      {"CR alone ends a line and counts 1; the next byte is kept", "ab\rcd\rX", 4096,
+       {{"ab", 1}, {"cd", 1}, {"X", 2}}},
+      {"CR CR LF", "a\r\r\nb", 4096, {{"a", 1}, {"", 2}, {"b", 2}}},
+      {"empty lines", "\r\n\r\n", 4096, {{"", 2}, {"", 2}, {"", 2}}},
+      {"a single ^Z", z, 4096, {{"", 2}}},
+      {"an empty file has no line", "", 4096, {}},
+      {"a line split across chunks comes whole and once", "abcdef\r\nghijkl\r\n", 10,
+       {{"abcdef", 2}, {"ghijkl", 2}, {"", 2}}},
+      {"CR as the last byte of a chunk", "abc\r\nde\r\n", 4, {{"abc", 2}, {"de", 2}, {"", 2}}},
+      {"CR as the last byte of the file", "abc\r", 4, {{"abc", 1}, {"", 2}}},
+      {"a line longer than the buffer comes in pieces", "abcdefghij\r\nk\r\n", 4,
+       {{"abcd", 0}, {"efgh", 0}, {"ij", 2}, {"k", 2}, {"", 2}}},
+      {"an over-long line whose CR ends a full buffer", "abc\r\nx", 4, {{"abc", 2}, {"x", 2}}},
+      {"an over-long line with CR at the buffer's end", "abcd\r\nx", 4,
+       {{"abcd", 0}, {"", 2}, {"x", 2}}},
+      {"a long last line without CR LF", "abcdefghij", 4,
+       {{"abcd", 0}, {"efgh", 0}, {"ij", 2}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(c.bytes, c.buffer), c.lines) << c.name;
+  }
+}
+
+TEST(LineReaderTest, BytePositionsAddUpAtEveryBufferSize) {
+  // Whatever the chunking, the pieces rebuild the file: text plus line ends.
+  const std::string bytes = "[70000,1001]    Lib:  1\r\nATO.EXE/Bin\r\n\nmixed\rends\r\nlast";
+  for (size_t buffer = 4; buffer <= 64; ++buffer) {
+    int64_t total = 0;
+    std::string text;
+    for (const Delivered& d : ReadAll(bytes, buffer)) {
+      total += static_cast<int64_t>(d.text.size()) + d.endBytes;
+      text += d.text;
+    }
+    // The final line counts 2 for the CR LF it does not have.
+    EXPECT_EQ(total, static_cast<int64_t>(bytes.size()) + 2) << buffer;
+    EXPECT_EQ(text, "[70000,1001]    Lib:  1ATO.EXE/Binmixedendslast") << buffer;
+  }
+}
+
+TEST(LineReaderTest, MissingFileLooksEmptyAndEmptyNameCloses) {
+  test::TempDir dir;
+  dir.Write("A.CAT", "x\r\ny\r\n");
+  Platform platform(dir.path());
+  LineReader reader(platform);
+  int16_t endFlag = 0;
+  EXPECT_EQ(reader.ReadLine("NONE.CAT", endFlag), "");
+  EXPECT_EQ(endFlag, -1);
+  EXPECT_EQ(reader.ReadLine("A.CAT", endFlag), "x");
+  EXPECT_TRUE(reader.IsOpen());
+  EXPECT_EQ(reader.ReadLine("", endFlag), "");
+  EXPECT_EQ(endFlag, -1);
+  EXPECT_FALSE(reader.IsOpen());
+  // The next pass starts again at the top.
+  EXPECT_EQ(reader.ReadLine("A.CAT", endFlag), "x");
+}
+
+}  // namespace
+}  // namespace librix

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "query/formatters.h"
 #include "query/query_scan.h"
+#include "screen/cp437.h"
 #include "shell/startup.h"
 
 namespace librix {
@@ -94,7 +95,7 @@ int RunQuery(const QueryOptions& options, const std::string& directory, QueryOut
       complain(path, std::string("cannot read its date: ") + DosErrorMessage(err));
       continue;
     }
-    slot.baseName = BaseNameOf(slot.fileName);
+    slot.baseName = FileNameToCp437(BaseNameOf(slot.fileName));
     slot.dayNumber = DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day);
 
     int64_t count = 0;

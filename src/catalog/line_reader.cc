@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace librix {
 
 LineReader::LineReader(Platform& platform, size_t bufferBytes)
@@ -14,32 +18,34 @@ void LineReader::Close() {
   begin_ = end_ = 0;
 }
 
-size_t LineReader::Next(char c, size_t& found, size_t& scannedTo) const {
-  if (found != kNone && found >= begin_) return found;
-  // Nothing at all of `c` lies in [begin_, scannedTo): search only beyond.
-  const size_t from = std::max(begin_, scannedTo);
-  const void* hit = from < end_ ? std::memchr(buffer_.data() + from, c, end_ - from) : nullptr;
-  if (hit == nullptr) {
-    found = kNone;
-    scannedTo = end_;
-  } else {
-    found = static_cast<size_t>(static_cast<const char*>(hit) - buffer_.data());
-    scannedTo = found + 1;
+namespace {
+
+// The first CR or LF in [p, end), or end. Catalog lines are short, so this
+// is the reader's hot loop: 16 bytes at a time where the machine allows.
+const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
   }
-  return found;
+#endif
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
 }
+
+}  // namespace
 
 bool LineReader::Refill() {
   if (eof_) return false;
   const size_t keep = end_ - begin_;
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, keep);
-    auto shift = [&](size_t& found, size_t& scannedTo) {
-      found = (found != kNone && found >= begin_) ? found - begin_ : kNone;
-      scannedTo = std::max(scannedTo, begin_) - begin_;
-    };
-    shift(cr_, crScanned_);
-    shift(lf_, lfScanned_);
+    scanned_ = std::max(scanned_, begin_) - begin_;
     begin_ = 0;
     end_ = keep;
   }
@@ -74,18 +80,18 @@ std::string_view LineReader::ReadLine(std::string_view fileName, int16_t& endFla
     buffer_.assign(capacity_ + 1, '\0');
     begin_ = end_ = 0;
     eof_ = finalDone_ = false;
-    cr_ = lf_ = kNone;
-    crScanned_ = lfScanned_ = 0;
+    scanned_ = 0;
     Refill();
   }
   const char* data = buffer_.data();
   for (;;) {
-    const size_t cr = Next('\r', cr_, crScanned_);
-    const size_t lf = Next('\n', lf_, lfScanned_);
-    const size_t stop = std::min(cr, lf);
-    if (stop != kNone) {
+    // Bytes before scanned_ are known to hold no line end.
+    const size_t from = std::max(begin_, scanned_);
+    const size_t stop = static_cast<size_t>(FindLineEnd(data + from, data + end_) - data);
+    scanned_ = stop;
+    if (stop < end_) {
       const std::string_view line(data + begin_, stop - begin_);
-      if (stop == lf) {
+      if (data[stop] == '\n') {
         lineEndBytes_ = 1;
         begin_ = stop + 1;
         endFlag = 0;

@@ -44,10 +44,6 @@ class LineReader {
   void Close();
 
  private:
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-
-  // Position of the next `c` at or after begin_, or kNone in the buffer.
-  size_t Next(char c, size_t& found, size_t& scannedTo) const;
   // Keeps the unfinished line, reads more behind it; false at the end.
   bool Refill();
   // Reads the one byte after a CR that ends a full buffer.
@@ -61,8 +57,7 @@ class LineReader {
   size_t end_ = 0;            // bytes in the buffer
   bool eof_ = false;          // the whole file has been read
   bool finalDone_ = false;    // the final line has been delivered
-  size_t cr_ = kNone, crScanned_ = 0;
-  size_t lf_ = kNone, lfScanned_ = 0;
+  size_t scanned_ = 0;        // no line end lies in [begin_, scanned_)
   int lineEndBytes_ = 2;
 };
 

@@ -55,10 +55,9 @@ void FormatNumberInto(std::span<char> out, int64_t n) {
 
 std::string FormatNumber(int64_t n, int width) {
   if (width <= 0) return {};
-  const std::string text = NumberText(n);
-  const auto w = static_cast<size_t>(width);
-  if (text.size() <= w) return std::string(w - text.size(), ' ') + text;
-  return "%" + text.substr(text.size() - (w - 1));
+  std::string text(static_cast<size_t>(width), ' ');
+  FormatNumberInto(text, n);
+  return text;
 }
 
 }  // namespace librix

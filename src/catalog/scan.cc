@@ -14,6 +14,24 @@ constexpr size_t kLibraryColumn = 21;
 constexpr size_t kDateColumn = 45;
 constexpr size_t kDateWidth = 9;
 
+// Column 21 to the end of the header line; the blanks that pad the slot
+// beyond the line's own length change nothing in ReadNumber, so they are left out.
+std::string_view LibraryColumns(const std::string& header, size_t length) {
+  if (length < kLibraryColumn) return {};
+  return std::string_view(header).substr(kLibraryColumn - 1, length - (kLibraryColumn - 1));
+}
+
+// 16 bytes at a time, then the rest.
+void CopyBytes(char* to, const char* from, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) std::memcpy(to + i, from + i, 16);
+  if (i + 8 <= n) {
+    std::memcpy(to + i, from + i, 8);
+    i += 8;
+  }
+  for (; i < n; ++i) to[i] = from[i];
+}
+
 }  // namespace
 
 void ShowScanLabels(Screen& screen, const AttributeRoles& attr) {
@@ -29,7 +47,19 @@ void ClearScanLabels(Screen& screen, const AttributeRoles& attr) {
   screen.PrintAt(blanks, 2, 1, attr.NormalAttr);
 }
 
+void CatalogScan::ShowCounters() {
+  std::array<char, 8> count;
+  FormatNumberInto(count, lineCount);
+  screen.PrintAt(std::string_view(count.data(), count.size()), 1, 72, attr.BrightAttr);
+  if (storedEntryNumber_ >= 0) {
+    std::array<char, 5> number;
+    FormatNumberInto(number, storedEntryNumber_);
+    screen.PrintAt(std::string_view(number.data(), number.size()), 1, 6, attr.BrightAttr);
+  }
+}
+
 void CatalogScan::Start(int32_t catalogDay) {
+  storedEntryNumber_ = -1;
   lineCount = 0;
   bytePos = 0;
   entryNumber = 0;
@@ -45,9 +75,7 @@ void CatalogScan::Start(int32_t catalogDay) {
 
 void CatalogScan::CountLine(std::string_view text, int lineEndBytes) {
   ++lineCount;
-  std::array<char, 8> count;
-  FormatNumberInto(count, lineCount);
-  screen.PrintAt(std::string_view(count.data(), count.size()), 1, 72, attr.BrightAttr);
+  if ((lineCount & (kCounterStride - 1)) == 0) ShowCounters();
   lastLineBytes = static_cast<int32_t>(text.size()) + lineEndBytes;
   bytePos += lastLineBytes;
   if (text.size() < 3) {
@@ -69,14 +97,16 @@ void CatalogScan::StoreLine() {
     return;
   }
   entryBytes += lastLineBytes;
-  std::array<char, 5> number;
-  FormatNumberInto(number, entryNumber);
-  screen.PrintAt(std::string_view(number.data(), number.size()), 1, 6, attr.BrightAttr);
+  storedEntryNumber_ = entryNumber;
   // Slot texts keep their length, so storing a line allocates nothing.
   std::string& target = record.Slot(slot);
+  // Slots 1 to 13 are blank here (ClearSlots ends every entry); only slot 14
+  // takes line after line. The compiler's inline string instructions for a
+  // bounded variable size cost more than these copies.
   const size_t n = std::min<size_t>(line.size(), kSlotWidth);
-  std::memcpy(target.data(), line.data(), n);
-  std::memset(target.data() + n, ' ', kSlotWidth - n);
+  if (slot == kEntrySlots) std::memset(target.data(), ' ', kSlotWidth);
+  CopyBytes(target.data(), line.data(), n);
+  if (slot == 1) headerLength_ = n;
   if (++slot > kEntrySlots) slot = kEntrySlots;
 }
 
@@ -93,7 +123,7 @@ void CatalogScan::ParseHeader() {
   }
   const std::string& header = record.Slot(1);
   record.libraryNumber = static_cast<int16_t>(
-      static_cast<uint16_t>(ReadNumber(std::string_view(header).substr(kLibraryColumn - 1))));
+      static_cast<uint16_t>(ReadNumber(LibraryColumns(header, headerLength_))));
   std::array<char, 4> library;
   FormatNumberInto(library, record.libraryNumber);
   record.libraryText.assign(library.data() + 2, 2);
@@ -102,8 +132,13 @@ void CatalogScan::ParseHeader() {
   record.weeksOld = EntryWeeks(record.dateText, referenceDay);
 }
 
-void CatalogScan::ClearSlots() {
+void ClearSlots(CatalogRecord& record) {
   for (std::string& text : record.lines) std::memset(text.data(), ' ', kSlotWidth);
+}
+
+void CatalogScan::ClearSlots() {
+  librix::ClearSlots(record);
+  headerLength_ = kSlotWidth;
 }
 
 }  // namespace librix

@@ -74,9 +74,22 @@ struct CatalogScan {
   // All 14 slots to blanks.
   void ClearSlots();
 
+  // The line count (row 1, column 72) and the number of the entry last
+  // stored (row 1, column 6) as the steps would have left them. The steps
+  // write them only every kCounterStride lines, since the grid reaches the
+  // terminal at most every few milliseconds anyway; an owner calls this
+  // before it shows anything or waits for a key, and RunScan at its end.
+  void ShowCounters();
+  static constexpr int64_t kCounterStride = 64;
+
  private:
   std::array<char, 8> padded_{};  // a short line with its 4 blanks
+  size_t headerLength_ = kSlotWidth;  // slot 1's line length, at most 79
+  int64_t storedEntryNumber_ = -1;  // entryNumber at the last StoreLine; -1: none yet
 };
+
+// All 14 slots of a record to blanks, keeping their length.
+void ClearSlots(CatalogRecord& record);
 
 // Where a pass ended.
 enum class ScanEnd { kEndOfFile, kStopScan, kOwner };
@@ -116,6 +129,7 @@ ScanEnd RunScan(CatalogScan& scan, LineReader& reader, std::string_view fileName
       break;
     }
   }
+  scan.ShowCounters();
   scan.currentLine.assign(scan.line);
   scan.line = scan.currentLine;
   reader.Close();

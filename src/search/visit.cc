@@ -1,8 +1,191 @@
 #include "search/visit.h"
 
-// Placeholder until catalog visits are built: the main menu comes back.
-namespace librix {
+#include <array>
+#include <string>
+#include <string_view>
 
-void VisitCatalog(Context&, int) {}
+#include "help/instructions.h"
+#include "screen/field_editor.h"
+#include "screen/menu.h"
+#include "search/browse.h"
+#include "search/matching.h"
+#include "search/search_loop.h"
+
+namespace librix {
+namespace {
+
+// The SEARCH OPTIONS, in menu order; the item text also labels the search on
+// row 24. 0xF3 is "≤" and 0xF2 "≥".
+const std::vector<std::string> kSearchOptions = {
+    " View  All        ", " Keyword          ", " File Name        ", " User ID          ",
+    " Library          ", " CONTINUE SAME    ", "      Quit        ", "  ..............  ",
+    " Avg Count/Week \xF3 ", " Avg Count/Week \xF2 ", " Total Count \xF3    ",
+    " Total Count \xF2    ", " Weeks Old \xF3      ", " Weeks Old \xF2      ",
+    " File Size \xF3      ", " File Size \xF2      "};
+
+constexpr MenuLayout kOptionsLayout{8, 2, 2, 13, 20};
+constexpr int kPromptWidth = 12;
+
+const std::string kFunctionKeyLine =
+    "             [F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program";
+
+std::string Rule() { return "   " + std::string(74, '\xC4'); }
+
+void PaintSelectLine(Context& ctx, int row) {
+  const std::string select = "                   Select Option using";
+  ctx.screen.PrintAt(select, row, 1, ctx.attr.NormalAttr);
+  ctx.screen.PrintAt("\x18\x19", row, static_cast<int>(select.size()) + 4, ctx.attr.BrightAttr);
+  ctx.screen.PrintAt(" then [ENTER] ", row, static_cast<int>(select.size()) + 8,
+                     ctx.attr.NormalAttr);
+}
+
+void PaintExplanation(Context& ctx, bool mark) {
+  Screen& s = ctx.screen;
+  const AttributeRoles& a = ctx.attr;
+  s.ClearWindow(4, 1, 5, 80, a.NormalAttr);
+  if (mark) {
+    s.PrintAt("    The Mark option - [F2] - will generate two printable text files:", 4, 1,
+              a.NormalAttr);
+    s.PrintAt("    RIDEDIZU.TXT with header info, and RIDEDIZU.DES with full descriptions.", 5,
+              1, a.NormalAttr);
+    s.PrintAt("MARK", 4, 9, a.BrightAttr);
+    s.PrintAt("[F2]", 4, 23, a.BrightAttr);
+  } else {
+    s.PrintAt("    CONTINUE SAME will continue the most recently specified search, even if", 4,
+              1, a.NormalAttr);
+    s.PrintAt("    you switch to another catalog.     Catalogs with \xFB have been visited.", 5,
+              1, a.NormalAttr);
+    s.PrintAt("CONTINUE SAME", 4, 5, a.BrightAttr);
+    s.PrintAt("\xFB", 5, 54, a.BrightAttr);
+  }
+}
+
+std::string TrimmedUpper(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  std::string out(text.substr(first, last - first + 1));
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// The search prompt on row 21; the field starts blank each time.
+void PromptSearchText(Context& ctx) {
+  Screen& s = ctx.screen;
+  const std::string& itemText = kSearchOptions[ctx.search.SearchField - 1];
+  const std::string prompt = " Enter Search string for:";
+  s.PrintAt(prompt, 21, 1, ctx.attr.NormalAttr);
+  s.PrintAt(itemText, 21, static_cast<int>(prompt.size()) + 2, ctx.attr.NormalAttr);
+  std::string field(kPromptWidth, ' ');
+  s.LocateCursor(21, static_cast<int>(prompt.size() + itemText.size()) + 4);
+  EditField(s, field, ctx.attr.BarAttr);
+  s.HideCursor();
+  ctx.search.SearchText = TrimmedUpper(field);
+  if (ctx.search.SearchText.empty()) {
+    ctx.search.SearchField = field::kViewAll;
+    ctx.search.SearchText = kAllText;
+  }
+}
+
+enum class MenuOutcome { kSearch, kEndVisit, kExitRun };
+
+// The SEARCH OPTIONS menu until a search is chosen or the visit ends.
+MenuOutcome ChooseSearch(Context& ctx) {
+  Screen& s = ctx.screen;
+  const AttributeRoles& a = ctx.attr;
+  s.ClearWindow(9, 1, 25, 80, a.NormalAttr);
+  PaintSelectLine(ctx, 11);
+  s.PrintAt("SEARCH OPTIONS", 9, 33, a.BrightAttr);
+  int item = 0;
+  for (;;) {
+    const MenuChoice choice = MenuSelect(s, kSearchOptions, 1, a.BrightAttr, a.BarAttr,
+                                         kOptionsLayout);
+    ctx.LastKey = choice.key;
+    item = choice.item;
+    if (choice.key == keys::Esc) item = field::kQuit;
+    if (choice.key == keys::F8) return MenuOutcome::kEndVisit;
+    if (choice.key == keys::F9) {
+      ctx.ExitRequested = true;
+      return MenuOutcome::kExitRun;
+    }
+    if (choice.key == keys::F1) {
+      InstructionsScreen(ctx);
+      return MenuOutcome::kEndVisit;
+    }
+    if (item == field::kSeparator) continue;
+    if (item == field::kQuit) return MenuOutcome::kEndVisit;
+    break;
+  }
+  if (item != field::kContinueSame) ctx.search.SearchField = static_cast<int16_t>(item);
+  PaintExplanation(ctx, true);
+  s.PrintAt(kSearchOptions[ctx.search.SearchField - 1], 24, 28, a.NormalAttr);
+  if (item == field::kContinueSame) return MenuOutcome::kSearch;
+  if (ctx.search.SearchField == field::kViewAll) {
+    ctx.search.SearchText = kAllText;
+    return MenuOutcome::kSearch;
+  }
+  PromptSearchText(ctx);
+  return MenuOutcome::kSearch;
+}
+
+void SetVisitedMark(Context& ctx, int item, CatalogSlot& catalog) {
+  catalog.visited = true;
+  std::string menuItem = "\xFB " + catalog.menuItem.substr(2);
+  menuItem.resize(12, ' ');
+  catalog.menuItem = menuItem;
+  ctx.menuItems[static_cast<size_t>(item - 1)] = menuItem;
+}
+
+}  // namespace
+
+void VisitCatalog(Context& ctx, int item) {
+  if (item < 5 || item - 5 >= static_cast<int>(ctx.catalogs.size())) return;
+  CatalogSlot& catalog = ctx.catalogs[static_cast<size_t>(item - 5)];
+  CatalogVisit visit(catalog);
+  Screen& s = ctx.screen;
+  const AttributeRoles& a = ctx.attr;
+
+  s.ClearWindow(7, 1, 25, 80, a.NormalAttr);
+  s.PrintAt(Rule(), 8, 1, a.BrightAttr);
+  s.PrintAt("               Catalog Selected:", 7, 1, a.NormalAttr);
+  s.PrintAt(catalog.menuItem, 7, 35, a.InverseAttr);
+  PaintSelectLine(ctx, 10);
+
+  if (catalog.indexState == IndexState::kNone ||
+      catalog.indexState == IndexState::kIndicatorOnly) {
+    // The index build of a catalog without a usable index belongs here; it
+    // paints its own screens and ends the visit on a DOS error.
+    if (ctx.err.FatalError) return;
+  }
+
+  s.PrintAt(kFunctionKeyLine, 2, 1, a.BrightAttr);
+  for (;;) {
+    visit.RestartSearch = visit.BackToOptions = visit.StopSearch = false;
+    PaintExplanation(ctx, false);
+    if (ctx.LastKey != keys::Home) {
+      const MenuOutcome outcome = ChooseSearch(ctx);
+      if (outcome == MenuOutcome::kExitRun) return;
+      if (outcome == MenuOutcome::kEndVisit) break;
+    }
+    s.ClearWindow(9, 1, 23, 80, a.NormalAttr);
+    visit.entryRowsUsed = false;
+    s.PrintAt(Rule(), 23, 1, a.BrightAttr);
+    ctx.LastKey = keys::F3;
+    s.PrintAt(ctx.search.SearchText, 24, 49, a.InverseAttr);
+    s.ClearWindow(25, 1, 25, 80, a.NormalAttr);
+    const bool indexed = catalog.indexState != IndexState::kNone &&
+                         catalog.indexState != IndexState::kUnusable;
+    if (indexed) {
+      RunIndexedSearch(ctx, visit);
+    } else {
+      RunSequentialSearch(ctx, visit);
+    }
+    if (visit.instructionsShown) break;
+    if (!visit.RestartSearch && !visit.BackToOptions) break;
+  }
+  SetVisitedMark(ctx, item, catalog);
+}
 
 }  // namespace librix

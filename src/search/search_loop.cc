@@ -1,0 +1,100 @@
+#include "search/search_loop.h"
+
+#include "catalog/dates.h"
+#include "catalog/format_check.h"
+#include "catalog/line_reader.h"
+#include "catalog/numbers.h"
+#include "search/matching.h"
+#include "shell/messages.h"
+
+namespace librix {
+namespace {
+
+constexpr std::string_view kSequentialLabel = "  [Sequential Search] on:";
+
+void ShowProgressLine(Context& ctx) {
+  std::string progress = std::string(22, ' ') + "Searching ..... . . .  .   .";
+  progress.resize(80, ' ');
+  ctx.screen.PrintAt(progress, 25, 1, ctx.attr.NormalAttr);
+  ctx.screen.PrintAt(" [ESC] ", 25, 53, ctx.attr.InverseAttr);
+  ctx.screen.PrintAt("-To Interrupt Search", 25, 60, ctx.attr.BrightAttr);
+}
+
+// The sequential search as the owner of a scan pass.
+struct SequentialPass {
+  Context& ctx;
+  CatalogVisit& visit;
+  bool interrupted = false;
+
+  bool BeforeLine(CatalogScan& scan) {
+    // Only Esc counts; any other key typed during the scan is lost.
+    if (ctx.screen.PollKey() == keys::Esc) {
+      scan.stopScan = true;
+      interrupted = true;
+      return false;
+    }
+    return true;
+  }
+  void EndOfEntry(CatalogScan& scan) { FinishEntry(ctx, visit, scan); }
+  bool AfterLine(CatalogScan&) {
+    HandleBrowseKey(ctx, visit);
+    return !visit.StopSearch;
+  }
+};
+
+}  // namespace
+
+void FinishEntry(Context& ctx, CatalogVisit& visit, CatalogScan& scan) {
+  scan.ParseHeader();
+  if (scan.skipEntry) {
+    scan.skipEntry = false;
+  } else {
+    CatalogRecord& record = scan.record;
+    const int32_t count = ReadNumber(std::string_view(record.Slot(2)).substr(37, 5));
+    record.avgPerWeek = AveragePerWeek(count, record.weeksOld);
+    DecorateEntry(visit, record);
+    const bool match = ctx.LastKey != keys::F3 || EntryMatches(ctx.search, record);
+    if (match) {
+      scan.ShowCounters();
+      ShowEntry(ctx, visit, record);
+      ShowProgressLine(ctx);
+    }
+  }
+  scan.ClearSlots();
+  // Rows 9 to 22 hold nothing but a shown entry during a scan.
+  if (visit.entryRowsUsed) {
+    ctx.screen.ClearWindow(9, 1, 22, 80, ctx.attr.NormalAttr);
+    visit.entryRowsUsed = false;
+  }
+  scan.entryBytes = 0;
+  scan.slot = 1;
+}
+
+void RunSequentialSearch(Context& ctx, CatalogVisit& visit) {
+  visit.indexed = false;
+  CatalogScan scan(ctx.screen, ctx.attr);
+  scan.Start(visit.catalog.dayNumber);
+  ctx.screen.PrintAt(kSequentialLabel, 24, 1, ctx.attr.NormalAttr);
+  ShowProgressLine(ctx);
+
+  LineReader reader(ctx.platform);
+  SequentialPass pass{ctx, visit};
+  if (RunScan(scan, reader, visit.catalog.fileName, pass) == ScanEnd::kEndOfFile) {
+    FinishEntry(ctx, visit, scan);
+    HandleBrowseKey(ctx, visit);
+  }
+  ClearScanLabels(ctx.screen, ctx.attr);
+
+  if (scan.badFormat) {
+    ShowFormatNotice(ctx, scan);
+    return;
+  }
+  if (pass.interrupted || visit.StopSearch) return;
+  SearchDoneNotice(ctx);
+}
+
+void SearchDoneNotice(Context& ctx) {
+  ShowNotice(ctx, ctx.search.SearchText + "  Search done ... ", ctx.attr.BrightAttr);
+}
+
+}  // namespace librix

@@ -1,0 +1,105 @@
+// EntryMatches over decorated records: text containment and thresholds.
+#include "search/matching.h"
+
+#include <gtest/gtest.h>
+
+#include "catalog/dates.h"
+#include "search/browse.h"
+
+namespace librix {
+namespace {
+
+std::string Slot(std::string text) {
+  text.resize(kSlotWidth, ' ');
+  return text;
+}
+
+std::string Right(int n, size_t width) {
+  std::string digits = std::to_string(n);
+  return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
+}
+
+// A sequential-search record of catalog UTILS with the given figures,
+// decorated as the search decorates it.
+CatalogRecord Record(int library, int size, int count, int16_t weeks, const char* keywords) {
+  CatalogRecord r;
+  r.Slot(1) = Slot("[70000,1001]    Lib:" + Right(library, 3));
+  r.Slot(2) = Slot("ATO68B.EXE/Bin  Bytes:" + Right(size, 7) + ", Count:" +
+                   Right(count, 5) + ", 26-Oct-91");
+  r.Slot(5) = Slot(std::string("  Keywords: ") + keywords);
+  r.weeksOld = weeks;
+  r.avgPerWeek = AveragePerWeek(count, weeks);
+  CatalogSlot catalog;
+  catalog.baseName = "UTILS";
+  DecorateEntry(CatalogVisit(catalog), r);
+  return r;
+}
+
+TEST(MatchingTest, Cases) {
+  struct Case {
+    int16_t field;
+    const char* text;
+    CatalogRecord record;
+    bool match;
+  };
+  const CatalogRecord plain = Record(1, 133248, 3909, 20, "MODEM HAYES");
+  const Case cases[] = {
+      {1, "..All..", CatalogRecord{}, true},  // View All: even an empty entry
+      {2, "MODEM", plain, true},
+      {2, "MODEM", Record(1, 1, 1, 1, "Modem"), false},  // no case folding
+      {2, "K", Record(1, 1, 1, 1, "NONE"), true},        // the label's capital K
+      {3, "ATO68B", plain, true},
+      {3, "-OCT-", plain, false},
+      {3, "26-Oct", plain, true},  // the date is in the file line
+      {4, "70000", plain, true},
+      {4, "UTILS", plain, true},    // the catalog name, decorated in
+      {4, "195", plain, true},      // the average, decorated in
+      {4, "Avg/Wk", plain, true},
+      {5, "1", Record(12, 1, 1, 1, ""), true},  // containment
+      {5, "12", Record(1, 1, 1, 1, ""), false},
+      {5, "12", Record(2, 1, 1, 1, ""), false},
+      {5, "12", Record(12, 1, 1, 1, ""), true},
+      {5, "1234", Record(12, 1, 1, 1, ""), false},
+      {12, "1 000", Record(1, 1, 1000, 1, ""), true},
+      {12, "1 000", Record(1, 1, 999, 1, ""), false},
+      {12, "1,000", Record(1, 1, 1, 1, ""), true},  // reads as 1
+      {12, "abc", Record(1, 1, 0, 1, ""), true},    // reads as 0
+      {9, "99999", Record(1, 1, 99999, 0, ""), true},   // the average against 32,767
+      {11, "99999", Record(1, 1, 99999, 0, ""), true},  // the count against 99,999
+      {11, "99998", Record(1, 1, 99999, 0, ""), false},
+      {16, "100000", Record(1, 133248, 1, 1, ""), true},
+      {16, "100000", Record(1, 99999, 1, 1, ""), false},
+      {16, "100000", Record(1, 100000, 1, 1, ""), true},
+      {15, "100000", Record(1, 100000, 1, 1, ""), true},
+      {14, "5200", Record(1, 1, 1, 5200, ""), true},
+      {13, "5199", Record(1, 1, 1, 5200, ""), false},
+      {10, "100", Record(1, 1, 150, 0, ""), true},  // new: the average is the count
+      {10, "100", Record(1, 1, 150, 2, ""), false},
+      {9, "-40000", Record(1, 1, 0, 0, ""), false},
+  };
+  for (const Case& c : cases) {
+    SearchSpec spec{c.field, c.text};
+    EXPECT_EQ(EntryMatches(spec, c.record), c.match) << c.field << " " << c.text;
+  }
+}
+
+TEST(MatchingTest, DecorationColumns) {
+  CatalogRecord r;
+  r.Slot(1) = Slot("[70000,1001]    Lib:  1    XXXXXXXXXX");
+  r.avgPerWeek = 12345;
+  r.weeksOld = 20;
+  CatalogSlot catalog;
+  catalog.baseName = "ABC";
+  DecorateEntry(CatalogVisit(catalog), r);
+  EXPECT_EQ(r.Slot(1).substr(27, 10), "ABCXXXXXXX");  // only the name's own columns
+  EXPECT_EQ(r.Slot(1).substr(61, 11), "Avg/Wk:2345");
+  EXPECT_EQ(r.avgPerWeek, 12345);  // the test still uses the whole value...
+  EXPECT_EQ(r.Slot(2).substr(64, 8), "Wks:  20");
+  EXPECT_EQ(r.Slot(1).size(), 79u);
+  r.avgPerWeek = 40000;
+  DecorateEntry(CatalogVisit(catalog), r);
+  EXPECT_EQ(r.avgPerWeek, 32767);  // ...up to the limit
+}
+
+}  // namespace
+}  // namespace librix

@@ -6,6 +6,8 @@
 #include "catalog/scan.h"
 #include "screen/memory_terminal.h"
 #include "screen/screen.h"
+#include "search/browse.h"
+#include "search/matching.h"
 
 namespace librix {
 namespace {
@@ -21,7 +23,7 @@ class QueryOwner {
  public:
   QueryOwner(const CatalogSlot& slot, const std::vector<SearchSpec>& criteria,
              const MatchHandler& onMatch)
-      : slot_(slot), criteria_(criteria), onMatch_(onMatch) {}
+      : catalog_(slot), visit_(catalog_), criteria_(criteria), onMatch_(onMatch) {}
 
   bool BeforeLine(CatalogScan&) { return true; }
 
@@ -41,6 +43,7 @@ class QueryOwner {
       CatalogRecord& record = scan.record;
       record.avgPerWeek =
           AveragePerWeek(ReadNumber(std::string_view(record.Slot(2)).substr(37, 5)), record.weeksOld);
+      DecorateEntry(visit_, record);
       if (Matches(record)) onMatch_(record, lines_);
     }
     scan.entryBytes = 0;
@@ -51,12 +54,16 @@ class QueryOwner {
   }
 
  private:
-  bool Matches(CatalogRecord&) const {
-    // Decoration and the matching rules come with the search module.
-    return criteria_.empty();
+  // Every criterion by the interactive search's own rule.
+  bool Matches(const CatalogRecord& record) const {
+    for (const SearchSpec& spec : criteria_) {
+      if (!EntryMatches(spec, record)) return false;
+    }
+    return true;
   }
 
-  const CatalogSlot& slot_;
+  CatalogSlot catalog_;
+  CatalogVisit visit_;
   const std::vector<SearchSpec>& criteria_;
   const MatchHandler& onMatch_;
   std::vector<std::string> lines_;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "query/query_run.h"
+#include "screen/keys.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -154,6 +155,45 @@ TEST_F(QueryCatalogTest, TextShowsEachEntryAsLibrixDoes) {
                 "  Keywords: MODEM HAYES INIT\n"
                 "\n"
                 "  Init strings for 2400 baud modems \x9B\n");
+}
+
+// The same search in librix: the entry it shows on rows 9 to 22 is the text
+// librix-query writes, line for line.
+TEST_F(QueryCatalogTest, TextIsWhatTheInteractiveSearchShows) {
+  test::Flow f;
+  f.dir.Write("FORUM.CAT", kForum);
+  f.dir.SetTime("FORUM.CAT", 1992, 3, 15);
+  f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});  // the catalog
+  f.term.Press({keys::Down, keys::Enter});                                      // Keyword
+  f.term.Type("hayes");
+  f.term.Press(keys::Enter);
+  f.term.RecordScreens(true);
+  f.term.Press(keys::F3);
+  f.Run();
+  ASSERT_TRUE(f.scriptEnded);
+  const Grid* entryScreen = nullptr;  // the one screen that showed an entry
+  for (const Grid& g : f.term.ScreensAtKeys()) {
+    if (g.RowBytes(25).starts_with(" [ENTER]-Next Item")) {
+      EXPECT_EQ(entryScreen, nullptr);
+      entryScreen = &g;
+    }
+  }
+  ASSERT_NE(entryScreen, nullptr);
+  const Grid& shown = *entryScreen;
+
+  const Result r = Query({"--keyword", "hayes"});
+  ASSERT_EQ(r.status, kQueryMatched);
+  std::vector<std::string> lines;
+  for (size_t start = 0, nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1) {
+    lines.push_back(r.out.substr(start, nl - start));
+  }
+  ASSERT_EQ(lines.size(), 7u);
+  for (int row = 9; row <= 22; ++row) {
+    std::string screenRow = shown.RowBytes(row);
+    screenRow.erase(screenRow.find_last_not_of(' ') + 1);
+    const size_t k = static_cast<size_t>(row - 9);
+    EXPECT_EQ(screenRow, k < lines.size() ? lines[k] : "") << "row " << row;
+  }
 }
 
 TEST_F(QueryCatalogTest, CsvRowsAndTheirQuoting) {

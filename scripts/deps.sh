@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages librix needs, and nothing when all are there.
 set -euo pipefail
-packages=(cmake ninja-build g++ libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux ncurses-term clang libclang-rt-14-dev)
+packages=(cmake ninja-build g++ libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev tmux ncurses-term clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -126,7 +126,11 @@ TEST_F(TerminalTest, KeySequencesOutsideTheTerminfoEntry) {
   ASSERT_TRUE(s.WaitForText("- To Quit")) << s.ScreenText();
   s.SendKeys({"Escape"});
   EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
-  s.SendKeys({"Right", "End", "Left"});  // End runs UTILS (a visit), then the menu
+  s.SendKeys({"Right", "End"});  // End runs UTILS: its first visit builds the index
+  ASSERT_TRUE(s.WaitForText("Creating Index File For UTILS.CAT")) << s.ScreenText();
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForText("SEARCH OPTIONS")) << s.ScreenText();
+  s.SendKeys({"Escape"});  // leaves the visit: the main menu, bar on Exit
   EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
 }
 

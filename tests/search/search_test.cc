@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 
+#include "shell/startup.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -94,10 +95,23 @@ Entry Numbered(int i, const std::string& keywords) {
   return e;
 }
 
-// A catalog dated 15 March 1992: the reference day of every age below.
+// An index header that says the catalog has more entries than memory holds:
+// start-up finds the index unusable, so the catalog is searched sequentially
+// and no index is built on the visit.
+void WriteTooLargeIndex(Flow& f, const std::string& catalogName) {
+  std::string header(108, ' ');
+  header[94] = header[95] = '\xFF';  // indicator only
+  header[102] = '\xFF';              // record count 32767
+  header[103] = '\x7F';
+  f.dir.Write(IndexFileName(catalogName), header);
+}
+
+// A catalog dated 15 March 1992 (the reference day of every age below),
+// searched sequentially.
 void WriteCatalog(Flow& f, const std::string& name, const std::string& bytes) {
   f.dir.Write(name, bytes);
   f.dir.SetTime(name, 1992, 3, 15);
+  WriteTooLargeIndex(f, name);
 }
 
 const std::string kRule = "   " + std::string(74, '\xC4');
@@ -340,6 +354,7 @@ TEST(VisitTest, MenuKeys) {
     WriteCatalog(f, "A.CAT", Catalog({Entry{}}));
     ChooseCatalog1(f, keys::Enter);
     f.term.Press(key);
+    if (key == keys::F1) f.term.Press(keys::Esc);  // leaves the instructions
     f.Run();
     EXPECT_EQ(f.Text(14, 28, 12), "√ A         ") << key;
   }
@@ -359,7 +374,7 @@ TEST(VisitTest, EntryKeysF8AndF9) {
     Flow f;
     WriteCatalog(f, "A.CAT", Catalog({Entry{}, Entry{}}));
     ChooseCatalog1(f);
-    f.term.Press({keys::Enter, keys::F2, keys::F9});
+    f.term.Press({keys::Enter, keys::F2, keys::F9, keys::Esc});  // Esc: print nothing
     f.Run();
     EXPECT_EQ(f.status, 0);
     EXPECT_FALSE(f.scriptEnded);
@@ -417,10 +432,10 @@ TEST(FormatNoticeTest, RealCatalogsOfOlderLayoutsAreRefused) {
                          "LOOK.CAT",    "ZAPDEB.CAT", "ZAPTRE.CAT", "TALK.CAT"};
   for (const char* name : names) {
     Flow f;
-    const std::string source = std::string("/work/shared/real-catalogs/") + name;
-    if (!std::filesystem::exists(source)) GTEST_SKIP() << "no real catalogs here";
+    const std::string source = std::string(LIBRIX_SOURCE_DIR "/tests/fixtures/real-catalogs/") + name;
     std::filesystem::copy_file(source, f.dir.PathOf(name));
     ::chmod(f.dir.PathOf(name).c_str(), 0644);
+    WriteTooLargeIndex(f, name);
     ChooseCatalog1(f);
     f.term.Press(keys::Enter);
     f.Run();
@@ -564,6 +579,7 @@ TEST(SamplesTest, KeywordSearchOverTheUtilitiesSample) {
   }
   ASSERT_FALSE(bytes.empty());
   f.dir.Write("UTILS.CAT", bytes);
+  WriteTooLargeIndex(f, "UTILS.CAT");
   std::vector<std::string> expected;  // the user-ID fields of the matching entries
   std::string header;
   int lineOfEntry = 0;

@@ -1,0 +1,95 @@
+#include "query/entry_fields.h"
+
+#include <algorithm>
+
+#include "catalog/numbers.h"
+
+namespace librix {
+namespace {
+
+constexpr size_t kTextColumn = 12;  // titles and keywords start in column 13
+
+std::string_view Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return TrimRight(text.substr(first));
+}
+
+std::string_view From(std::string_view text, size_t pos) {
+  return pos < text.size() ? text.substr(pos) : std::string_view{};
+}
+
+bool IsBlank(std::string_view line) { return Trim(line).empty(); }
+
+// Line k (from 1) of the entry; empty beyond its end.
+std::string_view LineOf(const std::vector<std::string>& lines, size_t k) {
+  return k >= 1 && k <= lines.size() ? std::string_view(lines[k - 1]) : std::string_view{};
+}
+
+}  // namespace
+
+std::string_view TrimRight(std::string_view text) {
+  const size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                          std::string_view catalog) {
+  EntryFields f;
+  f.catalog = catalog;
+  f.library = record.libraryNumber;
+  f.date = Trim(record.dateText);
+  f.weeks = record.weeksOld;
+  f.avgPerWeek = std::min<int32_t>(record.avgPerWeek, 32767);
+  const std::string& slot2 = record.Slot(2);
+  f.bytes = ReadNumber(slot2.substr(22, 7));
+  f.count = ReadNumber(slot2.substr(37, 5));
+
+  // "[70000,1001]" in the 13-character user-ID field.
+  std::string_view user = Trim(LineOf(entryLines, 1).substr(0, 13));
+  if (user.starts_with('[')) user.remove_prefix(1);
+  if (const size_t close = user.find(']'); close != std::string_view::npos) user = user.substr(0, close);
+  f.user = Trim(user);
+
+  // "ATO68B.EXE/Bin  Bytes: ...": the name before the "/", the type after it
+  // up to the blanks; a line without "/" has only its first 10 characters as name.
+  const std::string_view fileLine = LineOf(entryLines, 2);
+  if (const size_t slash = fileLine.find('/'); slash != std::string_view::npos) {
+    f.file = Trim(fileLine.substr(0, slash));
+    const std::string_view rest = fileLine.substr(slash + 1);
+    f.type = rest.substr(0, rest.find(' '));
+  } else {
+    f.file = Trim(fileLine.substr(0, 10));
+  }
+
+  f.title = Trim(From(LineOf(entryLines, 4), kTextColumn));
+
+  // The keyword line, then its continuation lines (indented 12 blanks) up to
+  // the first blank line.
+  size_t k = 5;
+  f.keywords = Trim(From(LineOf(entryLines, k), kTextColumn));
+  for (k = 6; k <= entryLines.size(); ++k) {
+    const std::string_view line = entryLines[k - 1];
+    if (IsBlank(line) || line.size() <= kTextColumn ||
+        line.find_first_not_of(' ') < kTextColumn) {
+      break;
+    }
+    if (!f.keywords.empty()) f.keywords += ' ';
+    f.keywords += Trim(line);
+  }
+
+  // The description: the lines after the blank line, without their 2-blank
+  // indent; blank lines inside it kept, those at its ends dropped.
+  while (k <= entryLines.size() && IsBlank(entryLines[k - 1])) ++k;
+  size_t end = entryLines.size();
+  while (end >= k && IsBlank(entryLines[end - 1])) --end;
+  for (size_t j = k; j <= end; ++j) {
+    std::string_view line = TrimRight(entryLines[j - 1]);
+    if (line.starts_with("  ")) line.remove_prefix(2);
+    if (j > k) f.description += '\n';
+    f.description += line;
+  }
+  return f;
+}
+
+}  // namespace librix

@@ -1,0 +1,38 @@
+// The fields of one catalog entry as the export formats give them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog_record.h"
+
+namespace librix {
+
+struct EntryFields {
+  std::string catalog;      // the catalog file as named or found
+  int32_t library = 0;
+  std::string file;         // the file name, before the "/"
+  std::string type;         // the transfer type, after the "/"
+  std::string user;         // the uploader's ID, without its brackets
+  std::string date;         // as the catalog writes it, e.g. "26-Oct-91"
+  int32_t bytes = 0;
+  int32_t count = 0;
+  int32_t weeks = 0;
+  int32_t avgPerWeek = 0;
+  std::string title;
+  std::string keywords;     // every keyword line, joined by one blank
+  std::string description;  // its lines without their indent, joined by "\n"
+};
+
+// The fields of a finished, decorated entry. Numbers come from the record, as
+// the matching reads them; texts from `entryLines`, the entry's own lines in
+// full (the slots keep only 79 characters and 14 lines).
+EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                          std::string_view catalog);
+
+// The text without its trailing blanks.
+std::string_view TrimRight(std::string_view text);
+
+}  // namespace librix

@@ -48,3 +48,33 @@ void Require(bool ok, const char* what) {
 }
 
 }  // namespace librix::fuzz
+
+namespace librix::fuzz {
+
+std::vector<KeyCode> DefaultSearchKeys() {
+  std::vector<KeyCode> k;
+  k.push_back(keys::Enter);  // View All
+  for (int i = 0; i < 150; ++i) k.push_back(keys::Enter);
+  k.push_back(keys::Esc);
+  k.push_back(keys::Esc);
+  k.insert(k.end(), {keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
+  k.insert(k.end(), {keys::Down, keys::Enter, 'm', 'o', 'd', 'e', 'm', keys::Enter});
+  for (int i = 0; i < 60; ++i) k.push_back(keys::F3);
+  k.push_back(keys::Esc);
+  k.push_back(keys::Esc);
+  k.insert(k.end(), {keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
+  for (int i = 0; i < 15; ++i) k.push_back(keys::Down);  // File Size >=
+  k.insert(k.end(), {keys::Enter, '1', '0', '0', '0', keys::Enter});
+  for (int i = 0; i < 60; ++i) k.push_back(keys::F3);
+  return k;
+}
+
+std::string TooLargeIndexHeader() {
+  std::string header(108, ' ');
+  header[94] = header[95] = '\xFF';  // indicator only
+  header[102] = '\xFF';              // record count 32767
+  header[103] = '\x7F';
+  return header;
+}
+
+}  // namespace librix::fuzz

@@ -37,3 +37,16 @@ void KeepPrinterAway();
 void Require(bool ok, const char* what);
 
 }  // namespace librix::fuzz
+
+namespace librix::fuzz {
+
+// The keys of the default catalog pass, from the SEARCH OPTIONS menu: View All
+// stepped through with Enter, a keyword search and a size threshold continued
+// with F3, each left with Esc.
+std::vector<KeyCode> DefaultSearchKeys();
+
+// An index header that says the catalog is larger than memory allows: the
+// catalog is then searched sequentially and no index is built.
+std::string TooLargeIndexHeader();
+
+}  // namespace librix::fuzz

@@ -163,6 +163,7 @@ TEST_F(QueryCatalogTest, TextIsWhatTheInteractiveSearchShows) {
   test::Flow f;
   f.dir.Write("FORUM.CAT", kForum);
   f.dir.SetTime("FORUM.CAT", 1992, 3, 15);
+  test::WriteTooLargeIndex(f.dir, "FORUM.CAT");  // the sequential display
   f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});  // the catalog
   f.term.Press({keys::Down, keys::Enter});                                      // Keyword
   f.term.Type("hayes");

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <random>
 
-#include "shell/startup.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -95,23 +94,12 @@ Entry Numbered(int i, const std::string& keywords) {
   return e;
 }
 
-// An index header that says the catalog has more entries than memory holds:
-// start-up finds the index unusable, so the catalog is searched sequentially
-// and no index is built on the visit.
-void WriteTooLargeIndex(Flow& f, const std::string& catalogName) {
-  std::string header(108, ' ');
-  header[94] = header[95] = '\xFF';  // indicator only
-  header[102] = '\xFF';              // record count 32767
-  header[103] = '\x7F';
-  f.dir.Write(IndexFileName(catalogName), header);
-}
-
 // A catalog dated 15 March 1992 (the reference day of every age below),
 // searched sequentially.
 void WriteCatalog(Flow& f, const std::string& name, const std::string& bytes) {
   f.dir.Write(name, bytes);
   f.dir.SetTime(name, 1992, 3, 15);
-  WriteTooLargeIndex(f, name);
+  test::WriteTooLargeIndex(f.dir, name);
 }
 
 const std::string kRule = "   " + std::string(74, '\xC4');
@@ -435,7 +423,7 @@ TEST(FormatNoticeTest, RealCatalogsOfOlderLayoutsAreRefused) {
     const std::string source = std::string(LIBRIX_SOURCE_DIR "/tests/fixtures/real-catalogs/") + name;
     std::filesystem::copy_file(source, f.dir.PathOf(name));
     ::chmod(f.dir.PathOf(name).c_str(), 0644);
-    WriteTooLargeIndex(f, name);
+    test::WriteTooLargeIndex(f.dir, name);
     ChooseCatalog1(f);
     f.term.Press(keys::Enter);
     f.Run();
@@ -579,7 +567,7 @@ TEST(SamplesTest, KeywordSearchOverTheUtilitiesSample) {
   }
   ASSERT_FALSE(bytes.empty());
   f.dir.Write("UTILS.CAT", bytes);
-  WriteTooLargeIndex(f, "UTILS.CAT");
+  test::WriteTooLargeIndex(f.dir, "UTILS.CAT");
   std::vector<std::string> expected;  // the user-ID fields of the matching entries
   std::string header;
   int lineOfEntry = 0;

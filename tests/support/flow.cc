@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "screen/cp437.h"
+#include "shell/startup.h"
 
 namespace librix::test {
 
@@ -71,6 +72,14 @@ std::string CrLf(std::initializer_list<std::string_view> lines) {
     out += "\r\n";
   }
   return out;
+}
+
+void WriteTooLargeIndex(const TempDir& dir, const std::string& catalogName) {
+  std::string header(108, ' ');
+  header[94] = header[95] = '\xFF';  // indicator only
+  header[102] = '\xFF';              // record count 32767
+  header[103] = '\x7F';
+  dir.Write(IndexFileName(catalogName), header);
 }
 
 std::string Trimmed(const Grid& grid, int row) {

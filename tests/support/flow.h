@@ -39,6 +39,11 @@ class TempDir {
 // Lines joined with CR LF, each line ended by CR LF.
 std::string CrLf(std::initializer_list<std::string_view> lines);
 
+// An index header beside the catalog that says it has more entries than
+// memory holds: start-up finds the index unusable, so the catalog is searched
+// sequentially and its visit builds no index.
+void WriteTooLargeIndex(const TempDir& dir, const std::string& catalogName);
+
 // A row of a grid without its trailing blanks, as UTF-8.
 std::string Trimmed(const Grid& grid, int row);
 

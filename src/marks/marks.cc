@@ -100,16 +100,21 @@ struct StagedFiles {
   OutputFile cur;
 };
 
-// Commits the three prepared files, the store first. A read-only target is
-// found before anything is replaced, so that a refusal leaves all three
-// earlier files as they were and never a mixture of two runs.
+// Commits the three prepared files, the store first. Every file is flushed
+// and closed, and a read-only target found, before anything is replaced, so
+// that a failure leaves all three earlier files as they were and never a
+// mixture of two runs; only the renames are left after that.
 DosError CommitAll(Context& ctx, StagedFiles& staged) {
   for (const char* name : {kStoreFile, kHeaderListFile, kDescriptionFile}) {
     if (IsReadOnlyFile(ctx.platform, name)) return dos::kReadOnlyConflict;
   }
-  if (DosError err = staged.cur.Commit()) return err;
-  if (DosError err = staged.txt.Commit()) return err;
-  return staged.des.Commit();
+  for (OutputFile* file : {&staged.cur, &staged.txt, &staged.des}) {
+    if (DosError err = file->Prepare()) return err;
+  }
+  for (OutputFile* file : {&staged.cur, &staged.txt, &staged.des}) {
+    if (DosError err = file->Publish()) return err;
+  }
+  return dos::kOk;
 }
 
 // The end-of-run step without its screen: every file is prepared in full

@@ -122,6 +122,11 @@ DosError OutputFile::Write(std::string_view bytes) {
 }
 
 DosError OutputFile::Commit() {
+  if (DosError err = Prepare()) return err;
+  return Publish();
+}
+
+DosError OutputFile::Prepare() {
   if (fd_ < 0) return dos::kBadFileNumber;
   DosError result = platform_->CountOperation("commit", name_);
   if (result == dos::kOk && ::fsync(fd_) != 0) result = LastError();
@@ -131,19 +136,24 @@ DosError OutputFile::Commit() {
     result = dos::kReadOnlyConflict;
   }
   if (::close(std::exchange(fd_, -1)) != 0 && result == dos::kOk) result = LastError();
-  if (result == dos::kOk && ::rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
+  if (result != dos::kOk) Abandon();
+  return result;
+}
+
+DosError OutputFile::Publish() {
+  if (fd_ >= 0 || temp_path_.empty()) return dos::kBadFileNumber;
+  DosError result = dos::kOk;
+  if (::rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
     result = LastError();
+    ::unlink(temp_path_.c_str());
   }
-  if (result != dos::kOk) ::unlink(temp_path_.c_str());
   temp_path_.clear();
   return result;
 }
 
 void OutputFile::Abandon() {
-  if (fd_ >= 0) {
-    ::close(std::exchange(fd_, -1));
-    ::unlink(temp_path_.c_str());
-  }
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   temp_path_.clear();
 }
 

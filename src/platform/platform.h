@@ -87,6 +87,12 @@ class OutputFile {
   // Flushes, replaces the target and closes. A target without any write bit
   // is read-only: error 87, and the target stays as it was.
   DosError Commit();
+  // The two halves of Commit, for files that must replace their targets
+  // together: Prepare flushes and closes and checks the target (the step that
+  // can fail for the usual reasons), Publish renames the file over it. A file
+  // prepared but never published is thrown away like an uncommitted one.
+  DosError Prepare();
+  DosError Publish();
   // Throws the temporary file away; the target stays as it was.
   void Abandon();
 

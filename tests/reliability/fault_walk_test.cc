@@ -6,6 +6,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,55 +24,121 @@ using test::Flow;
 struct Operation {
   std::string what;
   std::string file;
+  bool startup;  // before the first key was read
 };
 
 std::string Describe(const Operation& op) { return op.what + " " + op.file; }
 
 // The step that owns an operation, and whether its failure ends the run.
-// Location -1: the failure is passed over without a report.
+// Location -1: the failure is passed over without a report (a catalog pass
+// takes a read failure for the end of the file; a file only read is closed
+// without loss; the help file is given up).
 struct Owner {
   int loc;
   bool fatal;
 };
 
-bool IsCatalog(const std::string& file) {
-  return file.size() > 4 && file.substr(file.size() - 4) == ".CAT";
+bool EndsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool IsReading(const std::string& what) {
   return what == "open" || what == "read" || what == "seek" || what == "close";
 }
 
-std::optional<Owner> OwnerOf(const Operation& op) {
-  if (op.file == "LIBRIX.CNF") return Owner{IsReading(op.what) ? 0 : 99, true};
-  if (op.what == "list") return Owner{1, true};
-  if (op.what == "stat" && IsCatalog(op.file)) return Owner{3, true};
-  // A help file that cannot be read is given up; the run goes on. One that
-  // cannot be opened any more shows a blank page, and closing a file that
-  // was only read loses nothing.
-  if (op.file == "LIBRIX.HLP") return Owner{op.what == "read" ? 11 : -1, false};
-  if (op.file.rfind("RIDEDIZU.", 0) == 0) return Owner{5, true};
-  return std::nullopt;
+// Owners of the operations of a traced run, in order. Start-up is what
+// happens before the first key is read; an open of a catalog right after its
+// index was loaded belongs to the indexed search, every other catalog read
+// to a pass of the line reader.
+std::vector<std::optional<Owner>> OwnersOf(const std::vector<Operation>& ops) {
+  std::vector<std::optional<Owner>> owners;
+  std::string indexedCatalog;  // the catalog an indexed search has open
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const Operation& op = ops[i];
+    const bool reading = IsReading(op.what);
+    std::optional<Owner> owner;
+    if (op.file == "LIBRIX.CNF") {
+      owner = Owner{reading ? 0 : 99, true};
+    } else if (op.what == "list") {
+      owner = Owner{1, true};
+    } else if (op.file == "LIBRIX.HLP") {
+      owner = Owner{op.what == "read" ? 11 : -1, false};
+    } else if (op.file.rfind("RIDEDIZU.", 0) == 0) {
+      owner = Owner{5, true};
+    } else if (EndsWith(op.file, ".INX")) {
+      if (!reading) {
+        owner = Owner{4, true};
+      } else if (op.startup) {
+        owner = Owner{7, true};
+      } else {
+        owner = Owner{6, true};
+      }
+    } else if (EndsWith(op.file, ".CAT")) {
+      if (op.what == "stat") {
+        owner = op.startup ? Owner{3, true} : Owner{-1, false};
+      } else if (op.what == "open" && i > 0 && ops[i - 1].what == "close" &&
+                 ops[i - 1].file == op.file.substr(0, op.file.size() - 4) + ".INX") {
+        indexedCatalog = op.file;
+        owner = Owner{12, true};
+      } else if (op.file == indexedCatalog) {
+        if (op.what == "seek") owner = Owner{8, true};
+        if (op.what == "read") owner = Owner{9, true};
+        if (op.what == "close") {
+          owner = Owner{13, true};
+          indexedCatalog.clear();
+        }
+      } else {
+        owner = Owner{-1, false};
+      }
+    }
+    owners.push_back(owner);
+  }
+  return owners;
 }
 
-const std::string kCatalogA = test::CrLf({
+// Two entries with MODEM in their keywords and one without.
+const std::string kCatalog = test::CrLf({
+    "Library catalog",
+    "",
     "[70000,1001]    Lib:  1",
     "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91",
     "",
-    "  Title   : AUTOSIG Version 6.8b: CIS communications program",
-    "  Keywords: AUTOSIG ATO CIS COMMUNICATIONS",
+    "  Title   : AUTOSIG Version 6.8b",
+    "  Keywords: ATO AUTOSIG MODEM",
     "",
-    "  The CompuServe navigator.",
+    "  AUTOSIG executable.",
     "",
-});
-const std::string kCatalogB = test::CrLf({
-    "[70000,1002]    Lib:  2",
-    "PKZ110.EXE/Bin  Bytes: 162816, Count: 12000, 15-Mar-91",
+    "[71111,2222]    Lib: 12",
+    "ZMOD30.EXE/Bin  Bytes:  40000, Count: 4000, 18-Feb-92",
+    "",
+    "  Title   : Zmodem driver",
+    "  Keywords: ZMODEM",
+    "",
+    "[72222,3333]    Lib:  3",
+    "PKZ110.EXE/Bin  Bytes: 162816, Count:12000, 15-Mar-91",
     "",
     "  Title   : PKZIP 1.10 archiver",
-    "  Keywords: ARCHIVE ZIP",
+    "  Keywords: ARCHIVE ZIP MODEM",
     "",
 });
+
+void WriteCatalog(const test::TempDir& dir, const std::string& name) {
+  dir.Write(name, kCatalog);
+  dir.SetTime(name, 1992, 3, 15);
+}
+
+// B.INX as a run before this one left it.
+const std::string& EarlierIndex() {
+  static const std::string bytes = [] {
+    Flow f;
+    WriteCatalog(f.dir, "B.CAT");
+    f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
+    f.term.Press({keys::Enter, keys::F9});  // the result screen, then the end
+    f.Run();
+    return f.dir.Read("B.INX");
+  }();
+  return bytes;
+}
 
 std::string OldConfig() {
   std::string bytes;
@@ -107,30 +175,54 @@ std::vector<std::string> TemporaryFiles(const std::string& dir) {
   return names;
 }
 
-// One whole run: start-up with two catalogs, an existing LIBRIX.CNF, a help
-// file and the earlier report files; rate B renamed on Change Rates; two
-// pages of help; then the end of the run. Plenty of Esc at the end, so that
-// a run sent elsewhere by a failure still ends.
+// One whole run: start-up with three catalogs (A without an index, B with
+// the index of an earlier run, C too large for an index), an existing
+// LIBRIX.CNF, a help file and the earlier report files; rate B renamed on
+// Change Rates; two pages of help; View All over C line by line marking its
+// first entry; A's index built and a keyword search marking an entry; View
+// All over B's index marking two entries and run to its end; the end of the
+// run without printing. Plenty of Esc at the end, so that a run sent
+// elsewhere by a failure still ends.
 struct WalkFlow : Flow {
   explicit WalkFlow(FaultPlan plan) {
-    dir.Write("A.CAT", kCatalogA);
-    dir.Write("B.CAT", kCatalogB);
+    WriteCatalog(dir, "A.CAT");
+    WriteCatalog(dir, "B.CAT");
+    dir.Write("B.INX", EarlierIndex());
+    WriteCatalog(dir, "C.CAT");
+    test::WriteTooLargeIndex(dir, "C.CAT");
     dir.Write("LIBRIX.CNF", OldConfig());
     dir.Write("LIBRIX.HLP", HelpText());
     for (const char* name : kReportFiles) dir.Write(name, OldReport(name));
     platform.faults = plan;
     platform.operationObserver = [this](std::string_view what, std::string_view file) {
-      ops.push_back({std::string(what), std::string(file)});
+      ops.push_back({std::string(what), std::string(file), term.KeysLeft() == scriptLength});
     };
     term.RecordScreens(true);
-    term.Press({keys::Down, keys::Down, keys::Enter});           // Change Rates
-    term.Press({keys::Right, keys::Down, keys::Enter});          // Change [B]
+    term.Press({keys::Down, keys::Down, keys::Enter});              // Change Rates
+    term.Press({keys::Right, keys::Down, keys::Enter});             // Change [B]
     term.Type("Fast\r\r\r");
-    term.Press(keys::Esc);                                       // Done
+    term.Press(keys::Esc);                                          // Done
     term.Press({keys::Down, keys::Enter, keys::Enter, keys::Esc});  // Instructions, two pages
+    Choose(3);
+    term.Press({keys::Enter, keys::F2, keys::F8});  // View All line by line
+    Choose(1);
+    term.Press({keys::Enter, keys::Down, keys::Enter});  // the index result; Keyword
+    term.Type("modem\r");
+    term.Press({keys::F2, keys::F8});
+    Choose(2);
+    // View All to the end of the index, and the notice.
+    term.Press({keys::Enter, keys::F2, keys::Enter, keys::F2, keys::F3, keys::Enter});
+    term.Press(keys::F9);
+    term.Press(keys::Esc);  // no printing
     for (int i = 0; i < 40; ++i) term.Press(keys::Esc);
+    scriptLength = term.KeysLeft();
+  }
+  void Choose(int catalog) {
+    for (int i = 0; i < 3 + catalog; ++i) term.Press(keys::Down);
+    term.Press(keys::Enter);
   }
   std::vector<Operation> ops;
+  size_t scriptLength = 0;
 };
 
 // Whether some screen shown at a key wait had `text` as its message line.
@@ -149,19 +241,63 @@ bool ShowedAnyReport(const Flow& f) {
   return false;
 }
 
+struct Files {
+  std::string config, indexA, indexB;
+  std::array<std::string, 3> reports;
+};
+
+Files FilesOf(const Flow& f) {
+  return {f.dir.Read("LIBRIX.CNF"), f.dir.Exists("A.INX") ? f.dir.Read("A.INX") : "(none)",
+          f.dir.Read("B.INX"),
+          {f.dir.Read(kReportFiles[0]), f.dir.Read(kReportFiles[1]), f.dir.Read(kReportFiles[2])}};
+}
+
+// The report files of a run are the earlier ones, all three, or new ones, all
+// three and whole: the header list ends with its form feed, the store holds
+// whole 64-byte records, one per item the list counts.
+void ExpectReportsOldOrWhole(const Files& files, const Files& clean, bool silentFault) {
+  int old = 0;
+  for (int k = 0; k < 3; ++k) old += files.reports[k] == OldReport(kReportFiles[k]);
+  if (old == 3) return;
+  EXPECT_EQ(old, 0) << "report files of two runs mixed";
+  if (!silentFault) {
+    EXPECT_EQ(files.reports, clean.reports);
+    return;
+  }
+  // A catalog pass that lost its file marks fewer entries.
+  const std::string& txt = files.reports[1];
+  const std::string& cur = files.reports[2];
+  EXPECT_TRUE(!cur.empty() && cur.size() % 64 == 0) << cur.size();
+  EXPECT_TRUE(EndsWith(txt, "\f\r\n"));
+  EXPECT_NE(txt.find(" Total " + std::string(cur.size() / 64 < 10 ? "  " : " ") +
+                     std::to_string(cur.size() / 64) + " "),
+            std::string::npos);
+}
+
 TEST(FaultWalkTest, EveryOperationFailingInTurn) {
   WalkFlow clean(FaultPlan{});
   clean.Run();
   ASSERT_FALSE(clean.scriptEnded);
   ASSERT_EQ(clean.status, 0);
   ASSERT_FALSE(clean.ctx.err.FatalError);
-  const std::string newConfig = clean.dir.Read("LIBRIX.CNF");
-  ASSERT_EQ(newConfig.size(), 120u);
-  ASSERT_NE(newConfig, OldConfig()) << "the run changes the rates, so a new file is told apart";
+  ASSERT_FALSE(ShowedAnyReport(clean));
+  const Files cleanFiles = FilesOf(clean);
+  ASSERT_EQ(cleanFiles.config.size(), 120u);
+  ASSERT_NE(cleanFiles.config, OldConfig()) << "the run changes the rates";
+  ASSERT_EQ(cleanFiles.indexB, EarlierIndex());
+  ASSERT_EQ(cleanFiles.indexA.size(), EarlierIndex().size()) << "A's index is built";
+  ASSERT_EQ(cleanFiles.reports[2].size(), 4u * 64) << "four items are marked";
   const int64_t count = clean.platform.operationCount();
   ASSERT_EQ(static_cast<int64_t>(clean.ops.size()), count);
-  ASSERT_GT(count, 5);
-  ASSERT_FALSE(ShowedAnyReport(clean));
+  const std::vector<std::optional<Owner>> owners = OwnersOf(clean.ops);
+  // Every step of the run is walked: each location is met at least once.
+  std::vector<int> locations;
+  for (const auto& owner : owners) {
+    if (owner) locations.push_back(owner->loc);
+  }
+  for (int loc : {0, 1, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 99, -1}) {
+    EXPECT_NE(std::count(locations.begin(), locations.end(), loc), 0) << "location " << loc;
+  }
 
   int walked = 0;
   for (DosError error : {dos::kDeviceIo, dos::kDiskFull}) {
@@ -169,7 +305,7 @@ TEST(FaultWalkTest, EveryOperationFailingInTurn) {
       const Operation& op = clean.ops[static_cast<size_t>(n - 1)];
       SCOPED_TRACE("operation " + std::to_string(n) + " (" + Describe(op) + ") fails with " +
                    std::to_string(error));
-      const std::optional<Owner> owner = OwnerOf(op);
+      const std::optional<Owner>& owner = owners[static_cast<size_t>(n - 1)];
       ASSERT_TRUE(owner) << "no step is known to own " << Describe(op);
 
       WalkFlow f(FaultPlan{n, error});
@@ -191,16 +327,23 @@ TEST(FaultWalkTest, EveryOperationFailingInTurn) {
         EXPECT_EQ(f.ctx.err.ErrorCode, error);
       }
 
-      const std::string config = f.dir.Read("LIBRIX.CNF");
-      EXPECT_TRUE(config == OldConfig() || config == newConfig) << "LIBRIX.CNF is torn";
+      const Files files = FilesOf(f);
+      EXPECT_TRUE(files.config == OldConfig() || files.config == cleanFiles.config)
+          << "LIBRIX.CNF is torn";
+      // The rates are saved first at the end, before the report files.
       if (owner->fatal && owner->loc != 99 && owner->loc != 5) {
-        EXPECT_EQ(config, OldConfig()) << "a run that failed saved its rates";
+        EXPECT_EQ(files.config, OldConfig()) << "a run that failed saved its rates";
       }
-      for (const char* name : kReportFiles) {
-        EXPECT_EQ(f.dir.Read(name), clean.dir.Read(name)) << name;
-        EXPECT_EQ(f.dir.Read(name), OldReport(name)) << name << " replaced without marks";
+      EXPECT_TRUE(files.indexA == "(none)" || files.indexA == cleanFiles.indexA) << "A.INX is torn";
+      EXPECT_EQ(files.indexB, EarlierIndex()) << "B.INX changed";
+      ExpectReportsOldOrWhole(files, cleanFiles, !owner->fatal);
+      if (owner->fatal) {
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(files.reports[k], OldReport(kReportFiles[k])) << "a failed run replaced them";
+        }
       }
-      EXPECT_TRUE(TemporaryFiles(f.dir.path()).empty()) << TemporaryFiles(f.dir.path())[0];
+      const std::vector<std::string> temps = TemporaryFiles(f.dir.path());
+      EXPECT_TRUE(temps.empty()) << temps.front();
     }
   }
   EXPECT_EQ(walked, 2 * count);

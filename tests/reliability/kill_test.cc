@@ -104,6 +104,29 @@ TEST_F(KillTest, KilledWhileWritingAnIndex) {
     }
     EXPECT_EQ(work.Read("BIG.CAT"), catalog);
   }
+  // Then kills aimed at the write itself: as soon as its temporary file shows.
+  for (int k = 0; k < 5; ++k) {
+    TempDir work;
+    work.Write("BIG.CAT", catalog);
+    work.SetTime("BIG.CAT", 1992, 3, 15);
+    TmuxSession s(work);
+    ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+    const int pid = s.ProgramPid();
+    s.SendKeys({"Down", "Down", "Down", "Down", "Enter"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!HasTemporaryFile(work, "BIG.INX") && !work.Exists("BIG.INX") &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(s.WaitForExit(), 128 + SIGKILL);
+    duringWrite += HasTemporaryFile(work, "BIG.INX");
+    if (work.Exists("BIG.INX")) {
+      EXPECT_EQ(work.Read("BIG.INX"), whole) << "a torn index";
+      ++complete;
+    } else {
+      ++missing;
+    }
+  }
   RecordProperty("missing", missing);
   RecordProperty("complete", complete);
   RecordProperty("duringWrite", duringWrite);

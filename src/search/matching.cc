@@ -20,6 +20,11 @@ std::string_view Columns(const std::string& slot, size_t col, size_t len) {
 
 }  // namespace
 
+bool MatchesWithoutDecoration(int16_t searchField) {
+  return searchField == field::kViewAll || searchField == field::kKeyword ||
+         searchField == field::kLibrary;
+}
+
 bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record) {
   const std::string_view text = spec.SearchText;
   switch (spec.SearchField) {

@@ -22,4 +22,9 @@ constexpr int16_t kViewAll = 1, kKeyword = 2, kFileName = 3, kUserId = 4, kLibra
 // search also finds its text there.
 bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record);
 
+// Whether the test of `searchField` reads only columns that DecorateEntry
+// leaves alone (the keywords, the library column, or nothing), so that
+// EntryMatches answers the same before the decoration as after it.
+bool MatchesWithoutDecoration(int16_t searchField);
+
 }  // namespace librix

@@ -22,26 +22,28 @@ void LineReader::Close() {
 
 namespace {
 
-// Bit i set where p[i] is a CR or an LF, for the 64 bytes from p.
-uint64_t LineEndMask(const char* p) {
+// Bit i set where p[i] ends a line: a CR, or an LF that does not complete a
+// CR LF pair (`crBefore`: the byte before p is a CR). `crLast` tells the
+// next block whether its first byte follows a CR.
+uint64_t LineEndMask(const char* p, bool crBefore, bool& crLast) {
+  uint64_t crs = 0;
+  uint64_t lfs = 0;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  uint64_t mask = 0;
   for (int i = 0; i < 4; ++i) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const int hits = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-    mask |= uint64_t{static_cast<uint16_t>(hits)} << (16 * i);
+    crs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))} << (16 * i);
+    lfs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))} << (16 * i);
   }
-  return mask;
 #else
-  uint64_t mask = 0;
   for (int i = 0; i < 64; ++i) {
-    if (p[i] == '\r' || p[i] == '\n') mask |= uint64_t{1} << i;
+    if (p[i] == '\r') crs |= uint64_t{1} << i;
+    if (p[i] == '\n') lfs |= uint64_t{1} << i;
   }
-  return mask;
 #endif
+  crLast = (crs >> 63) != 0;
+  return crs | (lfs & ~((crs << 1) | uint64_t{crBefore}));
 }
 
 }  // namespace
@@ -54,21 +56,25 @@ void LineReader::ListLineEnds(size_t from) {
   const size_t stop = std::min(end_, from + kListBytes);
   size_t n = 0;
   size_t at = from;
+  bool cr = from > 0 && data[from - 1] == '\r';
   for (; stop - at >= 64; at += 64) {
-    uint64_t mask = LineEndMask(data + at);
-    const int count = std::popcount(mask);
-    for (int j = 0; j < 4; ++j) {
-      ends_[n + static_cast<size_t>(j)] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
-      mask &= mask - 1;
-    }
-    for (size_t j = 4; j < static_cast<size_t>(count); ++j) {
+    uint64_t mask = LineEndMask(data + at, cr, cr);
+    size_t count = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      count += mask != 0;
       ends_[n + j] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
       mask &= mask - 1;
     }
-    n += static_cast<size_t>(count);
+    for (; mask != 0; ++count) {
+      ends_[n + count] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
+      mask &= mask - 1;
+    }
+    n += count;
   }
   for (; at < stop; ++at) {
-    if (data[at] == '\r' || data[at] == '\n') ends_[n++] = static_cast<uint32_t>(at);
+    const char c = data[at];
+    if (c == '\r' || (c == '\n' && !cr)) ends_[n++] = static_cast<uint32_t>(at);
+    cr = c == '\r';
   }
   endCount_ = n;
   endNext_ = 0;

@@ -76,7 +76,9 @@ void CatalogScan::Start(int32_t catalogDay) {
   stopScan = false;
   referenceDay = catalogDay;
   slotsTouched_ = kEntrySlots;
-  ClearSlots();
+  librix::ClearSlots(record);
+  slotsTouched_ = 0;
+  headerLength_ = kSlotWidth;
   ShowScanLabels(screen, attr);
 }
 
@@ -153,7 +155,9 @@ void CatalogScan::ClearSlots() {
   // Lines reach slot 1 up to the highest slot stored; the decoration writes
   // slots 1 and 2. Every other slot is still blank.
   const int last = std::max(slotsTouched_, 2);
-  for (int k = 1; k <= last; ++k) std::memset(record.Slot(k).data(), ' ', kSlotWidth);
+  for (int k = 1; k <= last; ++k) {
+    if (k <= 2 || ((storedSlots >> k) & 1u)) std::memset(record.Slot(k).data(), ' ', kSlotWidth);
+  }
   slotsTouched_ = 0;
   headerLength_ = kSlotWidth;
 }

@@ -20,7 +20,7 @@ namespace librix {
 
 class LineReader {
  public:
-  static constexpr size_t kBufferBytes = 64 * 1024;
+  static constexpr size_t kBufferBytes = 256 * 1024;
 
   // `bufferBytes` (at least 4) is the size of the buffer taken while a file
   // is open; tests use small ones to reach the chunk boundaries.

@@ -1,6 +1,7 @@
 #include "catalog/index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "catalog/dates.h"
@@ -18,7 +19,9 @@ namespace {
 constexpr const char* kIndicatorNote = "  Indicator Record Only";
 
 void PutText(IndexRecordBytes& record, size_t at, std::string_view text, size_t width) {
-  for (size_t i = 0; i < width; ++i) record[at + i] = i < text.size() ? text[i] : ' ';
+  const size_t n = std::min(text.size(), width);
+  std::memcpy(record.data() + at, text.data(), n);
+  std::memset(record.data() + at + n, ' ', width - n);
 }
 
 void Put16(IndexRecordBytes& record, size_t at, int16_t value) {
@@ -380,6 +383,8 @@ void BuildIndex(Context& ctx, CatalogSlot& slot) {
   if (ctx.index.capacity() < int32_t{ctx.EntryLimit} + 1) ctx.index.Reset(ctx.EntryLimit);
 
   CatalogScan scan(screen, a);
+  // An index record takes lines 1, 2 and 5 of an entry; the others are never read.
+  scan.storedSlots = (1u << 1) | (1u << 2) | (1u << 5);
   scan.Start(slot.dayNumber);
   IndexBuildPass pass{ctx.index, ctx.EntryLimit};
   LineReader reader(ctx.platform);

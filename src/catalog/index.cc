@@ -155,6 +155,7 @@ void CatalogIndex::Reset(int16_t entryLimit) {
   const int64_t records = std::max<int64_t>(entryLimit, 0) + 1;
   bytes_.assign(static_cast<size_t>(records * kIndexRecordBytes), '\0');
   entryCount = 0;
+  source.reset();
 }
 
 std::string_view CatalogIndex::Record(int32_t k) const {
@@ -165,6 +166,7 @@ std::string_view CatalogIndex::Record(int32_t k) const {
 
 bool CatalogIndex::Store(int32_t k, const IndexRecordBytes& record) {
   if (k < 0 || k >= capacity()) return false;
+  source.reset();
   std::copy(record.begin(), record.end(), bytes_.begin() + static_cast<ptrdiff_t>(k) * kIndexRecordBytes);
   return true;
 }
@@ -206,9 +208,17 @@ void CheckIndex(Context& ctx, CatalogSlot& slot) {
 
 void LoadIndex(Context& ctx, const CatalogSlot& slot) {
   CatalogIndex& index = ctx.index;
+  FileIdentity current;
+  if (index.source && ctx.platform.Identify(slot.indexName, current) && current == *index.source) {
+    CheckStep(ctx, 6, dos::kOk);  // the same file, already in memory
+    return;
+  }
   index.entryCount = 0;
+  index.source.reset();
   InputFile file;
   if (!CheckStep(ctx, 6, ctx.platform.OpenInput(slot.indexName, file))) return;
+  FileIdentity loaded;
+  const bool identified = file.Identify(loaded);
   // A file longer than its header says, or than the index has room for, is
   // read only as far as the room goes.
   const int64_t records = std::min<int64_t>(file.Size() / kIndexRecordBytes, index.capacity());
@@ -225,6 +235,7 @@ void LoadIndex(Context& ctx, const CatalogSlot& slot) {
   if (err == dos::kOk) err = closed;
   if (!CheckStep(ctx, 6, err)) return;
   index.entryCount = static_cast<int32_t>(records - 1);
+  if (identified) index.source = loaded;
 }
 
 namespace {
@@ -276,6 +287,10 @@ IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCoun
         return outcome;
       }
       slot.indexState = IndexState::kReady;
+      // Memory now holds exactly the file just written.
+      index.entryCount = static_cast<int32_t>(entryCount);
+      FileIdentity written;
+      if (ctx.platform.Identify(slot.indexName, written)) index.source = written;
     }
   }
 

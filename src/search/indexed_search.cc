@@ -68,6 +68,11 @@ class KeywordPreTest {
   }
   bool Rejects(std::string_view rec) {
     if (!on_) return false;
+    // Only a text that ends in a blank can reach into the blanks after the
+    // field; any other is found in the field or nowhere.
+    if (text_.empty() || text_.back() != ' ') {
+      return !TextOccurs(text_, rec.substr(kKeywordsAt, kKeywordsWidth));
+    }
     std::memcpy(line_.data(), rec.data() + kKeywordsAt, kKeywordsWidth);
     return !TextOccurs(text_, std::string_view(line_.data(), line_.size()));
   }

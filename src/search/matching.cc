@@ -38,16 +38,24 @@ bool TextOccurs(std::string_view text, std::string_view in) {
 #if defined(__SSE2__)
   const __m128i firsts = _mm_set1_epi8(first);
   const __m128i lasts = _mm_set1_epi8(last);
-  for (; i + n + 15 <= in.size(); i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + i + n - 1));
+  auto found16 = [&](size_t from) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + from + n - 1));
     unsigned hits = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, lasts))));
     while (hits != 0) {
-      const size_t at = i + static_cast<size_t>(__builtin_ctz(hits));
+      const size_t at = from + static_cast<size_t>(__builtin_ctz(hits));
       if (std::memcmp(in.data() + at + 1, text.data() + 1, n - 2) == 0) return true;
       hits &= hits - 1;
     }
+    return false;
+  };
+  if (lastStart >= 15) {
+    for (; i + 15 <= lastStart; i += 16) {
+      if (found16(i)) return true;
+    }
+    // The last few starting places in one more block, overlapping the one before.
+    return i <= lastStart && found16(lastStart - 15);
   }
 #endif
   for (; i <= lastStart; ++i) {

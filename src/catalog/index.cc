@@ -1,6 +1,7 @@
 #include "catalog/index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "catalog/dates.h"
@@ -18,7 +19,9 @@ namespace {
 constexpr const char* kIndicatorNote = "  Indicator Record Only";
 
 void PutText(IndexRecordBytes& record, size_t at, std::string_view text, size_t width) {
-  for (size_t i = 0; i < width; ++i) record[at + i] = i < text.size() ? text[i] : ' ';
+  const size_t n = std::min(text.size(), width);
+  std::memcpy(record.data() + at, text.data(), n);
+  std::memset(record.data() + at + n, ' ', width - n);
 }
 
 void Put16(IndexRecordBytes& record, size_t at, int16_t value) {
@@ -152,6 +155,7 @@ void CatalogIndex::Reset(int16_t entryLimit) {
   const int64_t records = std::max<int64_t>(entryLimit, 0) + 1;
   bytes_.assign(static_cast<size_t>(records * kIndexRecordBytes), '\0');
   entryCount = 0;
+  source.reset();
 }
 
 std::string_view CatalogIndex::Record(int32_t k) const {
@@ -162,6 +166,7 @@ std::string_view CatalogIndex::Record(int32_t k) const {
 
 bool CatalogIndex::Store(int32_t k, const IndexRecordBytes& record) {
   if (k < 0 || k >= capacity()) return false;
+  source.reset();
   std::copy(record.begin(), record.end(), bytes_.begin() + static_cast<ptrdiff_t>(k) * kIndexRecordBytes);
   return true;
 }
@@ -203,9 +208,17 @@ void CheckIndex(Context& ctx, CatalogSlot& slot) {
 
 void LoadIndex(Context& ctx, const CatalogSlot& slot) {
   CatalogIndex& index = ctx.index;
+  FileIdentity current;
+  if (index.source && ctx.platform.Identify(slot.indexName, current) && current == *index.source) {
+    CheckStep(ctx, 6, dos::kOk);  // the same file, already in memory
+    return;
+  }
   index.entryCount = 0;
+  index.source.reset();
   InputFile file;
   if (!CheckStep(ctx, 6, ctx.platform.OpenInput(slot.indexName, file))) return;
+  FileIdentity loaded;
+  const bool identified = file.Identify(loaded);
   // A file longer than its header says, or than the index has room for, is
   // read only as far as the room goes.
   const int64_t records = std::min<int64_t>(file.Size() / kIndexRecordBytes, index.capacity());
@@ -222,6 +235,7 @@ void LoadIndex(Context& ctx, const CatalogSlot& slot) {
   if (err == dos::kOk) err = closed;
   if (!CheckStep(ctx, 6, err)) return;
   index.entryCount = static_cast<int32_t>(records - 1);
+  if (identified) index.source = loaded;
 }
 
 namespace {
@@ -273,6 +287,10 @@ IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCoun
         return outcome;
       }
       slot.indexState = IndexState::kReady;
+      // Memory now holds exactly the file just written.
+      index.entryCount = static_cast<int32_t>(entryCount);
+      FileIdentity written;
+      if (ctx.platform.Identify(slot.indexName, written)) index.source = written;
     }
   }
 
@@ -380,6 +398,8 @@ void BuildIndex(Context& ctx, CatalogSlot& slot) {
   if (ctx.index.capacity() < int32_t{ctx.EntryLimit} + 1) ctx.index.Reset(ctx.EntryLimit);
 
   CatalogScan scan(screen, a);
+  // An index record takes lines 1, 2 and 5 of an entry; the others are never read.
+  scan.storedSlots = (1u << 1) | (1u << 2) | (1u << 5);
   scan.Start(slot.dayNumber);
   IndexBuildPass pass{ctx.index, ctx.EntryLimit};
   LineReader reader(ctx.platform);

@@ -38,6 +38,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -115,6 +116,9 @@ class CatalogIndex {
   IndexHeader Header() const { return DecodeIndexHeader(Record(0)); }
 
   int32_t entryCount = 0;  // entries it holds, after LoadIndex
+  // The index file whose bytes it holds, as long as nothing else was stored
+  // since: a search of the same unchanged file need not read it again.
+  std::optional<FileIdentity> source;
 
  private:
   std::string bytes_;

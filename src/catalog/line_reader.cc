@@ -1,6 +1,7 @@
 #include "catalog/line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -15,34 +16,84 @@ LineReader::LineReader(Platform& platform, size_t bufferBytes)
 void LineReader::Close() {
   file_.Close();
   std::vector<char>().swap(buffer_);
+  std::vector<uint32_t>().swap(ends_);
   begin_ = end_ = 0;
 }
 
 namespace {
 
-// The first CR or LF in [p, end), or end. Catalog lines are short, so this
-// is the reader's hot loop: 16 bytes at a time where the machine allows.
-const char* FindLineEnd(const char* p, const char* end) {
+// Bit i set where p[i] ends a line: a CR, or an LF that does not complete a
+// CR LF pair (`crBefore`: the byte before p is a CR). `crLast` tells the
+// next block whether its first byte follows a CR.
+uint64_t LineEndMask(const char* p, bool crBefore, bool& crLast) {
+  uint64_t crs = 0;
+  uint64_t lfs = 0;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  while (end - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int mask = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    crs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))} << (16 * i);
+    lfs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))} << (16 * i);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    if (p[i] == '\r') crs |= uint64_t{1} << i;
+    if (p[i] == '\n') lfs |= uint64_t{1} << i;
   }
 #endif
-  while (p < end && *p != '\r' && *p != '\n') ++p;
-  return p;
+  crLast = (crs >> 63) != 0;
+  return crs | (lfs & ~((crs << 1) | uint64_t{crBefore}));
 }
 
 }  // namespace
 
+void LineReader::ListLineEnds(size_t from) {
+  // Up to kListBytes from `from`: whole 64-byte blocks through their masks,
+  // four positions written at once (most blocks hold at most four line
+  // ends), the few bytes before end_ one by one.
+  const char* data = buffer_.data();
+  const size_t stop = std::min(end_, from + kListBytes);
+  size_t n = 0;
+  size_t at = from;
+  bool cr = from > 0 && data[from - 1] == '\r';
+  for (; stop - at >= 64; at += 64) {
+    uint64_t mask = LineEndMask(data + at, cr, cr);
+    size_t count = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      count += mask != 0;
+      ends_[n + j] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
+      mask &= mask - 1;
+    }
+    for (; mask != 0; ++count) {
+      ends_[n + count] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
+      mask &= mask - 1;
+    }
+    n += count;
+  }
+  for (; at < stop; ++at) {
+    const char c = data[at];
+    if (c == '\r' || (c == '\n' && !cr)) ends_[n++] = static_cast<uint32_t>(at);
+    cr = c == '\r';
+  }
+  endCount_ = n;
+  endNext_ = 0;
+  listEnd_ = stop;
+}
+
+size_t LineReader::NextLineEnd(size_t from) {
+  for (;;) {
+    while (endNext_ < endCount_ && ends_[endNext_] < from) ++endNext_;
+    if (endNext_ < endCount_) return ends_[endNext_];
+    if (listEnd_ >= end_) return end_;
+    ListLineEnds(std::max(from, listEnd_));
+  }
+}
+
 bool LineReader::Refill() {
   if (eof_) return false;
   const size_t keep = end_ - begin_;
+  ForgetLineEnds();
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, keep);
     scanned_ = std::max(scanned_, begin_) - begin_;
@@ -78,16 +129,18 @@ std::string_view LineReader::ReadLine(std::string_view fileName, int16_t& endFla
       return {};
     }
     buffer_.assign(capacity_ + 1, '\0');
+    ends_.assign(kListBytes + 64, 0);
     begin_ = end_ = 0;
     eof_ = finalDone_ = false;
     scanned_ = 0;
+    ForgetLineEnds();
     Refill();
   }
   const char* data = buffer_.data();
   for (;;) {
     // Bytes before scanned_ are known to hold no line end.
     const size_t from = std::max(begin_, scanned_);
-    const size_t stop = static_cast<size_t>(FindLineEnd(data + from, data + end_) - data);
+    const size_t stop = NextLineEnd(from);
     scanned_ = stop;
     if (stop < end_) {
       const std::string_view line(data + begin_, stop - begin_);

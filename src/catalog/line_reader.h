@@ -20,7 +20,7 @@ namespace librix {
 
 class LineReader {
  public:
-  static constexpr size_t kBufferBytes = 64 * 1024;
+  static constexpr size_t kBufferBytes = 256 * 1024;
 
   // `bufferBytes` (at least 4) is the size of the buffer taken while a file
   // is open; tests use small ones to reach the chunk boundaries.
@@ -48,6 +48,12 @@ class LineReader {
   bool Refill();
   // Reads the one byte after a CR that ends a full buffer.
   void PeekOne();
+  // The first CR or LF at or after `from` in the buffer, or end_.
+  size_t NextLineEnd(size_t from);
+  // Lists the line ends of the bytes from `from` on (a stretch of them).
+  void ListLineEnds(size_t from);
+  // A refill moves the bytes: the list no longer holds.
+  void ForgetLineEnds() { endCount_ = endNext_ = listEnd_ = 0; }
 
   Platform& platform_;
   size_t capacity_;
@@ -59,6 +65,14 @@ class LineReader {
   bool finalDone_ = false;    // the final line has been delivered
   size_t scanned_ = 0;        // no line end lies in [begin_, scanned_)
   int lineEndBytes_ = 2;
+  // The positions of the CRs and LFs of the buffer up to listEnd_ (from where
+  // the list was last made), in order; ends_[endNext_] is the next one unused.
+  // Catalog lines are short, so finding them in bulk saves a search a line.
+  static constexpr size_t kListBytes = 4096;
+  std::vector<uint32_t> ends_;
+  size_t endCount_ = 0;
+  size_t endNext_ = 0;
+  size_t listEnd_ = 0;
 };
 
 }  // namespace librix

@@ -75,7 +75,10 @@ void CatalogScan::Start(int32_t catalogDay) {
   skipEntry = false;
   stopScan = false;
   referenceDay = catalogDay;
-  ClearSlots();
+  slotsTouched_ = kEntrySlots;
+  librix::ClearSlots(record);
+  slotsTouched_ = 0;
+  headerLength_ = kSlotWidth;
   ShowScanLabels(screen, attr);
 }
 
@@ -110,13 +113,16 @@ void CatalogScan::StoreLine() {
   // takes line after line. The compiler's inline string instructions for a
   // bounded variable size cost more than these copies.
   const size_t n = std::min<size_t>(line.size(), kSlotWidth);
-  if (slot == kEntrySlots) std::memset(target.data(), ' ', kSlotWidth);
-  CopyBytes(target.data(), line.data(), n);
   if (slot == 1) headerLength_ = n;
+  if ((storedSlots >> slot) & 1u) {
+    if (slot == kEntrySlots) std::memset(target.data(), ' ', kSlotWidth);
+    CopyBytes(target.data(), line.data(), n);
+  }
+  if (slot > slotsTouched_) slotsTouched_ = slot;
   if (++slot > kEntrySlots) slot = kEntrySlots;
 }
 
-void CatalogScan::ParseHeader() {
+void CatalogScan::ParseLibrary() {
   ++entryNumber;
   if (firstHeaderPending) {
     if (line.find("Lib") != std::string_view::npos) {
@@ -134,6 +140,9 @@ void CatalogScan::ParseHeader() {
   FormatNumberInto(library, record.libraryNumber);
   record.libraryText.assign(library.data() + 2, 2);
   screen.PrintAt(record.libraryText, 2, 9, attr.BrightAttr);
+}
+
+void CatalogScan::ParseDate() {
   record.dateText.assign(record.Slot(2), kDateColumn - 1, kDateWidth);
   record.weeksOld = EntryWeeks(record.dateText, referenceDay);
 }
@@ -143,7 +152,13 @@ void ClearSlots(CatalogRecord& record) {
 }
 
 void CatalogScan::ClearSlots() {
-  librix::ClearSlots(record);
+  // Lines reach slot 1 up to the highest slot stored; the decoration writes
+  // slots 1 and 2. Every other slot is still blank.
+  const int last = std::max(slotsTouched_, 2);
+  for (int k = 1; k <= last; ++k) {
+    if (k <= 2 || ((storedSlots >> k) & 1u)) std::memset(record.Slot(k).data(), ' ', kSlotWidth);
+  }
+  slotsTouched_ = 0;
   headerLength_ = kSlotWidth;
 }
 

@@ -70,9 +70,23 @@ struct CatalogScan {
   // First step of every end-of-entry step: counts the entry, tests the first
   // header, and from the finished entry's slots takes the library, the date
   // and the age.
-  void ParseHeader();
-  // All 14 slots to blanks.
+  void ParseHeader() {
+    ParseLibrary();
+    if (!skipEntry) ParseDate();
+  }
+  // ParseHeader in two halves, for an owner that needs the date and the age
+  // only of some entries: the count, the first-header test and the library
+  // (shown on row 2), then the date and the age.
+  void ParseLibrary();
+  void ParseDate();
+  // The 14 slots to blanks (those that a line or the decoration can have
+  // written since the last time).
   void ClearSlots();
+
+  // The slots StoreLine fills, one bit a slot (bit k for slot k); an owner
+  // that reads only some of them leaves the others blank and saves the copies.
+  uint32_t storedSlots = kAllSlots;
+  static constexpr uint32_t kAllSlots = ((uint32_t{1} << (kEntrySlots + 1)) - 1) & ~uint32_t{1};
 
   // The line count (row 1, column 72) and the number of the entry last
   // stored (row 1, column 6) as the steps would have left them. The steps
@@ -85,6 +99,7 @@ struct CatalogScan {
  private:
   std::array<char, 8> padded_{};  // a short line with its 4 blanks
   size_t headerLength_ = kSlotWidth;  // slot 1's line length, at most 79
+  int slotsTouched_ = kEntrySlots;    // the highest slot stored since ClearSlots
   int64_t storedEntryNumber_ = -1;  // entryNumber at the last StoreLine; -1: none yet
 };
 

@@ -19,6 +19,16 @@ namespace {
 
 DosError LastError() { return DosErrorFromErrno(errno); }
 
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.inode = static_cast<uint64_t>(st.st_ino);
+  id.size = static_cast<int64_t>(st.st_size);
+  id.modifiedNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  id.changedNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  return id;
+}
+
 bool EndsWithCat(std::string_view name) {
   if (name.size() <= 4) return false;
   const std::string_view ext = name.substr(name.size() - 4);
@@ -72,6 +82,13 @@ DosError InputFile::Seek(int64_t offset) {
   if (DosError fault = platform_->CountOperation("seek", name_)) return fault;
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return LastError();
   return dos::kOk;
+}
+
+bool InputFile::Identify(FileIdentity& identity) const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  identity = IdentityOf(st);
+  return true;
 }
 
 DosError InputFile::Close() {
@@ -195,6 +212,13 @@ DosError Platform::Stat(std::string_view name, FileStamp& stamp) {
   stamp.second = local.tm_sec;
   stamp.size = static_cast<int64_t>(st.st_size);
   return dos::kOk;
+}
+
+bool Platform::Identify(std::string_view name, FileIdentity& identity) const {
+  struct stat st {};
+  if (::stat(PathOf(name).c_str(), &st) != 0) return false;
+  identity = IdentityOf(st);
+  return true;
 }
 
 DosError Platform::ListCatalogs(std::vector<std::string>& names) {

@@ -27,6 +27,17 @@ struct FileStamp {
   int64_t size = 0;
 };
 
+// Which file a name stands for and which version of it: a file replaced,
+// rewritten or touched gets another identity.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct LocalTime {
   int year = 1992;
   int month = 1;
@@ -61,6 +72,8 @@ class InputFile {
   DosError Read(char* buffer, size_t n, size_t& got);
   DosError Seek(int64_t offset);
   DosError Close();
+  // The identity of the open file; false when it cannot be had.
+  bool Identify(FileIdentity& identity) const;
 
  private:
   friend class Platform;
@@ -116,6 +129,9 @@ class Platform {
   // Whether a file (or anything else) of that name exists. Not an error when not.
   bool Exists(std::string_view name);
   DosError Stat(std::string_view name, FileStamp& stamp);
+  // The identity of a file, for caches: not a counted operation, and false
+  // (no error) when there is no such file.
+  bool Identify(std::string_view name, FileIdentity& identity) const;
   // The names of the regular files (or links to them) ending in ".CAT" in any
   // letter case, in directory order.
   DosError ListCatalogs(std::vector<std::string>& names);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "search/search_spec.h"
+
 namespace librix {
 namespace {
 
@@ -37,17 +39,6 @@ const CriterionOption* FindCriterion(std::string_view name) {
 }
 
 }  // namespace
-
-std::string PromptText(std::string_view typed) {
-  const size_t first = typed.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  const size_t last = typed.find_last_not_of(' ');
-  std::string text(typed.substr(first, last - first + 1));
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
                     std::string& error) {
@@ -111,7 +102,7 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
     } else if (const CriterionOption* c = FindCriterion(name)) {
       if (!takeValue()) return false;
       // As at the search prompt: an empty text searches every entry.
-      std::string text = PromptText(value);
+      std::string text = SearchTextFromTyped(value);
       if (text.empty()) continue;
       options.criteria.push_back(SearchSpec{c->searchField, std::move(text)});
     } else {

@@ -21,10 +21,6 @@ struct QueryOptions {
   std::vector<std::string> catalogs;
 };
 
-// The text the search prompt makes of what was typed: blanks removed at both
-// ends, a to z upper-cased, every other byte as it is.
-std::string PromptText(std::string_view typed);
-
 // Parses the arguments after the program name. False with `error` set on a
 // wrong command line.
 bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,

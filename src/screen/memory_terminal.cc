@@ -1,8 +1,19 @@
 #include "screen/memory_terminal.h"
 
+#include <chrono>
+
 #include "platform/signals.h"
 
 namespace librix {
+
+int64_t MemoryTerminal::NowMillis() {
+  if (steady_clock_) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  return clock_ += millis_per_call_;
+}
 
 void MemoryTerminal::Press(KeyCode key) { script_.push_back({key, false}); }
 

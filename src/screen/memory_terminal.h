@@ -43,9 +43,12 @@ class MemoryTerminal : public Terminal {
   KeyCode PollKey() override;
   void DiscardTypeAhead() override;
   void Bell() override { ++beeps_; }
-  int64_t NowMillis() override { return clock_ += millis_per_call_; }
+  int64_t NowMillis() override;
   // How far the clock moves at each reading (default: every poll reaches the keys).
   void SetMillisPerCall(int64_t ms) { millis_per_call_ = ms; }
+  // The machine's monotonic clock instead of the stepped one, so that the poll
+  // and repaint throttles pace a headless run as they pace a terminal's.
+  void UseSteadyClock(bool on) { steady_clock_ = on; }
 
  private:
   struct Event {
@@ -60,6 +63,7 @@ class MemoryTerminal : public Terminal {
   int presents_ = 0;
   int64_t clock_ = 0;
   int64_t millis_per_call_ = 5;
+  bool steady_clock_ = false;
   bool record_ = false;
   std::vector<Grid> screens_;
 };

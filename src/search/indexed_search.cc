@@ -57,6 +57,34 @@ void BuildAgain(Context& ctx, CatalogSlot& slot) {
   ctx.screen.ClearWindow(25, 1, 25, 80, ctx.attr.NormalAttr);
 }
 
+// A keyword search reads slot 5 alone, which PrepareIndexedEntry fills with
+// the record's keyword field and blanks: the same test on those bytes needs
+// no prepared entry, and rejects most entries at the cost of one search.
+class KeywordPreTest {
+ public:
+  explicit KeywordPreTest(const SearchSpec& spec)
+      : on_(spec.SearchField == field::kKeyword), text_(spec.SearchText) {
+    line_.fill(' ');
+  }
+  bool Rejects(std::string_view rec) {
+    if (!on_) return false;
+    // Only a text that ends in a blank can reach into the blanks after the
+    // field; any other is found in the field or nowhere.
+    if (text_.empty() || text_.back() != ' ') {
+      return !TextOccurs(text_, rec.substr(kKeywordsAt, kKeywordsWidth));
+    }
+    std::memcpy(line_.data(), rec.data() + kKeywordsAt, kKeywordsWidth);
+    return !TextOccurs(text_, std::string_view(line_.data(), line_.size()));
+  }
+
+ private:
+  static constexpr size_t kKeywordsAt = 27;
+  static constexpr size_t kKeywordsWidth = 67;
+  bool on_;
+  std::string_view text_;
+  std::array<char, kSlotWidth> line_;  // slot 5 as PrepareIndexedEntry leaves it
+};
+
 }  // namespace
 
 void PrepareIndexedEntry(const CatalogVisit& visit, std::string_view rec, CatalogRecord& record,
@@ -156,8 +184,14 @@ void RunIndexedSearch(Context& ctx, CatalogVisit& visit) {
   if (!CheckStep(ctx, 12, ctx.platform.OpenInput(slot.fileName, catalog))) return;
   CatalogRecord record;
   std::array<std::string, 2> kept;
+  KeywordPreTest keywords(ctx.search);
   for (int32_t i = 1; i <= index.entryCount; ++i) {
     const std::string_view rec = index.Record(i);
+    if (ctx.LastKey == keys::F3 && keywords.Rejects(rec)) {
+      HandleBrowseKey(ctx, visit);
+      if (visit.StopSearch) break;
+      continue;
+    }
     PrepareIndexedEntry(visit, rec, record, kept);
     const bool match = ctx.LastKey == keys::F3 ? EntryMatches(ctx.search, record) : true;
     if (match) {

@@ -4,6 +4,8 @@
 // case and so finds only upper-case letters of the catalog.
 #pragma once
 
+#include <string_view>
+
 #include "catalog/catalog_record.h"
 #include "search/search_spec.h"
 
@@ -21,5 +23,13 @@ constexpr int16_t kViewAll = 1, kKeyword = 2, kFileName = 3, kUserId = 4, kLibra
 // catalog name, the average and the weeks as they will be shown: a User ID
 // search also finds its text there.
 bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record);
+
+// Whether `text` occurs in `in`, byte for byte (as std::string_view::find).
+bool TextOccurs(std::string_view text, std::string_view in);
+
+// Whether the test of `searchField` reads only columns that DecorateEntry
+// leaves alone (the keywords, the library column, or nothing), so that
+// EntryMatches answers the same before the decoration as after it.
+bool MatchesWithoutDecoration(int16_t searchField);
 
 }  // namespace librix

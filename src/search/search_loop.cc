@@ -50,15 +50,21 @@ struct SequentialPass {
 }  // namespace
 
 void FinishEntry(Context& ctx, CatalogVisit& visit, CatalogScan& scan) {
-  scan.ParseHeader();
+  scan.ParseLibrary();
+  // A test that reads no column the decoration writes gives the same answer
+  // before it: an entry it rejects needs neither its date nor its figures.
+  const bool tested = ctx.LastKey == keys::F3;
+  const bool rejectedEarly = tested && MatchesWithoutDecoration(ctx.search.SearchField) &&
+                             !scan.skipEntry && !EntryMatches(ctx.search, scan.record);
   if (scan.skipEntry) {
     scan.skipEntry = false;
-  } else {
+  } else if (!rejectedEarly) {
+    scan.ParseDate();
     CatalogRecord& record = scan.record;
     const int32_t count = ReadNumber(std::string_view(record.Slot(2)).substr(37, 5));
     record.avgPerWeek = AveragePerWeek(count, record.weeksOld);
     DecorateEntry(visit, record);
-    const bool match = ctx.LastKey != keys::F3 || EntryMatches(ctx.search, record);
+    const bool match = !tested || EntryMatches(ctx.search, record);
     if (match) {
       scan.ShowCounters();
       ShowEntry(ctx, visit, record);

@@ -61,17 +61,6 @@ void PaintExplanation(Context& ctx, bool mark) {
   }
 }
 
-std::string TrimmedUpper(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  std::string out(text.substr(first, last - first + 1));
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // The search prompt on row 21; the field starts blank each time.
 void PromptSearchText(Context& ctx) {
   Screen& s = ctx.screen;
@@ -83,7 +72,7 @@ void PromptSearchText(Context& ctx) {
   s.LocateCursor(21, static_cast<int>(prompt.size() + itemText.size()) + 4);
   EditField(s, field, ctx.attr.BarAttr);
   s.HideCursor();
-  ctx.search.SearchText = TrimmedUpper(field);
+  ctx.search.SearchText = SearchTextFromTyped(field);
   if (ctx.search.SearchText.empty()) {
     ctx.search.SearchField = field::kViewAll;
     ctx.search.SearchText = kAllText;

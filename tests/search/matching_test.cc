@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "catalog/dates.h"
 #include "search/browse.h"
 
@@ -99,6 +101,27 @@ TEST(MatchingTest, DecorationColumns) {
   r.avgPerWeek = 40000;
   DecorateEntry(CatalogVisit(catalog), r);
   EXPECT_EQ(r.avgPerWeek, 32767);  // ...up to the limit
+}
+
+TEST(MatchingTest, TextOccursAgreesWithFindOnEveryLengthAndPlace) {
+  // The fast search must give exactly the answers of a plain find: random
+  // texts over a small alphabet, so that near misses are common.
+  std::mt19937 rng(7);
+  const std::string alphabet = "ABZ Q";
+  auto random = [&](size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += alphabet[rng() % alphabet.size()];
+    return out;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string in = random(rng() % 90);
+    std::string text = random(1 + rng() % 6);
+    if (round % 3 == 0 && !in.empty()) {  // a text that is there, at any place
+      const size_t at = rng() % in.size();
+      text = in.substr(at, 1 + rng() % (in.size() - at));
+    }
+    ASSERT_EQ(TextOccurs(text, in), in.find(text) != std::string::npos) << text << "|" << in;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,538 @@
+// librix_whole_run: whole runs of librix, timed beside grep.
+//
+// Every librix measurement runs the program's own logic from RunLibrix on:
+// a Context over a Screen on the in-memory terminal (with the machine's
+// monotonic clock, so the poll and repaint throttles behave as in a real run)
+// and a Platform on a directory of generated catalogs, driven by a scripted
+// keyboard exactly as a user types. A phase's time is the time between two
+// key requests of the program: the request that receives the key starting
+// the phase, and the next one (the pause, notice or menu that ends it).
+//
+//   librix_whole_run [--runs N] [--work DIR] [--keep] [--librix PATH] [--no-tmux]
+//   librix_whole_run --profile-build DIR INX | --profile-indexed DIR   (one phase, repeated)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog_generator.h"
+#include "platform/platform.h"
+#include "screen/memory_terminal.h"
+#include "screen/screen.h"
+#include "shell/context.h"
+#include "shell/run.h"
+
+extern char** environ;
+
+namespace librix::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A word that no generated catalog has anywhere.
+constexpr const char* kWord = "NOSUCHWORD";
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// --- Files ------------------------------------------------------------------
+
+// All catalogs get one fixed date, so the ages and the index stamps are the
+// same on every machine.
+void SetFixedTime(const fs::path& path) {
+  struct tm local {};
+  local.tm_year = 95;
+  local.tm_mon = 5;
+  local.tm_mday = 15;
+  local.tm_hour = 12;
+  local.tm_isdst = -1;
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = std::mktime(&local);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("utimensat " + path.string());
+  }
+}
+
+int64_t Generate(const fs::path& path, int64_t entries, uint64_t seed) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  GeneratorOptions options;
+  options.entries = entries;
+  options.seed = seed;
+  const int64_t bytes = WriteCatalog(out, options);
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  SetFixedTime(path);
+  return bytes;
+}
+
+// An index header whose record count exceeds every entry limit: the catalog
+// is searched line by line, and its visit builds no index.
+void WriteTooLargeIndex(const fs::path& path) {
+  std::string header(108, ' ');
+  header[94] = header[95] = '\xFF';
+  header[102] = '\xFF';
+  header[103] = '\x7F';
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << header;
+}
+
+void Link(const fs::path& from, const fs::path& to) {
+  fs::remove(to);
+  fs::create_hard_link(from, to);
+}
+
+// --- Headless runs ----------------------------------------------------------
+
+// The in-memory terminal that notes when the program asks for each key.
+class TimedTerminal : public MemoryTerminal {
+ public:
+  KeyCode ReadKey() override {
+    asks.push_back(Clock::now());
+    return MemoryTerminal::ReadKey();
+  }
+  std::vector<Clock::time_point> asks;
+};
+
+struct RunResult {
+  Clock::time_point start;
+  std::vector<Clock::time_point> asks;
+  std::string lastRow;  // row 25 when the script ended
+};
+
+RunResult RunHeadless(const fs::path& dir, const std::function<void(MemoryTerminal&)>& script) {
+  TimedTerminal term;
+  term.UseSteadyClock(true);
+  script(term);
+  Screen screen(term);
+  Platform platform(dir.string());
+  Context ctx(screen, platform);
+  RunOptions options;
+  RunResult result;
+  result.start = Clock::now();
+  try {
+    RunLibrix(ctx, options);
+  } catch (const ScriptEnded&) {
+  }
+  result.asks = term.asks;
+  result.lastRow = screen.grid().RowBytes(25);
+  return result;
+}
+
+void ChooseCatalog1(MemoryTerminal& t) {
+  t.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
+}
+
+void KeywordSearch(MemoryTerminal& t) {
+  t.Press({keys::Down, keys::Enter});
+  t.Type(kWord);
+  t.Press(keys::Enter);
+}
+
+// The time from the request of the last scripted key to the next request.
+double LastPhase(const RunResult& r, const char* what, const char* expectOnRow25) {
+  if (r.asks.size() < 2) throw std::runtime_error(std::string(what) + ": the run ended early");
+  if (expectOnRow25 != nullptr && r.lastRow.find(expectOnRow25) == std::string::npos) {
+    throw std::runtime_error(std::string(what) + ": row 25 reads \"" + r.lastRow + "\"");
+  }
+  return Seconds(r.asks[r.asks.size() - 2], r.asks.back());
+}
+
+double SequentialSearch(const fs::path& dir) {
+  return LastPhase(RunHeadless(dir,
+                               [](MemoryTerminal& t) {
+                                 ChooseCatalog1(t);
+                                 KeywordSearch(t);
+                               }),
+                   "sequential search", "Search done");
+}
+
+// A catalog of EntryLimit entries is indexed only by a build of this run (its
+// header count, entries + 1, exceeds the limit in a later run): the build,
+// its first search, then CONTINUE SAME in a second visit.
+std::pair<double, double> IndexedSearchesAfterBuild(const fs::path& dir, const fs::path& index) {
+  fs::remove(index);
+  const RunResult r = RunHeadless(dir, [](MemoryTerminal& t) {
+    ChooseCatalog1(t);
+    t.Press('x');  // the build's result screen
+    KeywordSearch(t);
+    t.Press('x');  // the notice
+    ChooseCatalog1(t);
+    for (int i = 0; i < 5; ++i) t.Press(keys::Down);
+    t.Press(keys::Enter);  // CONTINUE SAME
+  });
+  const double again = LastPhase(r, "repeated indexed search", "Search done");
+  // The first search's notice was asked for 13 requests before the last one.
+  if (r.asks.size() < 32) throw std::runtime_error("indexed search: the run ended early");
+  const size_t notice = r.asks.size() - 1 - 12;
+  return {Seconds(r.asks[notice - 1], r.asks[notice]), again};
+}
+
+// The search of a catalog whose index was on disk at start-up: loaded first.
+double IndexedSearchFromFile(const fs::path& dir) {
+  return LastPhase(RunHeadless(dir,
+                               [](MemoryTerminal& t) {
+                                 ChooseCatalog1(t);
+                                 KeywordSearch(t);
+                               }),
+                   "indexed search", "Search done");
+}
+
+double IndexBuild(const fs::path& dir, const fs::path& index, const char* expect) {
+  fs::remove(index);
+  return LastPhase(RunHeadless(dir, ChooseCatalog1), "index build", expect);
+}
+
+double StartUp(const fs::path& dir) {
+  const RunResult r = RunHeadless(dir, [](MemoryTerminal&) {});
+  if (r.asks.empty()) throw std::runtime_error("start-up: no main menu");
+  return Seconds(r.start, r.asks.front());
+}
+
+// --- Other processes ----------------------------------------------------------
+
+struct ChildResult {
+  double seconds = 0;
+  int status = 0;
+  long maxRssKb = 0;
+};
+
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cwd = {}) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  const Clock::time_point start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    throw std::runtime_error("cannot start " + argv[0]);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  ChildResult result;
+  struct rusage usage {};
+  if (::wait4(pid, &result.status, 0, &usage) != pid) throw std::runtime_error("wait4");
+  result.seconds = Seconds(start, Clock::now());
+  result.maxRssKb = usage.ru_maxrss;
+  return result;
+}
+
+double Grep(const fs::path& file) {
+  const ChildResult r = RunChild({"grep", "-c", "-F", kWord, file.string()});
+  // grep says 1 when nothing matched, as it must here.
+  if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 1) {
+    throw std::runtime_error("grep found the word, or failed");
+  }
+  return r.seconds;
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+// The real librix binary in tmux at 80 x 25: keys go in with send-keys, and
+// the search ends when capture-pane first shows the notice.
+class Tmux {
+ public:
+  Tmux(const fs::path& dir, const fs::path& binary) : socket_("librix-bench-" + std::to_string(::getpid())) {
+    Run("new-session -d -x 80 -y 25 -c '" + dir.string() + "' 'exec env TERM=xterm-256color LANG=C.UTF-8 " +
+        binary.string() + "'");
+  }
+  ~Tmux() { Run("kill-server"); }
+  void Keys(const std::string& keys) { Run("send-keys " + keys); }
+  std::string Pane() { return Capture("tmux -L " + socket_ + " capture-pane -p 2>/dev/null"); }
+  bool WaitFor(const std::string& text, double limitSeconds, int pollMillis) {
+    const Clock::time_point start = Clock::now();
+    while (Seconds(start, Clock::now()) < limitSeconds) {
+      if (Pane().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(pollMillis));
+    }
+    return false;
+  }
+
+ private:
+  void Run(const std::string& args) {
+    const std::string command = "tmux -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && args != "kill-server") {
+      throw std::runtime_error("tmux " + args);
+    }
+  }
+  std::string socket_;
+};
+
+std::optional<double> TmuxSearch(const fs::path& dir, const fs::path& binary) {
+  Tmux tmux(dir, binary);
+  if (!tmux.WaitFor("Instructions", 5, 10)) return std::nullopt;
+  tmux.Keys("Down Down Down Down Enter");
+  if (!tmux.WaitFor("SEARCH OPTIONS", 5, 10)) return std::nullopt;
+  tmux.Keys("Down Enter");
+  if (!tmux.WaitFor("Enter Search string", 5, 10)) return std::nullopt;
+  tmux.Keys(std::string("-l ") + kWord);
+  if (!tmux.WaitFor(kWord, 5, 10)) return std::nullopt;
+  const Clock::time_point start = Clock::now();
+  tmux.Keys("Enter");
+  if (!tmux.WaitFor("  Search done ... ", 60, 1)) return std::nullopt;
+  return Seconds(start, Clock::now());
+}
+
+// --- Report -------------------------------------------------------------------
+
+std::string Ms(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%9.2f ms", s * 1000);
+  return text;
+}
+
+std::string Mb(int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+std::string CpuModel() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+  }
+  return "unknown";
+}
+
+void Row(const std::string& what, double value, const std::string& beside, double ratio,
+         const std::string& target, bool met) {
+  std::printf("%-52s %s %s  %7.3f  %-10s %s\n", what.c_str(), Ms(value).c_str(), beside.c_str(),
+              ratio, target.c_str(), met ? "met" : "MISSED");
+}
+
+// The sequential search of the catalog in `dir`, in a fresh process: its peak RSS.
+long SearchRss(const std::string& self, const fs::path& dir) {
+  const ChildResult r = RunChild({self, "--rss-child", dir.string()});
+  if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) throw std::runtime_error("rss child failed");
+  return r.maxRssKb;
+}
+
+int Main(int argc, char** argv) {
+  int runs = 7;
+  std::string work;
+  bool keep = false;
+  bool tmux = true;
+  std::string self = fs::canonical("/proc/self/exe").string();
+  std::string librix = (fs::path(self).parent_path().parent_path() / "librix").string();
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--rss-child" && i + 1 < argc) {
+      SequentialSearch(argv[i + 1]);
+      return 0;
+    }
+    // One phase alone, for a profiler: a directory as the benchmark lays it out.
+    if (arg == "--profile-build" && i + 2 < argc) {
+      for (int k = 0; k < 10; ++k) IndexBuild(argv[i + 1], argv[i + 2], nullptr);
+      return 0;
+    }
+    if (arg == "--profile-indexed" && i + 1 < argc) {
+      for (int k = 0; k < 100; ++k) IndexedSearchFromFile(argv[i + 1]);
+      return 0;
+    }
+    if (arg == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--work" && i + 1 < argc) {
+      work = argv[++i];
+    } else if (arg == "--keep") {
+      keep = true;
+    } else if (arg == "--librix" && i + 1 < argc) {
+      librix = argv[++i];
+    } else if (arg == "--no-tmux") {
+      tmux = false;
+    } else {
+      std::cerr << "usage: librix_whole_run [--runs N] [--work DIR] [--keep] [--librix PATH] "
+                   "[--no-tmux]\n";
+      return 2;
+    }
+  }
+  if (work.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "librix-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    work = pattern;
+  }
+  const fs::path root = work;
+  fs::create_directories(root / "catalogs");
+  const fs::path cats = root / "catalogs";
+
+  std::printf("librix whole-run benchmark: %d runs of each, medians\n", runs);
+  std::printf("machine: %u processors (nproc), %s\n", std::thread::hardware_concurrency(),
+              CpuModel().c_str());
+  std::printf("work directory: %s\n\n", root.c_str());
+
+  // The catalogs, generated once.
+  const int64_t bigBytes = Generate(cats / "BIG.CAT", 300000, 1);
+  const int64_t midBytes = Generate(cats / "MID.CAT", 32766, 2);
+  Generate(cats / "LIM.CAT", 32765, 2);
+  const int64_t tenBytes = Generate(cats / "TEN.CAT", 30000, 3);
+  const int64_t smallBytes = Generate(cats / "SMALL.CAT", 30, 4);
+  std::printf("catalogs: 300,000 entries %s, 32,766 entries %s, 30,000 entries %s, 30 entries %.1f KB\n\n",
+              Mb(bigBytes).c_str(), Mb(midBytes).c_str(), Mb(tenBytes).c_str(),
+              static_cast<double>(smallBytes) / 1e3);
+
+  auto dirWith = [&](const std::string& name, const std::string& catalog, bool tooLarge) {
+    const fs::path dir = root / name;
+    fs::create_directories(dir);
+    Link(cats / catalog, dir / catalog);
+    if (tooLarge) WriteTooLargeIndex(dir / (catalog.substr(0, catalog.size() - 3) + "INX"));
+    return dir;
+  };
+  const fs::path seqBig = dirWith("seq-big", "BIG.CAT", true);
+  const fs::path seqTen = dirWith("seq-ten", "TEN.CAT", true);
+  const fs::path seqMid = dirWith("seq-mid", "MID.CAT", true);
+  const fs::path idxMid = dirWith("idx-mid", "MID.CAT", false);
+  const fs::path idxFile = dirWith("idx-file", "LIM.CAT", false);
+  const fs::path buildMid = dirWith("build-mid", "MID.CAT", false);
+  const fs::path buildBig = dirWith("build-big", "BIG.CAT", false);
+  IndexBuild(idxFile, idxFile / "LIM.INX", "to Continue");
+
+  // Start-up directories: 20 catalogs with their indexes, copies of one.
+  auto startDir = [&](const std::string& name, const std::string& catalog) {
+    const fs::path dir = root / name;
+    fs::create_directories(dir);
+    const fs::path one = dirWith(name + "-one", catalog, false);
+    const std::string base = catalog.substr(0, catalog.size() - 4);
+    IndexBuild(one, one / (base + ".INX"), "to Continue");
+    for (int k = 1; k <= 20; ++k) {
+      char stem[16];
+      std::snprintf(stem, sizeof stem, "C%02d", k);
+      fs::copy_file(cats / catalog, dir / (std::string(stem) + ".CAT"), fs::copy_options::overwrite_existing);
+      fs::copy_file(one / (base + ".INX"), dir / (std::string(stem) + ".INX"),
+                    fs::copy_options::overwrite_existing);
+      SetFixedTime(dir / (std::string(stem) + ".CAT"));
+    }
+    return dir;
+  };
+  const fs::path startSmall = startDir("start-small", "SMALL.CAT");
+  const fs::path startTen = startDir("start-ten", "TEN.CAT");
+
+  // Warm the page cache and check every script once.
+  SequentialSearch(seqBig);
+  Grep(cats / "BIG.CAT");
+  SequentialSearch(seqMid);
+  IndexedSearchesAfterBuild(idxMid, idxMid / "MID.INX");
+  IndexedSearchFromFile(idxFile);
+  StartUp(startSmall);
+  StartUp(startTen);
+
+  std::vector<double> seqBigT, grepBigT, seqMidT, grepMidT, seqTenT, idxFirstT, idxAgainT, idxFileT,
+      buildMidT, buildBigT, startSmallT, startTenT;
+  for (int i = 0; i < runs; ++i) {
+    seqBigT.push_back(SequentialSearch(seqBig));
+    grepBigT.push_back(Grep(cats / "BIG.CAT"));
+    seqMidT.push_back(SequentialSearch(seqMid));
+    grepMidT.push_back(Grep(cats / "MID.CAT"));
+    seqTenT.push_back(SequentialSearch(seqTen));
+    const auto [first, again] = IndexedSearchesAfterBuild(idxMid, idxMid / "MID.INX");
+    idxFileT.push_back(IndexedSearchFromFile(idxFile));
+    idxFirstT.push_back(first);
+    idxAgainT.push_back(again);
+    buildMidT.push_back(IndexBuild(buildMid, buildMid / "MID.INX", "to Continue"));
+    buildBigT.push_back(IndexBuild(buildBig, buildBig / "BIG.INX", "Not room in memory"));
+    startSmallT.push_back(StartUp(startSmall));
+    startTenT.push_back(StartUp(startTen));
+  }
+  const double seqBigM = Median(seqBigT), grepBigM = Median(grepBigT);
+  const double seqMidM = Median(seqMidT), grepMidM = Median(grepMidT);
+  const double idxFirstM = Median(idxFirstT), idxAgainM = Median(idxAgainT);
+  const double idxFileM = Median(idxFileT);
+  const double buildMidM = Median(buildMidT), buildBigM = Median(buildBigT);
+  const double startSmallM = Median(startSmallT), startTenM = Median(startTenT);
+
+  std::printf("%-52s %12s %12s  %7s  %-10s\n", "measure (headless unless said)", "librix",
+              "beside", "ratio", "target");
+  Row("sequential keyword search, 300,000 entries", seqBigM, Ms(grepBigM) + " grep", seqBigM / grepBigM,
+      "<= 2.0", seqBigM / grepBigM <= 2.0);
+  Row("sequential keyword search, 32,766 entries", seqMidM, Ms(grepMidM) + " grep", seqMidM / grepMidM,
+      "(none)", true);
+  Row("indexed search, 32,765 entries, index loaded", idxFileM, Ms(seqMidM) + " seq ",
+      idxFileM / seqMidM, "< 0.020", idxFileM / seqMidM < 0.02);
+  Row("indexed search, 32,766 entries, after its build", idxFirstM, Ms(seqMidM) + " seq ",
+      idxFirstM / seqMidM, "< 0.020", idxFirstM / seqMidM < 0.02);
+  Row("indexed search, 32,766 entries, CONTINUE SAME", idxAgainM, Ms(seqMidM) + " seq ",
+      idxAgainM / seqMidM, "< 0.020", idxAgainM / seqMidM < 0.02);
+  Row("index build, 32,766 entries", buildMidM, Ms(seqMidM) + " seq ", buildMidM / seqMidM, "<= 1.0",
+      buildMidM <= seqMidM);
+  Row("index build, 300,000 entries (beyond the limit)", buildBigM, Ms(seqBigM) + " seq ",
+      buildBigM / seqBigM, "<= 1.0", buildBigM <= seqBigM);
+  Row("start-up, 20 catalogs of 10 MB with indexes", startTenM, Ms(startSmallM) + " 10KB",
+      startTenM / startSmallM, "~1 (noise)", true);
+  std::printf("    (sequential search, 30,000 entries %s: %s)\n", Mb(tenBytes).c_str(),
+              Ms(Median(seqTenT)).c_str());
+
+  const long rssTen = SearchRss(self, seqTen);
+  const long rssBig = SearchRss(self, seqBig);
+  std::printf("\npeak RSS of a sequential search (own process): %s catalog %ld KB, %s catalog %ld KB, "
+              "difference %ld KB  (target: within 1024 KB, both under 16384 KB) %s\n",
+              Mb(tenBytes).c_str(), rssTen, Mb(bigBytes).c_str(), rssBig, rssBig - rssTen,
+              std::labs(rssBig - rssTen) <= 1024 && rssBig < 16384 && rssTen < 16384 ? "met" : "MISSED");
+
+  if (tmux) {
+    if (!fs::exists(librix) || std::system("tmux -V >/dev/null 2>&1") != 0) {
+      std::printf("\ntmux: skipped (no tmux, or no librix binary at %s)\n", librix.c_str());
+    } else {
+      std::vector<double> tmuxT;
+      for (int i = 0; i < std::min(runs, 5); ++i) {
+        const std::optional<double> t = TmuxSearch(seqBig, librix);
+        if (!t) throw std::runtime_error("tmux run failed");
+        tmuxT.push_back(*t);
+      }
+      const double tmuxM = Median(tmuxT);
+      std::printf("\n");
+      Row("sequential search in tmux, ncurses, 300,000 entries", tmuxM, Ms(seqBigM) + " head",
+          tmuxM / seqBigM, "<= 1.2", tmuxM / seqBigM <= 1.2);
+    }
+  }
+  if (!keep) fs::remove_all(root);
+  return 0;
+}
+
+}  // namespace
+}  // namespace librix::bench
+
+int main(int argc, char** argv) {
+  try {
+    return librix::bench::Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "librix_whole_run: " << e.what() << "\n";
+    return 1;
+  }
+}

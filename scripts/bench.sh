@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds librix and its benchmarks in Release and runs the whole-run benchmark
+# (librix beside grep, medians of several runs). Extra arguments go to it,
+# e.g. --runs 15, --no-tmux, --keep. With MICRO=1 the micro-benchmarks run too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build-bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLIBRIX_BENCH=ON -DLIBRIX_TESTS=OFF >/dev/null
+ninja -C "$build" >/dev/null
+"$build/bench/librix_whole_run" --runs 9 "$@"
+if [[ "${MICRO:-0}" == 1 ]]; then
+  "$build/bench/librix_micro"
+fi

@@ -25,6 +25,7 @@ struct Operation {
   std::string what;
   std::string file;
   bool startup;  // before the first key was read
+  bool indexed;  // while row 24 names an indexed search
 };
 
 std::string Describe(const Operation& op) { return op.what + " " + op.file; }
@@ -47,14 +48,13 @@ bool IsReading(const std::string& what) {
 }
 
 // Owners of the operations of a traced run, in order. Start-up is what
-// happens before the first key is read; an open of a catalog right after its
-// index was loaded belongs to the indexed search, every other catalog read
-// to a pass of the line reader.
+// happens before the first key is read; the catalog reads of an indexed
+// search (its label is on row 24 before it opens the catalog) are its own
+// steps, every other catalog read is a pass of the line reader.
 std::vector<std::optional<Owner>> OwnersOf(const std::vector<Operation>& ops) {
   std::vector<std::optional<Owner>> owners;
   std::string indexedCatalog;  // the catalog an indexed search has open
-  for (size_t i = 0; i < ops.size(); ++i) {
-    const Operation& op = ops[i];
+  for (const Operation& op : ops) {
     const bool reading = IsReading(op.what);
     std::optional<Owner> owner;
     if (op.file == "LIBRIX.CNF") {
@@ -76,8 +76,7 @@ std::vector<std::optional<Owner>> OwnersOf(const std::vector<Operation>& ops) {
     } else if (EndsWith(op.file, ".CAT")) {
       if (op.what == "stat") {
         owner = op.startup ? Owner{3, true} : Owner{-1, false};
-      } else if (op.what == "open" && i > 0 && ops[i - 1].what == "close" &&
-                 ops[i - 1].file == op.file.substr(0, op.file.size() - 4) + ".INX") {
+      } else if (op.what == "open" && op.indexed) {
         indexedCatalog = op.file;
         owner = Owner{12, true};
       } else if (op.file == indexedCatalog) {
@@ -195,7 +194,8 @@ struct WalkFlow : Flow {
     for (const char* name : kReportFiles) dir.Write(name, OldReport(name));
     platform.faults = plan;
     platform.operationObserver = [this](std::string_view what, std::string_view file) {
-      ops.push_back({std::string(what), std::string(file), term.KeysLeft() == scriptLength});
+      const bool indexed = screen.grid().RowBytes(24).find("[Indexed Search]") != std::string::npos;
+      ops.push_back({std::string(what), std::string(file), term.KeysLeft() == scriptLength, indexed});
     };
     term.RecordScreens(true);
     term.Press({keys::Down, keys::Down, keys::Enter});              // Change Rates

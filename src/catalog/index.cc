@@ -411,6 +411,16 @@ void BuildIndex(Context& ctx, CatalogSlot& slot) {
     ShowFormatNotice(ctx, scan);
     return;
   }
+  // A read that failed part-way ended the scan early: an index of the entries
+  // before it would carry the whole catalog's stamp and size, and every later
+  // run would take it for the whole catalog. None is written; this run
+  // searches the catalog line by line.
+  if (reader.ReadFailed()) {
+    slot.indexState = IndexState::kUnusable;
+    ClearScanLabels(screen, a);
+    ShowWarning(ctx, "    Catalog read error: Index not created");
+    return;
+  }
   FinishIndexBuild(ctx, slot, pass.entryCount, pass.overflow, scan.bytePos);
   if (ctx.err.FatalError && ctx.err.ProgramLoc == 4) return;
   ClearScanLabels(screen, a);

@@ -103,7 +103,10 @@ bool LineReader::Refill() {
   const size_t want = capacity_ > end_ ? capacity_ - end_ : 0;
   size_t got = 0;
   // A read error ends the file where it happened: a pass reports no DOS error.
-  if (file_.Read(buffer_.data() + end_, want, got) != dos::kOk) got = 0;
+  if (file_.Read(buffer_.data() + end_, want, got) != dos::kOk) {
+    got = 0;
+    readFailed_ = true;
+  }
   end_ += got;
   if (got < want) eof_ = true;
   return got > 0;
@@ -111,7 +114,10 @@ bool LineReader::Refill() {
 
 void LineReader::PeekOne() {
   size_t got = 0;
-  if (file_.Read(buffer_.data() + end_, 1, got) != dos::kOk) got = 0;
+  if (file_.Read(buffer_.data() + end_, 1, got) != dos::kOk) {
+    got = 0;
+    readFailed_ = true;
+  }
   end_ += got;
   if (got == 0) eof_ = true;
 }
@@ -123,6 +129,7 @@ std::string_view LineReader::ReadLine(std::string_view fileName, int16_t& endFla
     return {};
   }
   if (!file_.IsOpen()) {
+    readFailed_ = false;
     if (platform_.OpenInput(fileName, file_) != dos::kOk) return {};
     if (file_.Size() == 0) {
       Close();

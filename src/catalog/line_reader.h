@@ -41,6 +41,9 @@ class LineReader {
   int LineEndBytes() const { return lineEndBytes_; }
 
   bool IsOpen() const { return file_.IsOpen(); }
+  // Whether the last file ended because a read failed rather than at its
+  // end: a pass that must see every line (an index build) asks.
+  bool ReadFailed() const { return readFailed_; }
   void Close();
 
  private:
@@ -62,6 +65,7 @@ class LineReader {
   size_t begin_ = 0;          // where the next line starts
   size_t end_ = 0;            // bytes in the buffer
   bool eof_ = false;          // the whole file has been read
+  bool readFailed_ = false;   // a read failed, and the file was taken as ended there
   bool finalDone_ = false;    // the final line has been delivered
   size_t scanned_ = 0;        // no line end lies in [begin_, scanned_)
   int lineEndBytes_ = 2;

@@ -15,7 +15,7 @@ int64_t MemoryTerminal::NowMillis() {
   return clock_ += millis_per_call_;
 }
 
-void MemoryTerminal::Press(KeyCode key) { script_.push_back({key, false}); }
+void MemoryTerminal::Press(KeyCode key) { script_.push_back({key, false, 0, {}}); }
 
 void MemoryTerminal::Press(std::initializer_list<KeyCode> keys) {
   for (KeyCode k : keys) Press(k);
@@ -25,9 +25,13 @@ void MemoryTerminal::Type(std::string_view text) {
   for (char c : text) Press(static_cast<KeyCode>(static_cast<uint8_t>(c)));
 }
 
-void MemoryTerminal::PressWhileBusy(KeyCode key) { script_.push_back({key, true}); }
+void MemoryTerminal::PressWhileBusy(KeyCode key) { script_.push_back({key, true, 0, {}}); }
 
-void MemoryTerminal::SignalAtNextKey(int signal) { script_.push_back({keys::None, false, signal}); }
+void MemoryTerminal::SignalAtNextKey(int signal) { script_.push_back({keys::None, false, signal, {}}); }
+
+void MemoryTerminal::AtNextKey(std::function<void()> action) {
+  script_.push_back({keys::None, false, 0, std::move(action)});
+}
 
 void MemoryTerminal::Present(const Grid& grid, const CursorState& cursor) {
   shown_ = grid;
@@ -41,6 +45,7 @@ KeyCode MemoryTerminal::ReadKey() {
   const Event event = script_.front();
   script_.pop_front();
   if (event.signal != 0) RaiseExitSignalForTest(event.signal);
+  if (event.action) event.action();
   return event.key;
 }
 

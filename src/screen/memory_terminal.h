@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ class MemoryTerminal : public Terminal {
   void PressWhileBusy(KeyCode key);
   // A signal arriving (SIGTERM, SIGHUP, ...) when the program next waits for a key.
   void SignalAtNextKey(int signal);
+  // Something that happens outside the program (a file changed, say) when it
+  // next waits for a key; the wait then goes on to the next scripted key.
+  void AtNextKey(std::function<void()> action);
 
   size_t KeysLeft() const { return script_.size(); }
   int Beeps() const { return beeps_; }
@@ -55,6 +59,7 @@ class MemoryTerminal : public Terminal {
     KeyCode key;
     bool busy;
     int signal = 0;
+    std::function<void()> action;
   };
   std::deque<Event> script_;
   Grid shown_;

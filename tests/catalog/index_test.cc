@@ -672,6 +672,28 @@ TEST(IndexedSearchTest, ALaterRunSearchesTheIndexWithoutBuilding) {
   EXPECT_EQ(f.dir.Read("A.INX"), inx);
 }
 
+TEST(IndexedSearchTest, AnIndexFileChangedDuringTheRunIsReadAgain) {
+  const std::string catalog = ThreeEntryCatalog();
+  const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));
+  // The same index with LAST in the first entry's keywords as well.
+  std::string changed = inx;
+  changed.replace(108 + 27, 4, "LAST");
+  Flow f;
+  WriteCatalog(f, catalog);
+  f.dir.Write("A.INX", inx);
+  f.term.Press(kChooseA);
+  f.term.Press({keys::Down, keys::Enter});  // Keyword
+  f.term.Type("last");
+  f.term.Press(keys::Enter);                // the third entry
+  f.term.Press(keys::Esc);                  // SEARCH OPTIONS again
+  f.term.AtNextKey([&] { f.dir.Write("A.INX", changed); });
+  for (int i = 0; i < 5; ++i) f.term.Press(keys::Down);
+  f.term.Press(keys::Enter);                // CONTINUE SAME
+  f.Run();
+  ASSERT_TRUE(f.scriptEnded);
+  EXPECT_EQ(f.Text(9, 1, 13), "[70000,1001] ");  // the first entry matches now
+}
+
 TEST(IndexedSearchTest, HeaderCountsThatDisagreeWithTheFile) {
   const std::string catalog = ThreeEntryCatalog();
   const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Builds librix with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test.
+# Builds librix with AddressSanitizer and UndefinedBehaviorSanitizer, runs
+# about a minute of fuzzing over every reader of outside bytes (the longer run
+# is `scripts/fuzz.sh 600`), then every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLIBRIX_SANITIZE=ON >/dev/null
 cmake --build build-test
-ctest --test-dir build-test --output-on-failure -j"$(nproc)"
 
-# About a minute of fuzzing over every reader of outside bytes; the longer run
-# is `scripts/fuzz.sh 600`.
 fuzz_status=0
 scripts/fuzz.sh 60 || fuzz_status=$?
 if [ "$fuzz_status" -eq 77 ]; then
   echo "test: fuzzing skipped (no clang fuzzer runtime)"
+  fuzz_status=0
 elif [ "$fuzz_status" -ne 0 ]; then
-  exit "$fuzz_status"
+  echo "test: fuzzing FAILED (status $fuzz_status); the tests run all the same"
 fi
+
+# The test summary is the last thing printed.
+ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+exit "$fuzz_status"

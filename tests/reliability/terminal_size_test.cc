@@ -77,5 +77,54 @@ TEST(TerminalSizeTest, ResizedAgainAndAgainDuringAScan) {
   EXPECT_EQ(work.Read("A.INX").size() % 108, 0u);
 }
 
+TEST(TerminalSizeTest, EveryScreenSurvivesShrinkingAndComesBackWhole) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  work.Write("A.CAT", BigCatalog(3));
+  TmuxSession s(work);
+  // Waits for the screen's own text, shrinks the terminal below 80 x 25 (the
+  // request to enlarge it shows), enlarges it again: the same screen, cell
+  // for cell.
+  auto survives = [&](const std::string& marker) {
+    SCOPED_TRACE(marker);
+    ASSERT_TRUE(s.WaitForText(marker)) << s.ScreenText();
+    const std::string before = s.ScreenText();
+    s.Resize(60, 20);
+    ASSERT_TRUE(s.WaitForText("enlarge")) << s.ScreenText();
+    s.Resize(80, 25);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText() == before; }))
+        << "before:\n" << before << "\nafter:\n" << s.ScreenText();
+  };
+  survives(kMenuHead);
+  s.SendKeys({"F1"});
+  survives("- To Quit");
+  s.SendKeys({"Escape", "Down", "Down", "Enter"});
+  survives("Current Baud Rate/Cost Table");
+  s.SendKeys({"Down", "Enter"});
+  survives("Enter ID Letter for default");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return s.ScreenText().find("Enter ID Letter") == std::string::npos;
+  })) << s.ScreenText();
+  s.SendKeys({"Escape", "Down", "Down", "Down", "Down", "Enter"});
+  survives("Creating Index File For A.CAT");
+  s.SendKeys({"Enter"});
+  survives("SEARCH OPTIONS");
+  s.SendKeys({"Down", "Enter"});
+  survives("Enter Search string for:");
+  s.SendText("modem");
+  s.SendKeys({"Enter"});
+  survives("[F3]-Continue Search");
+  s.SendKeys({"F2"});
+  survives("*Marked*");
+  s.SendKeys({"Escape"});
+  survives("SEARCH OPTIONS");
+  s.SendKeys({"F9"});
+  survives("Print Options");
+  s.SendKeys({"Escape"});
+  EXPECT_EQ(s.WaitForExit(), 0) << s.ScreenText();
+  EXPECT_EQ(work.Read("RIDEDIZU.CUR").size(), 64u);
+}
+
 }  // namespace
 }  // namespace librix

@@ -95,24 +95,8 @@ std::vector<std::optional<Owner>> OwnersOf(const std::vector<Operation>& ops) {
   return owners;
 }
 
-// Two entries with MODEM in their keywords and one without.
-const std::string kCatalog = test::CrLf({
-    "Library catalog",
-    "",
-    "[70000,1001]    Lib:  1",
-    "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91",
-    "",
-    "  Title   : AUTOSIG Version 6.8b",
-    "  Keywords: ATO AUTOSIG MODEM",
-    "",
-    "  AUTOSIG executable.",
-    "",
-    "[71111,2222]    Lib: 12",
-    "ZMOD30.EXE/Bin  Bytes:  40000, Count: 4000, 18-Feb-92",
-    "",
-    "  Title   : Zmodem driver",
-    "  Keywords: ZMODEM",
-    "",
+// Three entries, in libraries 1, 12 and 3.
+const std::string kCatalog = test::TwoEntryCatalog() + test::CrLf({
     "[72222,3333]    Lib:  3",
     "PKZ110.EXE/Bin  Bytes: 162816, Count:12000, 15-Mar-91",
     "",

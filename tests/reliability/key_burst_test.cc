@@ -16,24 +16,7 @@ namespace {
 
 using test::Flow;
 
-const std::string kCatalog = test::CrLf({
-    "Library catalog",
-    "",
-    "[70000,1001]    Lib:  1",
-    "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91",
-    "",
-    "  Title   : AUTOSIG Version 6.8b",
-    "  Keywords: ATO AUTOSIG MODEM",
-    "",
-    "  AUTOSIG executable.",
-    "",
-    "[71111,2222]    Lib: 12",
-    "ZMOD30.EXE/Bin  Bytes:  40000, Count: 4000, 18-Feb-92",
-    "",
-    "  Title   : Zmodem driver",
-    "  Keywords: ZMODEM",
-    "",
-});
+const std::string kCatalog = test::TwoEntryCatalog();
 
 const std::vector<KeyCode> kSpecialKeys = {
     keys::Enter, keys::Esc,  keys::Up,   keys::Down, keys::Left,      keys::Right, keys::Home,

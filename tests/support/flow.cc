@@ -74,6 +74,27 @@ std::string CrLf(std::initializer_list<std::string_view> lines) {
   return out;
 }
 
+std::string TwoEntryCatalog() {
+  return CrLf({
+      "Library catalog",
+      "",
+      "[70000,1001]    Lib:  1",
+      "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91",
+      "",
+      "  Title   : AUTOSIG Version 6.8b",
+      "  Keywords: ATO AUTOSIG MODEM",
+      "",
+      "  AUTOSIG executable.",
+      "",
+      "[71111,2222]    Lib: 12",
+      "ZMOD30.EXE/Bin  Bytes:  40000, Count: 4000, 18-Feb-92",
+      "",
+      "  Title   : Zmodem driver",
+      "  Keywords: ZMODEM",
+      "",
+  });
+}
+
 void WriteTooLargeIndex(const TempDir& dir, const std::string& catalogName) {
   std::string header(108, ' ');
   header[94] = header[95] = '\xFF';  // indicator only

@@ -39,6 +39,10 @@ class TempDir {
 // Lines joined with CR LF, each line ended by CR LF.
 std::string CrLf(std::initializer_list<std::string_view> lines);
 
+// A small catalog of two entries, in libraries 1 and 12, with the keywords
+// "ATO AUTOSIG MODEM" and "ZMODEM", each line ended by CR LF.
+std::string TwoEntryCatalog();
+
 // An index header beside the catalog that says it has more entries than
 // memory holds: start-up finds the index unusable, so the catalog is searched
 // sequentially and its visit builds no index.

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -281,6 +283,9 @@ DosError Platform::BeginOutput(std::string_view name, OutputFile& file) {
   std::string temp = PathOf(std::string(".") + std::string(name) + ".XXXXXX");
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return LastError();
+  // Held while the file is written, so that another run's start-up can tell
+  // a live temporary file from one a killed run left behind.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   // The new file gets the usual permissions of a created file, not mkstemp's 0600.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -298,6 +303,50 @@ DosError Platform::ReplaceFile(std::string_view name, std::string_view bytes) {
   if (DosError err = BeginOutput(name, file)) return err;
   if (DosError err = file.Write(bytes)) return err;
   return file.Commit();
+}
+
+namespace {
+
+// ".NAME.XXXXXX" where NAME is a file the program writes and XXXXXX what
+// mkstemp put there.
+bool IsOurTemporary(std::string_view name) {
+  if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
+  for (char c : name.substr(name.size() - 6)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  const std::string_view target = name.substr(1, name.size() - 8);
+  if (target == "LIBRIX.CNF" || target == "RIDEDIZU.DES" || target == "RIDEDIZU.TXT" ||
+      target == "RIDEDIZU.CUR") {
+    return true;
+  }
+  if (target.size() <= 4) return false;
+  const std::string_view ext = target.substr(target.size() - 4);
+  return ext == ".INX" || ext == ".inx" ||
+         (ext[0] == '.' && std::toupper(static_cast<unsigned char>(ext[1])) == 'I' &&
+          std::toupper(static_cast<unsigned char>(ext[2])) == 'N' &&
+          std::toupper(static_cast<unsigned char>(ext[3])) == 'X');
+}
+
+}  // namespace
+
+void Platform::RemoveStaleTemporaries() {
+  DIR* dir = ::opendir(directory_.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (IsOurTemporary(entry->d_name)) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) {
+    const std::string path = PathOf(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
 }
 
 int64_t Platform::FreeMemory() const {

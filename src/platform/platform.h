@@ -143,6 +143,12 @@ class Platform {
   // Writes a whole file atomically.
   DosError ReplaceFile(std::string_view name, std::string_view bytes);
 
+  // Removes the temporary files that an earlier run killed in the middle of a
+  // write left behind (".LIBRIX.CNF.x1Y2z3", ".UTILS.INX.a1B2c3", ...). A
+  // file still being written is locked by its writer and stays. Not a
+  // counted operation; nothing is reported.
+  void RemoveStaleTemporaries();
+
   // Bytes of memory the program may still take, 0 or more.
   int64_t FreeMemory() const;
   // Free bytes on the disk of the directory; 0 when no file can be created there.

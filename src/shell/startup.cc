@@ -108,6 +108,7 @@ StartupResult StartUp(Context& ctx, const RunOptions& options) {
   ctx.attr = ctx.monochrome ? MonochromeScheme() : ColourScheme();
 
   ctx.helpFileMode = ctx.platform.Exists("LIBRIX.HLP");
+  ctx.platform.RemoveStaleTemporaries();
 
   if (!CheckStep(ctx, 0, LoadRateTable(ctx.platform, ctx.rates))) return StartupResult::kExit;
   ctx.currentRate = ApplyDefaultRate(ctx.rates);

@@ -1,5 +1,8 @@
 // Start-up, the main menu and the exit sequence, run as whole flows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/signals.h"
 #include "shell/run.h"
@@ -179,6 +182,34 @@ TEST(MainMenuTest, OddCatalogNamesShowInTheirField) {
   EXPECT_EQ(f.Text(10, 42, 12), "  bad?      ");
   EXPECT_EQ(f.Text(11, 42, 12), "  café menu ");
   EXPECT_EQ(f.ctx.catalogs[0].indexName, "A_VERY_LONG_NAME.inx");
+}
+
+TEST(StartupTest, TemporaryFilesOfAKilledRunAreRemovedLiveOnesKept) {
+  Flow f;
+  f.dir.Write("A.CAT", kEntry);
+  for (const char* name : {".LIBRIX.CNF.a1B2c3", ".RIDEDIZU.DES.Zz9yY8", ".A.INX.000000",
+                           ".a.inx.qwerty"}) {
+    f.dir.Write(name, "half written");
+  }
+  // Not ours, or not of that shape: left alone.
+  for (const char* name : {".profile", ".LIBRIX.CNF.x", "RIDEDIZU.TXT.a1B2c3", ".NOTES.TXT.a1B2c3"}) {
+    f.dir.Write(name, "keep");
+  }
+  // One still being written by another run holds its lock.
+  f.dir.Write(".RIDEDIZU.CUR.live01", "in progress");
+  const int live = ::open(f.dir.PathOf(".RIDEDIZU.CUR.live01").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+  f.Run();
+  ::close(live);
+  for (const char* name : {".LIBRIX.CNF.a1B2c3", ".RIDEDIZU.DES.Zz9yY8", ".A.INX.000000",
+                           ".a.inx.qwerty"}) {
+    EXPECT_FALSE(f.dir.Exists(name)) << name;
+  }
+  for (const char* name : {".profile", ".LIBRIX.CNF.x", "RIDEDIZU.TXT.a1B2c3", ".NOTES.TXT.a1B2c3",
+                           ".RIDEDIZU.CUR.live01"}) {
+    EXPECT_TRUE(f.dir.Exists(name)) << name;
+  }
 }
 
 TEST(SignalTest, TerminationSavesTheRatesAndEndsWith128PlusTheSignal) {

@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LIBRIX_WIDE_COMPARES 1
+#endif
 
 #include "catalog/dates.h"
 #include "catalog/numbers.h"
@@ -29,6 +33,31 @@ int Commonness(unsigned char c) {
   if (c == '.' || c == ',' || c == '-' || c == '/') return 20;
   return 0;
 }
+
+#if defined(LIBRIX_WIDE_COMPARES)
+// FieldSearch::FirstIn 32 places at a time: `starts` holds `Blocks` first
+// places, `at1`/`at2` the compared places of the text.
+template <size_t Blocks>
+__attribute__((target("avx2"))) int32_t FirstInWide(std::string_view text, size_t width,
+                                                    size_t at1, size_t at2,
+                                                    const std::array<size_t, 4>& starts,
+                                                    const char* first, size_t stride,
+                                                    int32_t count) {
+  const __m256i ones = _mm256_set1_epi8(text[at1]);
+  const __m256i twos = _mm256_set1_epi8(text[at2]);
+  for (int32_t k = 0; k < count; ++k) {
+    const char* field = first + static_cast<size_t>(k) * stride;
+    __m256i any = _mm256_setzero_si256();
+    for (size_t b = 0; b < Blocks; ++b) {
+      const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at1));
+      const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at2));
+      any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(p, ones), _mm256_cmpeq_epi8(q, twos)));
+    }
+    if (!_mm256_testz_si256(any, any) && TextOccurs(text, std::string_view(field, width))) return k;
+  }
+  return count;
+}
+#endif
 
 // Columns col..col+len-1 (1-based) of a slot.
 std::string_view Columns(const std::string& slot, size_t col, size_t len) {
@@ -104,6 +133,12 @@ FieldSearch::FieldSearch(std::string_view text, size_t width) : text_(text), wid
   }
   filtered_ = true;
 #endif
+#if defined(LIBRIX_WIDE_COMPARES)
+  if (places >= 32 && (places + 31) / 32 <= wideStarts_.size() && __builtin_cpu_supports("avx2")) {
+    wideBlocks_ = (places + 31) / 32;
+    for (size_t b = 0; b < wideBlocks_; ++b) wideStarts_[b] = std::min(b * 32, places - 32);
+  }
+#endif
 }
 
 bool FieldSearch::Occurs(const char* field) const {
@@ -157,6 +192,15 @@ bool FieldSearch::Filtered(const char*) const { return true; }
 
 int32_t FieldSearch::FirstIn(const char* first, size_t stride, int32_t count) const {
 #if defined(__SSE2__)
+#if defined(LIBRIX_WIDE_COMPARES)
+  switch (wideBlocks_) {
+    case 1: return FirstInWide<1>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    case 2: return FirstInWide<2>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    case 3: return FirstInWide<3>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    case 4: return FirstInWide<4>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    default: break;
+  }
+#endif
   if (filtered_) {
     switch (blocks_) {
       case 1: return FirstInBlocks<1>(first, stride, count);

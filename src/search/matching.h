@@ -56,6 +56,9 @@ class FieldSearch {
   size_t at1_ = 0, at2_ = 0;  // the two bytes compared, as places in the text
   size_t blocks_ = 0;
   std::array<size_t, 8> starts_{};  // the first starting place of each block
+  // The same in blocks of 32 places, where the processor has 32-byte compares.
+  size_t wideBlocks_ = 0;  // 0: not used
+  std::array<size_t, 4> wideStarts_{};
 };
 
 // Whether the test of `searchField` reads only columns that DecorateEntry

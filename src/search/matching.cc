@@ -35,6 +35,21 @@ int Commonness(unsigned char c) {
 }
 
 #if defined(LIBRIX_WIDE_COMPARES)
+// The places of one field where both compared bytes fit, 32 at a time.
+template <size_t Blocks>
+__attribute__((target("avx2"))) inline __m256i WideCandidates(const char* field, size_t at1,
+                                                              size_t at2,
+                                                              const std::array<size_t, 4>& starts,
+                                                              __m256i ones, __m256i twos) {
+  __m256i any = _mm256_setzero_si256();
+  for (size_t b = 0; b < Blocks; ++b) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at1));
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at2));
+    any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(p, ones), _mm256_cmpeq_epi8(q, twos)));
+  }
+  return any;
+}
+
 // FieldSearch::FirstIn 32 places at a time: `starts` holds `Blocks` first
 // places, `at1`/`at2` the compared places of the text.
 template <size_t Blocks>
@@ -45,15 +60,24 @@ __attribute__((target("avx2"))) int32_t FirstInWide(std::string_view text, size_
                                                     int32_t count) {
   const __m256i ones = _mm256_set1_epi8(text[at1]);
   const __m256i twos = _mm256_set1_epi8(text[at2]);
-  for (int32_t k = 0; k < count; ++k) {
+  int32_t k = 0;
+  // Two fields a step and one test of both; a step with a candidate looks
+  // at each field again.
+  for (; k + 1 < count; k += 2) {
     const char* field = first + static_cast<size_t>(k) * stride;
-    __m256i any = _mm256_setzero_si256();
-    for (size_t b = 0; b < Blocks; ++b) {
-      const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at1));
-      const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at2));
-      any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(p, ones), _mm256_cmpeq_epi8(q, twos)));
+    const __m256i a = WideCandidates<Blocks>(field, at1, at2, starts, ones, twos);
+    const __m256i b = WideCandidates<Blocks>(field + stride, at1, at2, starts, ones, twos);
+    const __m256i both = _mm256_or_si256(a, b);
+    if (_mm256_testz_si256(both, both)) continue;
+    if (!_mm256_testz_si256(a, a) && TextOccurs(text, std::string_view(field, width))) return k;
+    if (!_mm256_testz_si256(b, b) && TextOccurs(text, std::string_view(field + stride, width))) {
+      return k + 1;
     }
-    if (!_mm256_testz_si256(any, any) && TextOccurs(text, std::string_view(field, width))) return k;
+  }
+  if (k < count) {
+    const char* field = first + static_cast<size_t>(k) * stride;
+    const __m256i a = WideCandidates<Blocks>(field, at1, at2, starts, ones, twos);
+    if (!_mm256_testz_si256(a, a) && TextOccurs(text, std::string_view(field, width))) return k;
   }
   return count;
 }

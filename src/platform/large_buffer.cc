@@ -75,7 +75,9 @@ void LargeBuffer::AssignZeros(size_t size) {
 #if defined(MADV_HUGEPAGE)
   madvise(data_, mapped_, MADV_HUGEPAGE);  // a hint: without it the pages are small
 #endif
-  std::memset(data_, 0, size_);
+  // A new mapping reads as zeros: one write a small page brings every page
+  // in now, zeroed by the system.
+  for (size_t at = 0; at < size_; at += 4096) data_[at] = 0;
 }
 
 }  // namespace librix

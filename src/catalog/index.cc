@@ -153,27 +153,27 @@ std::string StampText(const FileStamp& stamp) {
 
 void CatalogIndex::Reset(int16_t entryLimit) {
   const int64_t records = std::max<int64_t>(entryLimit, 0) + 1;
-  bytes_.assign(static_cast<size_t>(records * kIndexRecordBytes), '\0');
+  bytes_.AssignZeros(static_cast<size_t>(records * kIndexRecordBytes));
   entryCount = 0;
   source.reset();
 }
 
 std::string_view CatalogIndex::Record(int32_t k) const {
   if (k < 0 || k >= capacity()) return {};
-  return std::string_view(bytes_).substr(static_cast<size_t>(k) * kIndexRecordBytes,
+  return bytes_.view().substr(static_cast<size_t>(k) * kIndexRecordBytes,
                                          kIndexRecordBytes);
 }
 
 bool CatalogIndex::Store(int32_t k, const IndexRecordBytes& record) {
   if (k < 0 || k >= capacity()) return false;
   source.reset();
-  std::copy(record.begin(), record.end(), bytes_.begin() + static_cast<ptrdiff_t>(k) * kIndexRecordBytes);
+  std::copy(record.begin(), record.end(), bytes_.data() + static_cast<ptrdiff_t>(k) * kIndexRecordBytes);
   return true;
 }
 
 std::string_view CatalogIndex::Records(int32_t last) const {
   const int64_t count = std::clamp<int64_t>(int64_t{last} + 1, 0, capacity());
-  return std::string_view(bytes_).substr(0, static_cast<size_t>(count * kIndexRecordBytes));
+  return bytes_.view().substr(0, static_cast<size_t>(count * kIndexRecordBytes));
 }
 
 // --- Steps ---------------------------------------------------------------------

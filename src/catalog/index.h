@@ -43,6 +43,7 @@
 #include <string_view>
 
 #include "catalog/catalog_slot.h"
+#include "platform/large_buffer.h"
 #include "platform/platform.h"
 
 namespace librix {
@@ -121,7 +122,7 @@ class CatalogIndex {
   std::optional<FileIdentity> source;
 
  private:
-  std::string bytes_;
+  LargeBuffer bytes_;
 };
 
 // Start-up check of one catalog: sets its day number from its file stamp and

@@ -63,18 +63,29 @@ void BuildAgain(Context& ctx, CatalogSlot& slot) {
 class KeywordPreTest {
  public:
   explicit KeywordPreTest(const SearchSpec& spec)
-      : on_(spec.SearchField == field::kKeyword), text_(spec.SearchText) {
+      : on_(spec.SearchField == field::kKeyword),
+        text_(spec.SearchText),
+        // Only a text that ends in a blank can reach into the blanks after
+        // the field; any other is found in the field or nowhere.
+        inField_(text_.empty() || text_.back() != ' '),
+        search_(text_, inField_ ? kKeywordsWidth : kSlotWidth) {
     line_.fill(' ');
   }
-  bool Rejects(std::string_view rec) {
-    if (!on_) return false;
-    // Only a text that ends in a blank can reach into the blanks after the
-    // field; any other is found in the field or nowhere.
-    if (text_.empty() || text_.back() != ' ') {
-      return !TextOccurs(text_, rec.substr(kKeywordsAt, kKeywordsWidth));
+  bool on() const { return on_; }
+
+  // The first of entries `from` to `last` that the test does not reject;
+  // last + 1 when it rejects them all.
+  int32_t FirstKept(const CatalogIndex& index, int32_t from, int32_t last) {
+    const std::string_view records = index.Records(last);
+    last = std::min<int32_t>(last, static_cast<int32_t>(records.size() / kIndexRecordBytes) - 1);
+    if (from > last) return from;
+    const char* first = records.data() + static_cast<size_t>(from) * kIndexRecordBytes + kKeywordsAt;
+    if (inField_) return from + search_.FirstIn(first, kIndexRecordBytes, last - from + 1);
+    for (int32_t i = from; i <= last; ++i, first += kIndexRecordBytes) {
+      std::memcpy(line_.data(), first, kKeywordsWidth);
+      if (search_.Occurs(line_.data())) return i;
     }
-    std::memcpy(line_.data(), rec.data() + kKeywordsAt, kKeywordsWidth);
-    return !TextOccurs(text_, std::string_view(line_.data(), line_.size()));
+    return last + 1;
   }
 
  private:
@@ -82,6 +93,8 @@ class KeywordPreTest {
   static constexpr size_t kKeywordsWidth = 67;
   bool on_;
   std::string_view text_;
+  bool inField_;
+  FieldSearch search_;
   std::array<char, kSlotWidth> line_;  // slot 5 as PrepareIndexedEntry leaves it
 };
 
@@ -186,12 +199,14 @@ void RunIndexedSearch(Context& ctx, CatalogVisit& visit) {
   std::array<std::string, 2> kept;
   KeywordPreTest keywords(ctx.search);
   for (int32_t i = 1; i <= index.entryCount; ++i) {
-    const std::string_view rec = index.Record(i);
-    if (ctx.LastKey == keys::F3 && keywords.Rejects(rec)) {
-      HandleBrowseKey(ctx, visit);
-      if (visit.StopSearch) break;
-      continue;
+    if (ctx.LastKey == keys::F3 && keywords.on()) {
+      // F3 neither stops nor restarts a search: the browse step after an
+      // entry the pre-test rejects leaves the key and the visit as they
+      // are, so a run of such entries is passed over in one step.
+      i = keywords.FirstKept(index, i, index.entryCount);
+      if (i > index.entryCount) break;
     }
+    const std::string_view rec = index.Record(i);
     PrepareIndexedEntry(visit, rec, record, kept);
     const bool match = ctx.LastKey == keys::F3 ? EntryMatches(ctx.search, record) : true;
     if (match) {

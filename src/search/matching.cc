@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LIBRIX_WIDE_COMPARES 1
+#endif
 
 #include "catalog/dates.h"
 #include "catalog/numbers.h"
@@ -15,6 +19,69 @@ namespace librix {
 namespace {
 
 bool Occurs(std::string_view text, std::string_view in) { return TextOccurs(text, in); }
+
+// How often a byte turns up in catalog text, roughly: blanks most, then
+// letters in the order of English text, digits, common punctuation; any
+// other byte is rare. Only the speed of a search depends on it.
+int Commonness(unsigned char c) {
+  constexpr std::string_view kLetters = "ZQJXKVBYWGPFMUCLDHRSNIOATE";
+  if (c == ' ') return 100;
+  const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+  const size_t letter = kLetters.find(upper);
+  if (letter != std::string_view::npos) return 40 + static_cast<int>(letter);
+  if (c >= '0' && c <= '9') return 30;
+  if (c == '.' || c == ',' || c == '-' || c == '/') return 20;
+  return 0;
+}
+
+#if defined(LIBRIX_WIDE_COMPARES)
+// The places of one field where both compared bytes fit, 32 at a time.
+template <size_t Blocks>
+__attribute__((target("avx2"))) inline __m256i WideCandidates(const char* field, size_t at1,
+                                                              size_t at2,
+                                                              const std::array<size_t, 4>& starts,
+                                                              __m256i ones, __m256i twos) {
+  __m256i any = _mm256_setzero_si256();
+  for (size_t b = 0; b < Blocks; ++b) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at1));
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at2));
+    any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(p, ones), _mm256_cmpeq_epi8(q, twos)));
+  }
+  return any;
+}
+
+// FieldSearch::FirstIn 32 places at a time: `starts` holds `Blocks` first
+// places, `at1`/`at2` the compared places of the text.
+template <size_t Blocks>
+__attribute__((target("avx2"))) int32_t FirstInWide(std::string_view text, size_t width,
+                                                    size_t at1, size_t at2,
+                                                    const std::array<size_t, 4>& starts,
+                                                    const char* first, size_t stride,
+                                                    int32_t count) {
+  const __m256i ones = _mm256_set1_epi8(text[at1]);
+  const __m256i twos = _mm256_set1_epi8(text[at2]);
+  int32_t k = 0;
+  // Two fields a step and one test of both; a step with a candidate looks
+  // at each field again.
+  for (; k + 1 < count; k += 2) {
+    const char* field = first + static_cast<size_t>(k) * stride;
+    const __m256i a = WideCandidates<Blocks>(field, at1, at2, starts, ones, twos);
+    const __m256i b = WideCandidates<Blocks>(field + stride, at1, at2, starts, ones, twos);
+    const __m256i both = _mm256_or_si256(a, b);
+    if (_mm256_testz_si256(both, both)) continue;
+    if (!_mm256_testz_si256(a, a) && TextOccurs(text, std::string_view(field, width))) return k;
+    if (!_mm256_testz_si256(b, b) && TextOccurs(text, std::string_view(field + stride, width))) {
+      return k + 1;
+    }
+  }
+  if (k < count) {
+    const char* field = first + static_cast<size_t>(k) * stride;
+    const __m256i a = WideCandidates<Blocks>(field, at1, at2, starts, ones, twos);
+    if (!_mm256_testz_si256(a, a) && TextOccurs(text, std::string_view(field, width))) return k;
+  }
+  return count;
+}
+#endif
 
 // Columns col..col+len-1 (1-based) of a slot.
 std::string_view Columns(const std::string& slot, size_t col, size_t len) {
@@ -65,6 +132,114 @@ bool TextOccurs(std::string_view text, std::string_view in) {
     }
   }
   return false;
+}
+
+FieldSearch::FieldSearch(std::string_view text, size_t width) : text_(text), width_(width) {
+  const size_t n = text.size();
+#if defined(__SSE2__)
+  if (n < 2 || n > width || width - n + 1 < 16) return;
+  const size_t places = width - n + 1;
+  blocks_ = (places + 15) / 16;
+  if (blocks_ > starts_.size()) return;
+  // The last block ends at the last starting place, overlapping the one before.
+  for (size_t b = 0; b < blocks_; ++b) starts_[b] = std::min(b * 16, places - 16);
+  auto rarer = [&](size_t a, size_t b) {
+    return Commonness(static_cast<unsigned char>(text[a])) <
+           Commonness(static_cast<unsigned char>(text[b]));
+  };
+  at1_ = 0;
+  for (size_t i = 1; i < n; ++i) {
+    if (rarer(i, at1_)) at1_ = i;
+  }
+  at2_ = at1_ == 0 ? 1 : 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i != at1_ && rarer(i, at2_)) at2_ = i;
+  }
+  filtered_ = true;
+#endif
+#if defined(LIBRIX_WIDE_COMPARES)
+  if (places >= 32 && (places + 31) / 32 <= wideStarts_.size() && __builtin_cpu_supports("avx2")) {
+    wideBlocks_ = (places + 31) / 32;
+    for (size_t b = 0; b < wideBlocks_; ++b) wideStarts_[b] = std::min(b * 32, places - 32);
+  }
+#endif
+}
+
+bool FieldSearch::Occurs(const char* field) const {
+  if (filtered_ && !Filtered(field)) return false;
+  return TextOccurs(text_, std::string_view(field, width_));
+}
+
+#if defined(__SSE2__)
+// Whether some starting place of the field has both compared bytes.
+bool FieldSearch::Filtered(const char* field) const {
+  const __m128i ones = _mm_set1_epi8(text_[at1_]);
+  const __m128i twos = _mm_set1_epi8(text_[at2_]);
+  __m128i any = _mm_setzero_si128();
+  for (size_t b = 0; b < blocks_; ++b) {
+    const char* at = field + starts_[b];
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + at1_));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + at2_));
+    any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(x, ones), _mm_cmpeq_epi8(y, twos)));
+  }
+  return _mm_movemask_epi8(any) != 0;
+}
+
+template <size_t Blocks>
+int32_t FieldSearch::FirstInBlocks(const char* first, size_t stride, int32_t count) const {
+  const __m128i ones = _mm_set1_epi8(text_[at1_]);
+  const __m128i twos = _mm_set1_epi8(text_[at2_]);
+  std::array<const char*, Blocks> x;
+  std::array<const char*, Blocks> y;
+  for (size_t b = 0; b < Blocks; ++b) {
+    x[b] = first + starts_[b] + at1_;
+    y[b] = first + starts_[b] + at2_;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const size_t offset = static_cast<size_t>(k) * stride;
+    __m128i any = _mm_setzero_si128();
+    for (size_t b = 0; b < Blocks; ++b) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x[b] + offset));
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y[b] + offset));
+      any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(p, ones), _mm_cmpeq_epi8(q, twos)));
+    }
+    if (_mm_movemask_epi8(any) != 0 &&
+        TextOccurs(text_, std::string_view(first + offset, width_))) {
+      return k;
+    }
+  }
+  return count;
+}
+#else
+bool FieldSearch::Filtered(const char*) const { return true; }
+#endif
+
+int32_t FieldSearch::FirstIn(const char* first, size_t stride, int32_t count) const {
+#if defined(__SSE2__)
+#if defined(LIBRIX_WIDE_COMPARES)
+  switch (wideBlocks_) {
+    case 1: return FirstInWide<1>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    case 2: return FirstInWide<2>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    case 3: return FirstInWide<3>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    case 4: return FirstInWide<4>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    default: break;
+  }
+#endif
+  if (filtered_) {
+    switch (blocks_) {
+      case 1: return FirstInBlocks<1>(first, stride, count);
+      case 2: return FirstInBlocks<2>(first, stride, count);
+      case 3: return FirstInBlocks<3>(first, stride, count);
+      case 4: return FirstInBlocks<4>(first, stride, count);
+      case 5: return FirstInBlocks<5>(first, stride, count);
+      default: break;
+    }
+  }
+#endif
+  for (int32_t k = 0; k < count; ++k) {
+    if (Occurs(first + static_cast<size_t>(k) * stride)) return k;
+  }
+  return count;
 }
 
 bool MatchesWithoutDecoration(int16_t searchField) {

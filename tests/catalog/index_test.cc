@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
+#include "catalog/catalog_record.h"
 #include "catalog/index.h"
 #include "search/visit.h"
 #include "shell/messages.h"
@@ -634,6 +636,54 @@ TEST(IndexedSearchTest, FirstVisitBuildsThenShowsTheIndexedDisplay) {
   EXPECT_EQ(test::Trimmed(third, 15), "  Text.");
   EXPECT_EQ(test::Trimmed(third, 16), "");
   EXPECT_EQ(test::Trimmed(screens[10], 25).substr(0, 25), "..All..  Search done ... ");
+}
+
+TEST(IndexedSearchTest, KeywordSearchShowsEveryEntryWhoseFieldHoldsTheText) {
+  // Entries whose keyword fields are random words, some filling the field to
+  // its last column or running past it: the search after F3 shows, in order,
+  // exactly the entries whose field holds the text, found one by one from
+  // the index.
+  std::mt19937 rng(5);
+  const std::vector<std::string> words = {"ZIP", "ZAP", "Q", "WQ", "ZZ", "AZW", "QQZ"};
+  std::vector<std::string> fields;
+  std::string catalog = "Preamble\r\n";
+  for (int i = 0; i < 60; ++i) {
+    std::string line = "  Keywords:";
+    const size_t want = i % 5 == 0 ? 79 + rng() % 6 : 12 + rng() % 60;  // 79: to the last column
+    while (line.size() < want) line += " " + words[rng() % words.size()];
+    if (i % 5 == 0) line.resize(want);
+    std::string field = line.size() > 12 ? line.substr(12, 67) : "";
+    field.resize(kSlotWidth, ' ');
+    fields.push_back(field);
+    catalog += "[7" + Right(static_cast<size_t>(i), 4) + ",1]    Lib:  1\r\n" +
+               "F" + std::to_string(i) + ".ZIP  Bytes:   10, Count:    3, 01-Jan-92\r\n\r\n" +
+               "  Title   : T\r\n" + line + "\r\n";
+  }
+  for (const std::string text : {"NOSUCH", "ZAP", "Q", "ZIP ZAP", "Q WQ", "QQZ Z", "P", "Z ZIP ZAP"}) {
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].find(text) != std::string::npos) expected.push_back("[7" + Right(i, 4) + ",1]");
+    }
+    Flow f;
+    WriteCatalog(f, catalog);
+    f.term.RecordScreens(true);
+    f.term.Press(kChooseA);
+    f.term.Press({'x', keys::Down, keys::Enter});  // the build's pause, Keyword
+    f.term.Type(text);
+    f.term.Press(keys::Enter);
+    for (size_t k = 0; k < expected.size(); ++k) f.term.Press(keys::F3);
+    f.term.Press('x');  // the notice
+    f.Run();
+    const auto& screens = f.term.ScreensAtKeys();
+    ASSERT_GE(screens.size(), expected.size() + 1) << text;
+    std::vector<std::string> shown;
+    for (size_t k = screens.size() - 1 - expected.size(); k + 1 < screens.size(); ++k) {
+      EXPECT_EQ(KindRow(screens[k]), "     [Indexed Search] on:") << text;
+      shown.push_back(screens[k].RowBytes(9).substr(0, 9));
+    }
+    EXPECT_EQ(shown, expected) << text;
+    EXPECT_NE(screens.back().RowBytes(25).find("Search done"), std::string::npos) << text;
+  }
 }
 
 // A ready index from an earlier run in a fresh directory, up to the main menu.

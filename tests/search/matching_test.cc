@@ -124,5 +124,41 @@ TEST(MatchingTest, TextOccursAgreesWithFindOnEveryLengthAndPlace) {
   }
 }
 
+TEST(MatchingTest, FieldSearchAgreesWithFindOverManyFields) {
+  // Fields of every width the index and the slots use, and others, laid out
+  // as records with bytes between them: each field alone must be searched,
+  // with the answers of a plain find, by Occurs and by FirstIn.
+  std::mt19937 rng(11);
+  const std::string alphabet = "ABZWQ E";
+  auto random = [&](size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += alphabet[rng() % alphabet.size()];
+    return out;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const size_t width = 1 + rng() % 100;
+    const size_t stride = width + rng() % 50;
+    const int32_t count = 1 + static_cast<int32_t>(rng() % 12);
+    std::string records = random(stride * static_cast<size_t>(count));
+    std::string text = random(1 + rng() % 8);
+    if (round % 4 == 0) text = random(1 + rng() % (width + 2));  // up to the whole field
+    if (round % 3 == 0) {  // a text that is there, in one field at any place
+      const size_t at = rng() % width;
+      const size_t k = rng() % static_cast<size_t>(count);
+      text = records.substr(k * stride + at, 1 + rng() % (width - at));
+    }
+    const FieldSearch search(text, width);
+    int32_t expected = count;
+    for (int32_t k = count - 1; k >= 0; --k) {
+      const std::string field = records.substr(static_cast<size_t>(k) * stride, width);
+      const bool found = field.find(text) != std::string::npos;
+      ASSERT_EQ(search.Occurs(records.data() + static_cast<size_t>(k) * stride), found)
+          << text << "|" << field;
+      if (found) expected = k;
+    }
+    ASSERT_EQ(search.FirstIn(records.data(), stride, count), expected) << text << " " << width;
+  }
+}
+
 }  // namespace
 }  // namespace librix

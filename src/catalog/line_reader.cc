@@ -17,6 +17,7 @@ void LineReader::Close() {
   file_.Close();
   std::vector<char>().swap(buffer_);
   std::vector<uint32_t>().swap(ends_);
+  ForgetLineEnds();
   begin_ = end_ = 0;
 }
 
@@ -122,7 +123,7 @@ void LineReader::PeekOne() {
   if (got == 0) eof_ = true;
 }
 
-std::string_view LineReader::ReadLine(std::string_view fileName, int16_t& endFlag) {
+std::string_view LineReader::ReadLineSlow(std::string_view fileName, int16_t& endFlag) {
   endFlag = -1;
   if (fileName.empty()) {
     Close();
@@ -154,6 +155,7 @@ std::string_view LineReader::ReadLine(std::string_view fileName, int16_t& endFla
       if (data[stop] == '\n') {
         lineEndBytes_ = 1;
         begin_ = stop + 1;
+        ++endNext_;
         endFlag = 0;
         return line;
       }
@@ -161,6 +163,7 @@ std::string_view LineReader::ReadLine(std::string_view fileName, int16_t& endFla
         const bool pair = stop + 1 < end_ && data[stop + 1] == '\n';
         lineEndBytes_ = pair ? 2 : 1;
         begin_ = stop + (pair ? 2 : 1);
+        ++endNext_;
         endFlag = 0;
         return line;
       }

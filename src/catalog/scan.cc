@@ -79,9 +79,14 @@ void CatalogScan::ParseLibrary() {
   const std::string& header = record.Slot(1);
   record.libraryNumber = static_cast<int16_t>(
       static_cast<uint16_t>(ReadNumber(LibraryColumns(header, headerLength_))));
-  std::array<char, 4> library;
-  FormatNumberInto(library, record.libraryNumber);
-  record.libraryText.assign(library.data() + 2, 2);
+  // The last two characters of the number in 4 columns: its last two
+  // digits, or its one digit behind the sign's column.
+  const int32_t number = record.libraryNumber;
+  const uint32_t magnitude = static_cast<uint32_t>(number < 0 ? -number : number);
+  const char lastTwo[2] = {
+      magnitude >= 10 ? static_cast<char>('0' + magnitude / 10 % 10) : (number < 0 ? '-' : ' '),
+      static_cast<char>('0' + magnitude % 10)};
+  record.libraryText.assign(lastTwo, 2);
   screen.PrintAt(record.libraryText, 2, 9, attr.BrightAttr);
 }
 

@@ -63,6 +63,9 @@ class LineReader {
   // end: a pass that must see every line (an index build) asks.
   bool ReadFailed() const { return readFailed_; }
   void Close();
+  // Lists line ends 32 bytes at a time where the processor can (the
+  // default), or 16 at a time; tests compare the two.
+  void UseWideCompare(bool on);
 
  private:
   std::string_view ReadLineSlow(std::string_view fileName, int16_t& endFlag);
@@ -96,6 +99,7 @@ class LineReader {
   size_t endCount_ = 0;
   size_t endNext_ = 0;
   size_t listEnd_ = 0;
+  bool useAvx2_ = false;  // the processor lists line ends 32 bytes at a time
 };
 
 }  // namespace librix

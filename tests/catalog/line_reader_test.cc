@@ -22,11 +22,12 @@ std::ostream& operator<<(std::ostream& os, const Delivered& d) {
   return os << '"' << d.text << "\"+" << d.endBytes;
 }
 
-std::vector<Delivered> ReadAll(const std::string& bytes, size_t bufferBytes) {
+std::vector<Delivered> ReadAll(const std::string& bytes, size_t bufferBytes, bool wide = true) {
   test::TempDir dir;
   dir.Write("T.CAT", bytes);
   Platform platform(dir.path());
   LineReader reader(platform, bufferBytes);
+  reader.UseWideCompare(wide);
   std::vector<Delivered> lines;
   for (int guard = 0; guard < 100000; ++guard) {
     int16_t endFlag = 7;
@@ -121,7 +122,8 @@ TEST(LineReaderTest, LongMixedFilesAtManyBufferSizes) {
   bytes += "tail";
   expected.push_back({"tail", 2});
   for (const size_t buffer : {64, 65, 100, 127, 1000, 4096, 4161, 9000, 256 * 1024}) {
-    EXPECT_EQ(ReadAll(bytes, buffer), expected) << buffer;
+    EXPECT_EQ(ReadAll(bytes, buffer, true), expected) << buffer;
+    EXPECT_EQ(ReadAll(bytes, buffer, false), expected) << buffer << " narrow";
   }
 }
 

@@ -154,19 +154,22 @@ inline void CatalogScan::StoreLine() {
   }
   entryBytes += lastLineBytes;
   storedEntryNumber_ = entryNumber;
+  // The counters move first and the bytes last: a byte store could alter
+  // any field for all the compiler knows, so it would reload them.
+  const int k = slot;
+  const std::string_view text = line;
+  const size_t n = std::min<size_t>(text.size(), kSlotWidth);
+  if (k == 1) headerLength_ = n;
+  if (k > slotsTouched_) slotsTouched_ = k;
+  slot = k < kEntrySlots ? k + 1 : kEntrySlots;
+  if (((storedSlots >> k) & 1u) == 0) return;
   // Slot texts keep their length, so storing a line allocates nothing.
-  std::string& target = record.Slot(slot);
   // Slots 1 to 13 are blank here (ClearSlots ends every entry); only slot 14
   // takes line after line. The compiler's inline string instructions for a
   // bounded variable size cost more than these copies.
-  const size_t n = std::min<size_t>(line.size(), kSlotWidth);
-  if (slot == 1) headerLength_ = n;
-  if ((storedSlots >> slot) & 1u) {
-    if (slot == kEntrySlots) std::memset(target.data(), ' ', kSlotWidth);
-    scan_detail::CopyBytes(target.data(), line.data(), n);
-  }
-  if (slot > slotsTouched_) slotsTouched_ = slot;
-  if (++slot > kEntrySlots) slot = kEntrySlots;
+  char* target = record.Slot(k).data();
+  if (k == kEntrySlots) std::memset(target, ' ', kSlotWidth);
+  scan_detail::CopyBytes(target, text.data(), n);
 }
 
 // All 14 slots of a record to blanks, keeping their length.

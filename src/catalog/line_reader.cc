@@ -7,16 +7,32 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace librix {
 
 LineReader::LineReader(Platform& platform, size_t bufferBytes)
-    : platform_(platform), capacity_(std::max<size_t>(bufferBytes, 4)) {}
+    : platform_(platform), capacity_(std::max<size_t>(bufferBytes, 4)) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  useAvx2_ = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+#endif
+}
+
+void LineReader::UseWideCompare(bool on) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  useAvx2_ = on && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+#else
+  (void)on;
+#endif
+}
 
 void LineReader::Close() {
   file_.Close();
   std::vector<char>().swap(buffer_);
   std::vector<uint32_t>().swap(ends_);
+  ForgetLineEnds();
   begin_ = end_ = 0;
 }
 
@@ -46,31 +62,78 @@ uint64_t LineEndMask(const char* p, bool crBefore, bool& crLast) {
   return crs | (lfs & ~((crs << 1) | uint64_t{crBefore}));
 }
 
-}  // namespace
-
-void LineReader::ListLineEnds(size_t from) {
-  // Up to kListBytes from `from`: whole 64-byte blocks through their masks,
-  // four positions written at once (most blocks hold at most four line
-  // ends), the few bytes before end_ one by one.
-  const char* data = buffer_.data();
-  const size_t stop = std::min(end_, from + kListBytes);
+// The line ends of the whole 64-byte blocks from `at` while 64 bytes are
+// left before `stop`, into `ends` (room for 3 more than there are), four
+// positions written at once: most blocks hold at most four line ends. `at`
+// and `cr` move on; the count is returned.
+size_t ListBlocks(const char* data, size_t& at, size_t stop, bool& cr, uint32_t* ends) {
   size_t n = 0;
-  size_t at = from;
-  bool cr = from > 0 && data[from - 1] == '\r';
   for (; stop - at >= 64; at += 64) {
     uint64_t mask = LineEndMask(data + at, cr, cr);
     size_t count = 0;
     for (size_t j = 0; j < 4; ++j) {
       count += mask != 0;
-      ends_[n + j] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
+      ends[n + j] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
       mask &= mask - 1;
     }
     for (; mask != 0; ++count) {
-      ends_[n + count] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
+      ends[n + count] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
       mask &= mask - 1;
     }
     n += count;
   }
+  return n;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with 32 bytes compared at once, where the processor has AVX2.
+[[gnu::target("avx2,bmi")]] size_t ListBlocksAvx2(const char* data, size_t& at, size_t stop, bool& cr,
+                                                  uint32_t* ends) {
+  const __m256i crs32 = _mm256_set1_epi8('\r');
+  const __m256i lfs32 = _mm256_set1_epi8('\n');
+  size_t n = 0;
+  for (; stop - at >= 64; at += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 32));
+    const uint64_t crs =
+        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, crs32)))} |
+        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, crs32)))} << 32;
+    const uint64_t lfs =
+        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lfs32)))} |
+        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lfs32)))} << 32;
+    uint64_t mask = crs | (lfs & ~((crs << 1) | uint64_t{cr}));
+    cr = (crs >> 63) != 0;
+    size_t count = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      count += mask != 0;
+      ends[n + j] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
+      mask &= mask - 1;
+    }
+    for (; mask != 0; ++count) {
+      ends[n + count] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
+      mask &= mask - 1;
+    }
+    n += count;
+  }
+  return n;
+}
+#endif
+
+}  // namespace
+
+void LineReader::ListLineEnds(size_t from) {
+  // Up to kListBytes from `from`: whole 64-byte blocks through their masks,
+  // the few bytes before end_ one by one.
+  const char* data = buffer_.data();
+  const size_t stop = std::min(end_, from + kListBytes);
+  size_t at = from;
+  bool cr = from > 0 && data[from - 1] == '\r';
+#if defined(__x86_64__) && defined(__GNUC__)
+  size_t n = useAvx2_ ? ListBlocksAvx2(data, at, stop, cr, ends_.data())
+                      : ListBlocks(data, at, stop, cr, ends_.data());
+#else
+  size_t n = ListBlocks(data, at, stop, cr, ends_.data());
+#endif
   for (; at < stop; ++at) {
     const char c = data[at];
     if (c == '\r' || (c == '\n' && !cr)) ends_[n++] = static_cast<uint32_t>(at);
@@ -122,7 +185,7 @@ void LineReader::PeekOne() {
   if (got == 0) eof_ = true;
 }
 
-std::string_view LineReader::ReadLine(std::string_view fileName, int16_t& endFlag) {
+std::string_view LineReader::ReadLineSlow(std::string_view fileName, int16_t& endFlag) {
   endFlag = -1;
   if (fileName.empty()) {
     Close();
@@ -154,6 +217,7 @@ std::string_view LineReader::ReadLine(std::string_view fileName, int16_t& endFla
       if (data[stop] == '\n') {
         lineEndBytes_ = 1;
         begin_ = stop + 1;
+        ++endNext_;
         endFlag = 0;
         return line;
       }
@@ -161,6 +225,7 @@ std::string_view LineReader::ReadLine(std::string_view fileName, int16_t& endFla
         const bool pair = stop + 1 < end_ && data[stop + 1] == '\n';
         lineEndBytes_ = pair ? 2 : 1;
         begin_ = stop + (pair ? 2 : 1);
+        ++endNext_;
         endFlag = 0;
         return line;
       }

@@ -33,7 +33,25 @@ class LineReader {
   // endFlag -1. The name is read only by the first call after the reader was
   // closed; an empty name closes the reader (endFlag -1). The text stays
   // valid until the next call. Opening or reading failures look like the end.
-  std::string_view ReadLine(std::string_view fileName, int16_t& endFlag);
+  std::string_view ReadLine(std::string_view fileName, int16_t& endFlag) {
+    // Most lines end at the next listed line end, with the byte after it in
+    // the buffer: those are cut here, every other case in ReadLineSlow.
+    if (endNext_ < endCount_ && !fileName.empty()) {
+      const size_t stop = ends_[endNext_];
+      if (stop >= begin_ && stop + 1 < end_) {
+        const char* data = buffer_.data();
+        const std::string_view line(data + begin_, stop - begin_);
+        const size_t endBytes = data[stop] == '\r' && data[stop + 1] == '\n' ? 2 : 1;
+        lineEndBytes_ = static_cast<int>(endBytes);
+        begin_ = stop + endBytes;
+        scanned_ = stop;
+        ++endNext_;
+        endFlag = 0;
+        return line;
+      }
+    }
+    return ReadLineSlow(fileName, endFlag);
+  }
 
   // What the latest line counts in byte positions beyond its length: 2 for
   // CR LF and for the final line (as if it had its CR LF), 1 for LF or CR
@@ -45,8 +63,12 @@ class LineReader {
   // end: a pass that must see every line (an index build) asks.
   bool ReadFailed() const { return readFailed_; }
   void Close();
+  // Lists line ends 32 bytes at a time where the processor can (the
+  // default), or 16 at a time; tests compare the two.
+  void UseWideCompare(bool on);
 
  private:
+  std::string_view ReadLineSlow(std::string_view fileName, int16_t& endFlag);
   // Keeps the unfinished line, reads more behind it; false at the end.
   bool Refill();
   // Reads the one byte after a CR that ends a full buffer.
@@ -77,6 +99,7 @@ class LineReader {
   size_t endCount_ = 0;
   size_t endNext_ = 0;
   size_t listEnd_ = 0;
+  bool useAvx2_ = false;  // the processor lists line ends 32 bytes at a time
 };
 
 }  // namespace librix

@@ -21,23 +21,6 @@ std::string_view LibraryColumns(const std::string& header, size_t length) {
   return std::string_view(header).substr(kLibraryColumn - 1, length - (kLibraryColumn - 1));
 }
 
-// Fixed-size pieces, the last one overlapping the one before.
-void CopyBytes(char* to, const char* from, size_t n) {
-  if (n >= 16) {
-    size_t i = 0;
-    for (; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
 }  // namespace
 
 void ShowScanLabels(Screen& screen, const AttributeRoles& attr) {
@@ -82,46 +65,6 @@ void CatalogScan::Start(int32_t catalogDay) {
   ShowScanLabels(screen, attr);
 }
 
-void CatalogScan::CountLine(std::string_view text, int lineEndBytes) {
-  ++lineCount;
-  if ((lineCount & (kCounterStride - 1)) == 0) ShowCounters();
-  lastLineBytes = static_cast<int32_t>(text.size()) + lineEndBytes;
-  bytePos += lastLineBytes;
-  if (text.size() < 3) {
-    std::copy(text.begin(), text.end(), padded_.begin());
-    std::fill_n(padded_.begin() + static_cast<ptrdiff_t>(text.size()), 4, ' ');
-    text = std::string_view(padded_.data(), text.size() + 4);
-  }
-  line = text;
-}
-
-void CatalogScan::StoreLine() {
-  if (badFormat) {
-    stopScan = true;
-    return;
-  }
-  if (entryNumber < 1 && lineCount > 50) {
-    badFormat = true;
-    stopScan = true;
-    return;
-  }
-  entryBytes += lastLineBytes;
-  storedEntryNumber_ = entryNumber;
-  // Slot texts keep their length, so storing a line allocates nothing.
-  std::string& target = record.Slot(slot);
-  // Slots 1 to 13 are blank here (ClearSlots ends every entry); only slot 14
-  // takes line after line. The compiler's inline string instructions for a
-  // bounded variable size cost more than these copies.
-  const size_t n = std::min<size_t>(line.size(), kSlotWidth);
-  if (slot == 1) headerLength_ = n;
-  if ((storedSlots >> slot) & 1u) {
-    if (slot == kEntrySlots) std::memset(target.data(), ' ', kSlotWidth);
-    CopyBytes(target.data(), line.data(), n);
-  }
-  if (slot > slotsTouched_) slotsTouched_ = slot;
-  if (++slot > kEntrySlots) slot = kEntrySlots;
-}
-
 void CatalogScan::ParseLibrary() {
   ++entryNumber;
   if (firstHeaderPending) {
@@ -136,9 +79,14 @@ void CatalogScan::ParseLibrary() {
   const std::string& header = record.Slot(1);
   record.libraryNumber = static_cast<int16_t>(
       static_cast<uint16_t>(ReadNumber(LibraryColumns(header, headerLength_))));
-  std::array<char, 4> library;
-  FormatNumberInto(library, record.libraryNumber);
-  record.libraryText.assign(library.data() + 2, 2);
+  // The last two characters of the number in 4 columns: its last two
+  // digits, or its one digit behind the sign's column.
+  const int32_t number = record.libraryNumber;
+  const uint32_t magnitude = static_cast<uint32_t>(number < 0 ? -number : number);
+  const char lastTwo[2] = {
+      magnitude >= 10 ? static_cast<char>('0' + magnitude / 10 % 10) : (number < 0 ? '-' : ' '),
+      static_cast<char>('0' + magnitude % 10)};
+  record.libraryText.assign(lastTwo, 2);
   screen.PrintAt(record.libraryText, 2, 9, attr.BrightAttr);
 }
 

@@ -16,8 +16,10 @@
 // must come within the first 51 lines and contain "Lib".
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -102,6 +104,73 @@ struct CatalogScan {
   int slotsTouched_ = kEntrySlots;    // the highest slot stored since ClearSlots
   int64_t storedEntryNumber_ = -1;  // entryNumber at the last StoreLine; -1: none yet
 };
+
+// CountLine and StoreLine run for every line of a pass: they are kept here,
+// inline in the loop of RunScan.
+
+namespace scan_detail {
+
+// Fixed-size pieces, the last one overlapping the one before.
+inline void CopyBytes(char* to, const char* from, size_t n) {
+  if (n >= 16) {
+    size_t i = 0;
+    for (; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+}  // namespace scan_detail
+
+inline void CatalogScan::CountLine(std::string_view text, int lineEndBytes) {
+  ++lineCount;
+  if ((lineCount & (kCounterStride - 1)) == 0) ShowCounters();
+  lastLineBytes = static_cast<int32_t>(text.size()) + lineEndBytes;
+  bytePos += lastLineBytes;
+  if (text.size() < 3) {
+    std::copy(text.begin(), text.end(), padded_.begin());
+    std::fill_n(padded_.begin() + static_cast<ptrdiff_t>(text.size()), 4, ' ');
+    text = std::string_view(padded_.data(), text.size() + 4);
+  }
+  line = text;
+}
+
+inline void CatalogScan::StoreLine() {
+  if (badFormat) {
+    stopScan = true;
+    return;
+  }
+  if (entryNumber < 1 && lineCount > 50) {
+    badFormat = true;
+    stopScan = true;
+    return;
+  }
+  entryBytes += lastLineBytes;
+  storedEntryNumber_ = entryNumber;
+  // The counters move first and the bytes last: a byte store could alter
+  // any field for all the compiler knows, so it would reload them.
+  const int k = slot;
+  const std::string_view text = line;
+  const size_t n = std::min<size_t>(text.size(), kSlotWidth);
+  if (k == 1) headerLength_ = n;
+  if (k > slotsTouched_) slotsTouched_ = k;
+  slot = k < kEntrySlots ? k + 1 : kEntrySlots;
+  if (((storedSlots >> k) & 1u) == 0) return;
+  // Slot texts keep their length, so storing a line allocates nothing.
+  // Slots 1 to 13 are blank here (ClearSlots ends every entry); only slot 14
+  // takes line after line. The compiler's inline string instructions for a
+  // bounded variable size cost more than these copies.
+  char* target = record.Slot(k).data();
+  if (k == kEntrySlots) std::memset(target, ' ', kSlotWidth);
+  scan_detail::CopyBytes(target, text.data(), n);
+}
 
 // All 14 slots of a record to blanks, keeping their length.
 void ClearSlots(CatalogRecord& record);

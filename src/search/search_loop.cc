@@ -27,6 +27,9 @@ struct SequentialPass {
   CatalogVisit& visit;
   bool interrupted = false;
   uint32_t lines = 0;
+  // A key that HandleBrowseKey has let pass once changes nothing on any
+  // later line either: it is looked at again only once LastKey differs.
+  KeyCode passedKey = keys::None;
 
   bool BeforeLine(CatalogScan& scan) {
     // Only Esc counts; any other key typed during the scan is lost. The
@@ -42,8 +45,11 @@ struct SequentialPass {
   }
   void EndOfEntry(CatalogScan& scan) { FinishEntry(ctx, visit, scan); }
   bool AfterLine(CatalogScan&) {
+    if (ctx.LastKey == passedKey && !visit.StopSearch) return true;
     HandleBrowseKey(ctx, visit);
-    return !visit.StopSearch;
+    if (visit.StopSearch) return false;
+    passedKey = ctx.LastKey;
+    return true;
   }
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,12 @@ std::ostream& operator<<(std::ostream& os, const Delivered& d) {
   return os << '"' << d.text << "\"+" << d.endBytes;
 }
 
-std::vector<Delivered> ReadAll(const std::string& bytes, size_t bufferBytes) {
+std::vector<Delivered> ReadAll(const std::string& bytes, size_t bufferBytes, bool wide = true) {
   test::TempDir dir;
   dir.Write("T.CAT", bytes);
   Platform platform(dir.path());
   LineReader reader(platform, bufferBytes);
+  reader.UseWideCompare(wide);
   std::vector<Delivered> lines;
   for (int guard = 0; guard < 100000; ++guard) {
     int16_t endFlag = 7;
@@ -95,6 +97,33 @@ TEST(LineReaderTest, BytePositionsAddUpAtEveryBufferSize) {
     // The final line counts 2 for the CR LF it does not have.
     EXPECT_EQ(total, static_cast<int64_t>(bytes.size()) + 2) << buffer;
     EXPECT_EQ(text, "[70000,1001]    Lib:  1ATO.EXE/Binmixedendslast") << buffer;
+  }
+}
+
+TEST(LineReaderTest, LongMixedFilesAtManyBufferSizes) {
+  // Thousands of short lines with every kind of line end, so the line ends
+  // listed in bulk meet block, list and chunk boundaries everywhere.
+  std::mt19937 rng(7);
+  const char* const endTexts[] = {"\r\n", "\n", "\r"};
+  const int endCounts[] = {2, 1, 1};
+  std::string bytes;
+  std::vector<Delivered> expected;
+  int previousEnd = 0;
+  for (int k = 0; k < 6000; ++k) {
+    std::string text(rng() % 41, 'x');
+    for (char& c : text) c = "ab \x1A"[rng() % 4];
+    int end = static_cast<int>(rng() % 8 < 5 ? 0 : 1 + rng() % 2);
+    // An empty line ended by LF right after a CR would join it as CR LF.
+    if (previousEnd == 2 && text.empty() && end == 1) end = 0;
+    bytes += text + endTexts[end];
+    expected.push_back({text, endCounts[end]});
+    previousEnd = end;
+  }
+  bytes += "tail";
+  expected.push_back({"tail", 2});
+  for (const size_t buffer : {64, 65, 100, 127, 1000, 4096, 4161, 9000, 256 * 1024}) {
+    EXPECT_EQ(ReadAll(bytes, buffer, true), expected) << buffer;
+    EXPECT_EQ(ReadAll(bytes, buffer, false), expected) << buffer << " narrow";
   }
 }
 

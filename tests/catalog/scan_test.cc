@@ -100,6 +100,9 @@ TEST(ScanTest, ParseHeaderFields) {
       {"[1,1]           Lib: 123", kFileLine, 123, "23", 20},
       {"[1,1]           Lib:  x", kFileLine, 0, " 0", 20},
       {"[1,1]           Lib:70000", kFileLine, 4464, "64", 20},  // low 16 bits
+      {"[1,1]           Lib: -5", kFileLine, -5, "-5", 20},
+      {"[1,1]           Lib:40000", kFileLine, -25536, "36", 20},
+      {"[1,1]           Lib:32768", kFileLine, -32768, "68", 20},
       {"[1,1]           Lib:  7", "SHORT", 7, " 7", 5200},       // no date: no month
       {"[1,1]           Lib:  7", "X/Bin           Bytes:      1, Count:    1, 15-mar-92", 7,
        " 7", 0},

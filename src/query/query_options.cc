@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "search/search_spec.h"
+#include "search/last_search.h"
 
 namespace librix {
 namespace {

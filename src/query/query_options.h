@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "search/search_spec.h"
+#include "search/last_search.h"
 
 namespace librix {
 

@@ -9,7 +9,7 @@
 #include "catalog/catalog_record.h"
 #include "catalog/catalog_slot.h"
 #include "platform/platform.h"
-#include "search/search_spec.h"
+#include "search/last_search.h"
 
 namespace librix {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "catalog/catalog_record.h"
-#include "search/search_spec.h"
+#include "search/last_search.h"
 
 namespace librix {
 

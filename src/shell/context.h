@@ -15,7 +15,7 @@
 #include "screen/attributes.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
-#include "search/search_spec.h"
+#include "search/last_search.h"
 
 namespace librix {
 

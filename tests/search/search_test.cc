@@ -416,7 +416,7 @@ TEST(VisitTest, ThresholdSearchThroughTheMenu) {
 // Files that are not catalogs.
 
 TEST(FormatNoticeTest, RealCatalogsOfOlderLayoutsAreRefused) {
-  const char* names[] = {"SPECTRA.CAT", "ICONLI.CAT", "KBFIX.CAT", "DISPRE.CAT",
+  const char* names[] = {"PBLIB.CAT", "ICONLI.CAT", "KBFIX.CAT", "DISPRE.CAT",
                          "LOOK.CAT",    "ZAPDEB.CAT", "ZAPTRE.CAT", "TALK.CAT"};
   for (const char* name : names) {
     Flow f;

@@ -1,4 +1,4 @@
-#include "search/search_spec.h"
+#include "search/last_search.h"
 
 namespace librix {
 

@@ -6,23 +6,13 @@
 #include "fuzz_input.h"
 #include "support/flow.h"
 
-namespace {
-
-const std::string kCatalog =
-    "[70000,1001]    Lib:  1\r\n"
-    "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91\r\n"
-    "\r\n"
-    "  Title   : AUTOSIG Version 6.8b: CIS communications program\r\n";
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace librix;
   fuzz::KeepPrinterAway();
   const fuzz::FuzzInput input = fuzz::SplitInput(
       data, size, {keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Esc, keys::Enter});
   test::Flow f;
-  f.dir.Write("A.CAT", kCatalog);
+  f.dir.Write("A.CAT", fuzz::kOneEntryCatalog);
   f.dir.Write("LIBRIX.HLP", input.file);
   // Main menu: Down, Enter is Instructions.
   f.term.Press({keys::Down, keys::Enter});

@@ -62,25 +62,31 @@ uint64_t LineEndMask(const char* p, bool crBefore, bool& crLast) {
   return crs | (lfs & ~((crs << 1) | uint64_t{crBefore}));
 }
 
+// The positions of a block's line ends (the bits of `mask`, the block at
+// `at`) into `ends`, which has room for 3 more than there are: four are
+// written at once, since most blocks hold at most four line ends.
+[[gnu::always_inline]] inline size_t AppendLineEnds(uint64_t mask, size_t at, uint32_t* ends) {
+  size_t count = 0;
+  for (size_t j = 0; j < 4; ++j) {
+    count += mask != 0;
+    ends[j] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
+    mask &= mask - 1;
+  }
+  for (; mask != 0; ++count) {
+    ends[count] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
+    mask &= mask - 1;
+  }
+  return count;
+}
+
 // The line ends of the whole 64-byte blocks from `at` while 64 bytes are
-// left before `stop`, into `ends` (room for 3 more than there are), four
-// positions written at once: most blocks hold at most four line ends. `at`
-// and `cr` move on; the count is returned.
+// left before `stop`, into `ends` (room for 3 more than there are). `at` and
+// `cr` move on; the count is returned.
 size_t ListBlocks(const char* data, size_t& at, size_t stop, bool& cr, uint32_t* ends) {
   size_t n = 0;
   for (; stop - at >= 64; at += 64) {
     uint64_t mask = LineEndMask(data + at, cr, cr);
-    size_t count = 0;
-    for (size_t j = 0; j < 4; ++j) {
-      count += mask != 0;
-      ends[n + j] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
-      mask &= mask - 1;
-    }
-    for (; mask != 0; ++count) {
-      ends[n + count] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
-      mask &= mask - 1;
-    }
-    n += count;
+    n += AppendLineEnds(mask, at, ends + n);
   }
   return n;
 }
@@ -103,17 +109,7 @@ size_t ListBlocks(const char* data, size_t& at, size_t stop, bool& cr, uint32_t*
         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lfs32)))} << 32;
     uint64_t mask = crs | (lfs & ~((crs << 1) | uint64_t{cr}));
     cr = (crs >> 63) != 0;
-    size_t count = 0;
-    for (size_t j = 0; j < 4; ++j) {
-      count += mask != 0;
-      ends[n + j] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
-      mask &= mask - 1;
-    }
-    for (; mask != 0; ++count) {
-      ends[n + count] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
-      mask &= mask - 1;
-    }
-    n += count;
+    n += AppendLineEnds(mask, at, ends + n);
   }
   return n;
 }

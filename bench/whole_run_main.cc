@@ -9,7 +9,8 @@
 // the phase, and the next one (the pause, notice or menu that ends it).
 //
 //   librix_whole_run [--runs N] [--work DIR] [--keep] [--librix PATH] [--no-tmux]
-//   librix_whole_run --profile-build DIR INX | --profile-indexed DIR   (one phase, repeated)
+//   librix_whole_run --profile-build DIR INX | --profile-indexed DIR | --profile-sequential DIR
+//                                                              (one phase, repeated)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -362,6 +363,10 @@ int Main(int argc, char** argv) {
     // One phase alone, for a profiler: a directory as the benchmark lays it out.
     if (arg == "--profile-build" && i + 2 < argc) {
       for (int k = 0; k < 10; ++k) IndexBuild(argv[i + 1], argv[i + 2], nullptr);
+      return 0;
+    }
+    if (arg == "--profile-sequential" && i + 1 < argc) {
+      for (int k = 0; k < 20; ++k) SequentialSearch(argv[i + 1]);
       return 0;
     }
     if (arg == "--profile-indexed" && i + 1 < argc) {

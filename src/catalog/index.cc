@@ -355,10 +355,20 @@ struct IndexBuildPass {
   bool overflow = false;   // an entry beyond EntryLimit was met
 
   bool BeforeLine(CatalogScan&) { return true; }  // a build cannot be interrupted
-  bool AfterLine(CatalogScan&) { return true; }
+  bool AfterLine(CatalogScan& scan) {
+    // A record takes lines 1, 2 and 5; beyond the limit only the header's
+    // library is shown and the entries are counted.
+    if (scan.slot == (overflow ? 2 : 6) && scan.entryNumber >= 1) scan.skipRest = true;
+    return true;
+  }
 
   void EndOfEntry(CatalogScan& scan) {
-    scan.ParseHeader();
+    // Beyond the limit no record is stored: the date would go unread.
+    if (overflow) {
+      scan.ParseLibrary();
+    } else {
+      scan.ParseHeader();
+    }
     if (scan.skipEntry) {
       scan.skipEntry = false;
     } else {

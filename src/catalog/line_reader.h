@@ -36,21 +36,21 @@ class LineReader {
   std::string_view ReadLine(std::string_view fileName, int16_t& endFlag) {
     // Most lines end at the next listed line end, with the byte after it in
     // the buffer: those are cut here, every other case in ReadLineSlow.
-    if (endNext_ < endCount_ && !fileName.empty()) {
-      const size_t stop = ends_[endNext_];
-      if (stop >= begin_ && stop + 1 < end_) {
-        const char* data = buffer_.data();
-        const std::string_view line(data + begin_, stop - begin_);
-        const size_t endBytes = data[stop] == '\r' && data[stop + 1] == '\n' ? 2 : 1;
-        lineEndBytes_ = static_cast<int>(endBytes);
-        begin_ = stop + endBytes;
-        scanned_ = stop;
-        ++endNext_;
-        endFlag = 0;
-        return line;
-      }
+    std::string_view line;
+    if (!fileName.empty() && TakeBufferedLine(line)) {
+      endFlag = 0;
+      return line;
     }
     return ReadLineSlow(fileName, endFlag);
+  }
+
+  // The next line as ReadLine would deliver it, but only if it is already
+  // whole in the buffer and does not start with `first`; otherwise false,
+  // and nothing is taken. A pass that only counts lines up to the next one
+  // of interest takes them this way.
+  bool TakeBufferedLineUnless(char first, std::string_view& line) {
+    if (begin_ < end_ && buffer_[begin_] == first) return false;
+    return TakeBufferedLine(line);
   }
 
   // What the latest line counts in byte positions beyond its length: 2 for
@@ -68,6 +68,21 @@ class LineReader {
   void UseWideCompare(bool on);
 
  private:
+  // The next line, if it ends at the next listed line end and the byte after
+  // that end is in the buffer: then whether the end is CR LF is known.
+  bool TakeBufferedLine(std::string_view& line) {
+    if (endNext_ >= endCount_) return false;
+    const size_t stop = ends_[endNext_];
+    if (stop < begin_ || stop + 1 >= end_) return false;
+    const char* data = buffer_.data();
+    line = std::string_view(data + begin_, stop - begin_);
+    const size_t endBytes = data[stop] == '\r' && data[stop + 1] == '\n' ? 2 : 1;
+    lineEndBytes_ = static_cast<int>(endBytes);
+    begin_ = stop + endBytes;
+    scanned_ = stop;
+    ++endNext_;
+    return true;
+  }
   std::string_view ReadLineSlow(std::string_view fileName, int16_t& endFlag);
   // Keeps the unfinished line, reads more behind it; false at the end.
   bool Refill();

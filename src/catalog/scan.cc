@@ -57,6 +57,7 @@ void CatalogScan::Start(int32_t catalogDay) {
   firstHeaderPending = true;
   skipEntry = false;
   stopScan = false;
+  skipRest = false;
   referenceDay = catalogDay;
   slotsTouched_ = kEntrySlots;
   librix::ClearSlots(record);

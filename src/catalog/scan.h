@@ -52,6 +52,11 @@ struct CatalogScan {
   bool skipEntry = false;  // the header just parsed was the first: no entry before it
   bool badFormat = false;  // not a catalog; cleared by the format notice
   bool stopScan = false;
+  // Set by an owner once nothing in the rest of the entry can matter to it
+  // (its test has already rejected the entry): the lines up to the next
+  // header are then counted without being stored. Cleared at every header,
+  // after the owner's end-of-entry step.
+  bool skipRest = false;
   int32_t referenceDay = 0;  // the catalog's day number: ages are measured to it
   CatalogRecord record;
 
@@ -84,6 +89,9 @@ struct CatalogScan {
   // The 14 slots to blanks (those that a line or the decoration can have
   // written since the last time).
   void ClearSlots();
+  // The lines that the reader holds whole, up to the next header, counted
+  // as CountLine and StoreLine count them, but not stored.
+  void SkipRestOfEntry(LineReader& reader);
 
   // The slots StoreLine fills, one bit a slot (bit k for slot k); an owner
   // that reads only some of them leaves the others blank and saves the copies.
@@ -172,6 +180,18 @@ inline void CatalogScan::StoreLine() {
   scan_detail::CopyBytes(target, text.data(), n);
 }
 
+inline void CatalogScan::SkipRestOfEntry(LineReader& reader) {
+  // The preamble is never skipped: its lines are counted for the format
+  // test. After a header, StoreLine's bookkeeping of slot 1 has nothing to do.
+  if (entryNumber < 1) return;
+  std::string_view text;
+  while (reader.TakeBufferedLineUnless('[', text)) {
+    CountLine(text, reader.LineEndBytes());
+    entryBytes += lastLineBytes;
+    slot = slot < kEntrySlots ? slot + 1 : kEntrySlots;
+  }
+}
+
 // All 14 slots of a record to blanks, keeping their length.
 void ClearSlots(CatalogRecord& record);
 
@@ -183,7 +203,8 @@ enum class ScanEnd { kEndOfFile, kStopScan, kOwner };
 //   bool BeforeLine(CatalogScan&)  false ends the pass before the next read
 //   void EndOfEntry(CatalogScan&)  at each header line: begins with
 //                                  ParseHeader, ends with ClearSlots
-//   bool AfterLine(CatalogScan&)   false ends the pass after a line's steps
+//   bool AfterLine(CatalogScan&)   false ends the pass after a line's steps;
+//                                  may set skipRest
 // At the end of the file the owner runs its end-of-entry step once more
 // itself (the scan's line is then empty). On every way out the reader is
 // closed, the current line kept and stopScan cleared.
@@ -202,7 +223,10 @@ ScanEnd RunScan(CatalogScan& scan, LineReader& reader, std::string_view fileName
       break;
     }
     scan.CountLine(text, reader.LineEndBytes());
-    if (scan.IsHeader()) owner.EndOfEntry(scan);
+    if (scan.IsHeader()) {
+      owner.EndOfEntry(scan);
+      scan.skipRest = false;
+    }
     scan.StoreLine();
     if (scan.stopScan) {
       end = ScanEnd::kStopScan;
@@ -212,6 +236,7 @@ ScanEnd RunScan(CatalogScan& scan, LineReader& reader, std::string_view fileName
       end = ScanEnd::kOwner;
       break;
     }
+    if (scan.skipRest) scan.SkipRestOfEntry(reader);
   }
   scan.ShowCounters();
   scan.currentLine.assign(scan.line);

@@ -32,6 +32,7 @@ class QueryOwner {
       lines_.emplace_back(scan.line);
       textBytes_ += scan.line.size();
     }
+    if (scan.entryNumber >= 1 && RejectedEarly(scan)) scan.skipRest = true;
     return true;
   }
 
@@ -54,6 +55,17 @@ class QueryOwner {
   }
 
  private:
+  // Whether a criterion decided by the line just stored rejects the entry:
+  // its test would answer the same at the entry's end, so the rest of the
+  // entry need not be kept.
+  bool RejectedEarly(const CatalogScan& scan) const {
+    for (const SearchSpec& spec : criteria_) {
+      const int deciding = DecidingSlot(spec.SearchField);
+      if (deciding != 0 && scan.slot == deciding + 1 && !EntryMatches(spec, scan.record)) return true;
+    }
+    return false;
+  }
+
   // Every criterion by the interactive search's own rule.
   bool Matches(const CatalogRecord& record) const {
     for (const SearchSpec& spec : criteria_) {

@@ -247,6 +247,17 @@ bool MatchesWithoutDecoration(int16_t searchField) {
          searchField == field::kLibrary;
 }
 
+int DecidingSlot(int16_t searchField) {
+  switch (searchField) {
+    case field::kKeyword:
+      return 5;
+    case field::kLibrary:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record) {
   const std::string_view text = spec.SearchText;
   switch (spec.SearchField) {

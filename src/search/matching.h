@@ -66,4 +66,9 @@ class FieldSearch {
 // EntryMatches answers the same before the decoration as after it.
 bool MatchesWithoutDecoration(int16_t searchField);
 
+// The slot whose line alone decides such a test, so that it can be asked as
+// soon as that line is stored: 5 for the keywords, 1 for the library; 0 for
+// any other search.
+int DecidingSlot(int16_t searchField);
+
 }  // namespace librix

@@ -21,6 +21,14 @@ void ShowProgressLine(Context& ctx) {
   ctx.screen.PrintAt("-To Interrupt Search", 25, 60, ctx.attr.BrightAttr);
 }
 
+// Whether the search rejects the entry in the scan's slots before its
+// figures and decoration: only after F3 is an entry tested at all, and only
+// a test that reads no decorated column can answer early.
+bool RejectedUndecorated(const Context& ctx, const CatalogScan& scan) {
+  return ctx.LastKey == keys::F3 && MatchesWithoutDecoration(ctx.search.SearchField) &&
+         !scan.skipEntry && !EntryMatches(ctx.search, scan.record);
+}
+
 // The sequential search as the owner of a scan pass.
 struct SequentialPass {
   Context& ctx;
@@ -30,6 +38,11 @@ struct SequentialPass {
   // A key that HandleBrowseKey has let pass once changes nothing on any
   // later line either: it is looked at again only once LastKey differs.
   KeyCode passedKey = keys::None;
+  // The scan's next slot once the deciding line is stored (0: never); a
+  // rejected entry's later lines are not needed.
+  int decidedAtSlot = DecidingSlot(ctx.search.SearchField) == 0
+                          ? 0
+                          : DecidingSlot(ctx.search.SearchField) + 1;
 
   bool BeforeLine(CatalogScan& scan) {
     // Only Esc counts; any other key typed during the scan is lost. The
@@ -44,8 +57,15 @@ struct SequentialPass {
     return true;
   }
   void EndOfEntry(CatalogScan& scan) { FinishEntry(ctx, visit, scan); }
-  bool AfterLine(CatalogScan&) {
-    if (ctx.LastKey == passedKey && !visit.StopSearch) return true;
+  bool AfterLine(CatalogScan& scan) {
+    if (ctx.LastKey == passedKey && !visit.StopSearch) {
+      // The key does not change before the entry ends (it changes only at a
+      // shown entry), so the end-of-entry test will answer the same.
+      if (scan.slot == decidedAtSlot && scan.entryNumber >= 1 && RejectedUndecorated(ctx, scan)) {
+        scan.skipRest = true;
+      }
+      return true;
+    }
     HandleBrowseKey(ctx, visit);
     if (visit.StopSearch) return false;
     passedKey = ctx.LastKey;
@@ -60,8 +80,8 @@ void FinishEntry(Context& ctx, CatalogVisit& visit, CatalogScan& scan) {
   // A test that reads no column the decoration writes gives the same answer
   // before it: an entry it rejects needs neither its date nor its figures.
   const bool tested = ctx.LastKey == keys::F3;
-  const bool rejectedEarly = tested && MatchesWithoutDecoration(ctx.search.SearchField) &&
-                             !scan.skipEntry && !EntryMatches(ctx.search, scan.record);
+  // A pass that skipped the entry's rest had already rejected it.
+  const bool rejectedEarly = scan.skipRest || RejectedUndecorated(ctx, scan);
   if (scan.skipEntry) {
     scan.skipEntry = false;
   } else if (!rejectedEarly) {

@@ -157,6 +157,126 @@ TEST(ScanTest, CountersOnRowsOneAndTwo) {
   EXPECT_EQ(p.screen.grid().RowBytes(1), std::string(80, ' '));
 }
 
+// What a pass has counted when an entry ends, and the slots a skipping
+// owner still has stored by then.
+struct EntryEnd {
+  int64_t lineCount, bytePos, entryNumber, entryBytes;
+  int32_t lastLineBytes;
+  int slot;
+  std::string slot1, slot2;
+  bool operator==(const EntryEnd&) const = default;
+  friend void PrintTo(const EntryEnd& e, std::ostream* os) {
+    *os << "lines " << e.lineCount << ", bytes " << e.bytePos << ", entry " << e.entryNumber
+        << ", entry bytes " << e.entryBytes << ", last line " << e.lastLineBytes << ", slot "
+        << e.slot << ", slot 1 \"" << e.slot1 << "\", slot 2 \"" << e.slot2 << "\"";
+  }
+};
+
+// An owner that skips the rest of every entry once `skipAfter` slots are
+// stored (0: never), and notes each entry's end.
+struct Skipper {
+  int skipAfter;
+  std::vector<EntryEnd> ends;
+  bool BeforeLine(CatalogScan&) { return true; }
+  bool AfterLine(CatalogScan& scan) {
+    if (skipAfter != 0 && scan.slot == skipAfter + 1) scan.skipRest = true;
+    return true;
+  }
+  void EndOfEntry(CatalogScan& scan) {
+    ends.push_back({scan.lineCount, scan.bytePos, scan.entryNumber, scan.entryBytes,
+                    scan.lastLineBytes, scan.slot, scan.record.Slot(1), scan.record.Slot(2)});
+    scan.ParseLibrary();
+    scan.skipEntry = false;
+    scan.entryBytes = 0;
+    scan.ClearSlots();
+    scan.slot = 1;
+  }
+};
+
+struct SkipRun {
+  std::vector<EntryEnd> ends;
+  std::string rows;  // rows 1 and 2 at the end
+  std::string lastLine;
+  bool badFormat;
+};
+
+SkipRun RunSkipping(const std::string& bytes, size_t bufferBytes, int skipAfter) {
+  test::TempDir dir;
+  dir.Write("T.CAT", bytes);
+  MemoryTerminal term;
+  Screen screen(term);
+  const AttributeRoles attr = ColourScheme();
+  CatalogScan scan(screen, attr);
+  Platform platform(dir.path());
+  LineReader reader(platform, bufferBytes);
+  Skipper owner{skipAfter, {}};
+  scan.Start(DayNumber(92, 3, 15));
+  if (RunScan(scan, reader, "T.CAT", owner) == ScanEnd::kEndOfFile) owner.EndOfEntry(scan);
+  return {owner.ends, screen.grid().RowBytes(1) + screen.grid().RowBytes(2), scan.currentLine,
+          scan.badFormat};
+}
+
+TEST(ScanTest, SkippingTheRestOfAnEntryCountsAsStoringIt) {
+  // Entries of every length, short and blank lines, a line longer than the
+  // small buffers, "[" inside lines, and every kind of line end.
+  std::string crlf = "preamble\r\n\r\n";
+  for (int e = 0; e < 40; ++e) {
+    crlf += "[7000" + std::to_string(e) + ",1]    Lib: " + std::to_string(e % 18) + "\r\n";
+    for (int k = 0; k < e % 17; ++k) {
+      crlf += k % 3 == 0 ? "" : (k % 3 == 1 ? "x [not a header]" : "  text " + std::string(k * 7, 'y'));
+      crlf += "\r\n";
+    }
+    if (e == 20) crlf += std::string(300, 'L') + "\r\n";
+  }
+  std::string lf = crlf;
+  for (size_t at = 0; (at = lf.find("\r\n", at)) != std::string::npos;) lf.erase(at, 1);
+  std::string cr = crlf;
+  for (size_t at = 0; (at = cr.find("\r\n", at)) != std::string::npos;) cr.erase(at + 1, 1);
+  std::string mixed = crlf;
+  for (size_t at = 0, n = 0; (at = mixed.find("\r\n", at)) != std::string::npos; ++n) {
+    if (n % 3 == 1) mixed.erase(at, 1);
+    at += 1;
+  }
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"CR LF, final ^Z", crlf + "\x1A"},
+      {"LF alone, no final line end", lf + "[9,9] Lib: 1\nlast line"},
+      {"CR alone", cr},
+      {"mixed", mixed + "\x1A junk after"},
+  };
+  for (const auto& [name, bytes] : files) {
+    for (size_t buffer : {size_t{32}, size_t{61}, size_t{100}, size_t{256}, LineReader::kBufferBytes}) {
+      const SkipRun stored = RunSkipping(bytes, buffer, 0);
+      ASSERT_GT(stored.ends.size(), 30u) << name;
+      for (int skipAfter : {1, 2, 5}) {
+        const SkipRun skipped = RunSkipping(bytes, buffer, skipAfter);
+        ASSERT_EQ(skipped.ends.size(), stored.ends.size()) << name << " " << buffer;
+        for (size_t i = 0; i < stored.ends.size(); ++i) {
+          EntryEnd expected = stored.ends[i];
+          EntryEnd got = skipped.ends[i];
+          // What the slots after the skip's start hold is left open (a line
+          // that is not whole in the buffer is still stored).
+          if (skipAfter < 2) expected.slot2 = got.slot2 = "";
+          EXPECT_EQ(got, expected)
+              << name << ", buffer " << buffer << ", skip after " << skipAfter << ", entry " << i;
+        }
+        EXPECT_EQ(skipped.rows, stored.rows) << name << " " << buffer;
+        EXPECT_EQ(skipped.lastLine, stored.lastLine) << name << " " << buffer;
+        EXPECT_EQ(skipped.badFormat, stored.badFormat) << name << " " << buffer;
+      }
+    }
+  }
+}
+
+TEST(ScanTest, ThePreambleIsNeverSkipped) {
+  // An owner asking to skip before any header still has the preamble
+  // counted line by line, so the format test sees its 51st line.
+  std::string sixty;
+  for (int i = 1; i <= 60; ++i) sixty += "text line " + std::to_string(i) + "\r\n";
+  const SkipRun run = RunSkipping(sixty + "[1,1] Lib: 1\r\n", LineReader::kBufferBytes, 1);
+  EXPECT_TRUE(run.badFormat);
+  EXPECT_EQ(run.lastLine, "text line 51");
+}
+
 TEST(NumbersTest, FormatNumberIntoMatchesFormatNumber) {
   for (int64_t n : {int64_t{0}, int64_t{5}, int64_t{-5}, int64_t{1991}, int64_t{9999},
                     int64_t{10000}, int64_t{-99999}, int64_t{123456789}, int64_t{INT64_MIN}}) {

@@ -1,6 +1,7 @@
 #include "catalog/index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -151,9 +152,42 @@ std::string StampText(const FileStamp& stamp) {
 
 // --- CatalogIndex ------------------------------------------------------------
 
+uint64_t PairSignature(std::string_view text) {
+  // Blanks at the end hold no pair of a text that ends in a non-blank.
+  size_t n = text.size();
+  constexpr uint64_t kBlanks = 0x2020202020202020u;
+  for (uint64_t word = 0; n >= 8; n -= 8) {
+    std::memcpy(&word, text.data() + n - 8, 8);
+    if (word != kBlanks) break;
+  }
+  while (n > 0 && text[n - 1] == ' ') --n;
+  auto bit = [p = text.data()](size_t i) {
+    uint16_t pair = 0;  // byte i in the low half, byte i + 1 in the high
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&pair, p + i, 2);
+    } else {
+      pair = static_cast<uint16_t>(static_cast<unsigned char>(p[i]) |
+                                   static_cast<unsigned char>(p[i + 1]) << 8);
+    }
+    return uint64_t{1} << ((uint32_t{pair} * 0x9E3779B1u) >> 26);
+  };
+  // Two accumulators, so that neither waits for the other's last bit.
+  uint64_t even = 0;
+  uint64_t odd = 0;
+  size_t i = 0;
+  for (; i + 2 < n; i += 2) {
+    even |= bit(i);
+    odd |= bit(i + 1);
+  }
+  if (i + 1 < n) even |= bit(i);
+  return even | odd;
+}
+
 void CatalogIndex::Reset(int16_t entryLimit) {
   const int64_t records = std::max<int64_t>(entryLimit, 0) + 1;
   bytes_.AssignZeros(static_cast<size_t>(records * kIndexRecordBytes));
+  signatures_.assign(static_cast<size_t>(records), 0);
+  signedThrough_ = 0;
   entryCount = 0;
   source.reset();
 }
@@ -168,6 +202,12 @@ bool CatalogIndex::Store(int32_t k, const IndexRecordBytes& record) {
   if (k < 0 || k >= capacity()) return false;
   source.reset();
   std::copy(record.begin(), record.end(), bytes_.data() + static_cast<ptrdiff_t>(k) * kIndexRecordBytes);
+  if (k > 0) {
+    signatures_[static_cast<size_t>(k)] =
+        PairSignature(std::string_view(record.data() + kIndexKeywordsAt, kIndexKeywordsWidth));
+    // A build stores its records in order from 1.
+    if (k == signedThrough_ + 1) signedThrough_ = k;
+  }
   return true;
 }
 

@@ -41,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/catalog_slot.h"
 #include "platform/large_buffer.h"
@@ -95,8 +96,22 @@ std::string StampText(const FileStamp& stamp);
 // A catalog size as the header's 32-bit field holds it (the low 32 bits).
 int32_t CatalogSizeField(int64_t size);
 
+// Where an entry record holds its keyword text, and how wide it is.
+constexpr size_t kIndexKeywordsAt = 27;
+constexpr size_t kIndexKeywordsWidth = 67;
+
+// One bit for each pair of adjacent bytes in `text` up to its last non-blank
+// byte (a hash of the pair picks the bit). A text that ends in a non-blank
+// and occurs in a field has all its pairs there, so its bits are all among
+// the field's: a field that lacks one of them cannot hold the text. A text
+// of fewer than 2 bytes has no bits.
+uint64_t PairSignature(std::string_view text);
+
 // The index of the catalog built or loaded last: room for EntryLimit entries
-// and the header, laid out exactly as the file.
+// and the header, laid out exactly as the file. Beside the records it keeps
+// the pair signature of each record's keyword text, for the records it has
+// stored one by one (those of a build), so that a keyword search can pass
+// over most records reading 8 bytes of each instead of 108.
 class CatalogIndex {
  public:
   // Room for `entryLimit` entries and the header; forgets what it held.
@@ -110,8 +125,17 @@ class CatalogIndex {
   bool Store(int32_t k, const IndexRecordBytes& record);
   // Records 0 to `last`, as the file holds them (at most what the index has).
   std::string_view Records(int32_t last) const;
-  // Where a bulk read puts records 0 to capacity() - 1.
-  char* ReadArea() { return bytes_.data(); }
+  // Where a bulk read puts records 0 to capacity() - 1. The records it
+  // overwrites have no signatures until they are stored again.
+  char* ReadArea() {
+    signedThrough_ = 0;
+    return bytes_.data();
+  }
+
+  // Records 1 to signedThrough() all have signatures of their keyword text.
+  int32_t signedThrough() const { return signedThrough_; }
+  // The signature of record `k`, for 1 <= k <= signedThrough().
+  const uint64_t* Signatures() const { return signatures_.data(); }
 
   IndexEntry Entry(int32_t k) const { return DecodeIndexEntry(Record(k)); }
   IndexHeader Header() const { return DecodeIndexHeader(Record(0)); }
@@ -123,6 +147,8 @@ class CatalogIndex {
 
  private:
   LargeBuffer bytes_;
+  std::vector<uint64_t> signatures_;  // one for each record, the header's unused
+  int32_t signedThrough_ = 0;
 };
 
 // Start-up check of one catalog: sets its day number from its file stamp and

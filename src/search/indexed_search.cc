@@ -1,6 +1,7 @@
 #include "search/indexed_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "catalog/dates.h"
@@ -68,7 +69,11 @@ class KeywordPreTest {
         // Only a text that ends in a blank can reach into the blanks after
         // the field; any other is found in the field or nowhere.
         inField_(text_.empty() || text_.back() != ' '),
-        search_(text_, inField_ ? kKeywordsWidth : kSlotWidth) {
+        search_(text_, inField_ ? kKeywordsWidth : kSlotWidth),
+        pairs_(PairSignature(text_)),
+        // A text of few pairs lets too many records through their
+        // signatures to gain over the full-field filter.
+        usePairs_(inField_ && std::popcount(pairs_) >= kFewestPairBits) {
     line_.fill(' ');
   }
   bool on() const { return on_; }
@@ -79,7 +84,22 @@ class KeywordPreTest {
     const std::string_view records = index.Records(last);
     last = std::min<int32_t>(last, static_cast<int32_t>(records.size() / kIndexRecordBytes) - 1);
     if (from > last) return from;
-    const char* first = records.data() + static_cast<size_t>(from) * kIndexRecordBytes + kKeywordsAt;
+    const char* keywords = records.data() + kIndexKeywordsAt;
+    if (usePairs_) {
+      // Records with signatures: only those with every pair of the text are
+      // searched in full.
+      const int32_t signedLast = std::min(last, index.signedThrough());
+      const uint64_t* signatures = index.Signatures();
+      for (int32_t i = from; i <= signedLast; ++i) {
+        if ((signatures[i] & pairs_) == pairs_ &&
+            search_.Occurs(keywords + static_cast<size_t>(i) * kIndexRecordBytes)) {
+          return i;
+        }
+      }
+      from = std::max(from, signedLast + 1);
+      if (from > last) return last + 1;
+    }
+    const char* first = keywords + static_cast<size_t>(from) * kIndexRecordBytes;
     if (inField_) return from + search_.FirstIn(first, kIndexRecordBytes, last - from + 1);
     for (int32_t i = from; i <= last; ++i, first += kIndexRecordBytes) {
       std::memcpy(line_.data(), first, kKeywordsWidth);
@@ -89,12 +109,14 @@ class KeywordPreTest {
   }
 
  private:
-  static constexpr size_t kKeywordsAt = 27;
-  static constexpr size_t kKeywordsWidth = 67;
+  static constexpr size_t kKeywordsWidth = kIndexKeywordsWidth;
+  static constexpr int kFewestPairBits = 4;
   bool on_;
   std::string_view text_;
   bool inField_;
   FieldSearch search_;
+  uint64_t pairs_;  // the text's pair signature
+  bool usePairs_;
   std::array<char, kSlotWidth> line_;  // slot 5 as PrepareIndexedEntry leaves it
 };
 

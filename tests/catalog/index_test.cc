@@ -659,31 +659,68 @@ TEST(IndexedSearchTest, KeywordSearchShowsEveryEntryWhoseFieldHoldsTheText) {
                "F" + std::to_string(i) + ".ZIP  Bytes:   10, Count:    3, 01-Jan-92\r\n\r\n" +
                "  Title   : T\r\n" + line + "\r\n";
   }
-  for (const std::string text : {"NOSUCH", "ZAP", "Q", "ZIP ZAP", "Q WQ", "QQZ Z", "P", "Z ZIP ZAP"}) {
+  // Both after the build, where the records carry their keyword signatures,
+  // and in a later run that reads the index file, where they carry none.
+  std::string inx;
+  for (const std::string text : {"NOSUCH", "ZAP", "Q", "ZIP ZAP", "Q WQ", "QQZ Z", "P", "Z ZIP ZAP",
+                                 "ZZ ZIP", "AZW QQZ", "ZAP ZAP", "ZIP ", "WQ ZZ ZAP Q"}) {
     std::vector<std::string> expected;
     for (size_t i = 0; i < fields.size(); ++i) {
       if (fields[i].find(text) != std::string::npos) expected.push_back("[7" + Right(i, 4) + ",1]");
     }
-    Flow f;
-    WriteCatalog(f, catalog);
-    f.term.RecordScreens(true);
-    f.term.Press(kChooseA);
-    f.term.Press({'x', keys::Down, keys::Enter});  // the build's pause, Keyword
-    f.term.Type(text);
-    f.term.Press(keys::Enter);
-    for (size_t k = 0; k < expected.size(); ++k) f.term.Press(keys::F3);
-    f.term.Press('x');  // the notice
-    f.Run();
-    const auto& screens = f.term.ScreensAtKeys();
-    ASSERT_GE(screens.size(), expected.size() + 1) << text;
-    std::vector<std::string> shown;
-    for (size_t k = screens.size() - 1 - expected.size(); k + 1 < screens.size(); ++k) {
-      EXPECT_EQ(KindRow(screens[k]), "     [Indexed Search] on:") << text;
-      shown.push_back(screens[k].RowBytes(9).substr(0, 9));
+    for (const bool fromFile : {false, true}) {
+      const std::string how = text + (fromFile ? ", index read from its file" : ", after the build");
+      Flow f;
+      WriteCatalog(f, catalog);
+      if (fromFile) f.dir.Write("A.INX", inx);
+      f.term.RecordScreens(true);
+      f.term.Press(kChooseA);
+      if (!fromFile) f.term.Press('x');  // the build's pause
+      f.term.Press({keys::Down, keys::Enter});  // Keyword
+      f.term.Type(text);
+      f.term.Press(keys::Enter);
+      for (size_t k = 0; k < expected.size(); ++k) f.term.Press(keys::F3);
+      f.term.Press('x');  // the notice
+      f.Run();
+      if (!fromFile) inx = f.dir.Read("A.INX");
+      const auto& screens = f.term.ScreensAtKeys();
+      ASSERT_GE(screens.size(), expected.size() + 1) << how;
+      std::vector<std::string> shown;
+      for (size_t k = screens.size() - 1 - expected.size(); k + 1 < screens.size(); ++k) {
+        EXPECT_EQ(KindRow(screens[k]), "     [Indexed Search] on:") << how;
+        shown.push_back(screens[k].RowBytes(9).substr(0, 9));
+      }
+      EXPECT_EQ(shown, expected) << how;
+      EXPECT_NE(screens.back().RowBytes(25).find("Search done"), std::string::npos) << how;
     }
-    EXPECT_EQ(shown, expected) << text;
-    EXPECT_NE(screens.back().RowBytes(25).find("Search done"), std::string::npos) << text;
   }
+}
+
+TEST(PairSignatureTest, ATextInAFieldHasAllItsPairBitsThere) {
+  // Random fields of a few letters and blanks, and every piece of each that
+  // ends in a non-blank: the piece's bits are among the field's.
+  std::mt19937 rng(11);
+  const std::string alphabet = "AB Z9";
+  int checked = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::string field(kIndexKeywordsWidth, ' ');
+    const size_t used = rng() % (field.size() + 1);
+    for (size_t i = 0; i < used; ++i) field[i] = alphabet[rng() % alphabet.size()];
+    const uint64_t bits = PairSignature(field);
+    for (size_t at = 0; at < field.size(); ++at) {
+      for (size_t n = 1; at + n <= field.size(); ++n) {
+        const std::string piece = field.substr(at, n);
+        if (piece.back() == ' ') continue;
+        EXPECT_EQ(PairSignature(piece) & ~bits, 0u) << "\"" << piece << "\" in \"" << field << "\"";
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 10000);
+  // Blanks at the end add nothing; a text of one byte has no bits.
+  EXPECT_EQ(PairSignature("AB ZZ   "), PairSignature("AB ZZ"));
+  EXPECT_EQ(PairSignature("Q"), 0u);
+  EXPECT_NE(PairSignature("QZ"), 0u);
 }
 
 // A ready index from an earlier run in a fresh directory, up to the main menu.

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "catalog_generator.h"
+#include "platform/large_buffer.h"
 #include "platform/platform.h"
 #include "screen/memory_terminal.h"
 #include "screen/screen.h"
@@ -214,6 +215,37 @@ double StartUp(const fs::path& dir) {
   const RunResult r = RunHeadless(dir, [](MemoryTerminal&) {});
   if (r.asks.empty()) throw std::runtime_error("start-up: no main menu");
   return Seconds(r.start, r.asks.front());
+}
+
+// What no indexed search or build can go below: the file operations alone,
+// through the same platform calls.
+
+// Reading an index file whole into large-page memory, as a search of an index
+// not yet in memory must.
+double ReadFileAlone(const fs::path& file) {
+  Platform platform(file.parent_path().string());
+  LargeBuffer memory;
+  memory.AssignZeros(static_cast<size_t>(fs::file_size(file)));
+  const Clock::time_point start = Clock::now();
+  InputFile in;
+  size_t got = 0;
+  if (platform.OpenInput(file.filename().string(), in) != dos::kOk ||
+      in.Read(memory.data(), memory.size(), got) != dos::kOk || got != memory.size()) {
+    throw std::runtime_error("cannot read " + file.string());
+  }
+  in.Close();
+  return Seconds(start, Clock::now());
+}
+
+// Writing an index file's bytes through a temporary file, flushed and renamed,
+// as a build must.
+double FlushedWriteAlone(const fs::path& dir, const std::string& bytes) {
+  Platform platform(dir.string());
+  const Clock::time_point start = Clock::now();
+  if (platform.ReplaceFile("FLOOR.INX", bytes) != dos::kOk) throw std::runtime_error("cannot write");
+  const double t = Seconds(start, Clock::now());
+  fs::remove(dir / "FLOOR.INX");
+  return t;
 }
 
 // --- Other processes ----------------------------------------------------------
@@ -459,7 +491,12 @@ int Main(int argc, char** argv) {
   StartUp(startTen);
 
   std::vector<double> seqBigT, grepBigT, seqMidT, grepMidT, seqTenT, idxFirstT, idxAgainT, idxFileT,
-      buildMidT, buildBigT, startSmallT, startTenT;
+      buildMidT, buildBigT, startSmallT, startTenT, readFloorT, writeFloorT;
+  std::string indexBytes;
+  {
+    std::ifstream in(buildMid / "MID.INX", std::ios::binary);
+    indexBytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
   for (int i = 0; i < runs; ++i) {
     seqBigT.push_back(SequentialSearch(seqBig));
     grepBigT.push_back(Grep(cats / "BIG.CAT"));
@@ -474,6 +511,8 @@ int Main(int argc, char** argv) {
     buildBigT.push_back(IndexBuild(buildBig, buildBig / "BIG.INX", "Not room in memory"));
     startSmallT.push_back(StartUp(startSmall));
     startTenT.push_back(StartUp(startTen));
+    readFloorT.push_back(ReadFileAlone(idxFile / "LIM.INX"));
+    writeFloorT.push_back(FlushedWriteAlone(buildMid, indexBytes));
   }
   const double seqBigM = Median(seqBigT), grepBigM = Median(grepBigT);
   const double seqMidM = Median(seqMidT), grepMidM = Median(grepMidT);
@@ -502,6 +541,11 @@ int Main(int argc, char** argv) {
       startTenM / startSmallM, "~1 (noise)", true);
   std::printf("    (sequential search, 30,000 entries %s: %s)\n", Mb(tenBytes).c_str(),
               Ms(Median(seqTenT)).c_str());
+  const double readFloorM = Median(readFloorT), writeFloorM = Median(writeFloorT);
+  std::printf("    (the file operations alone: reading the 32,765-entry index file %s, %.3f of the\n"
+              "     sequential search; writing, flushing and renaming the 32,766-entry one %s, %.2f)\n",
+              Ms(readFloorM).c_str(), readFloorM / seqMidM, Ms(writeFloorM).c_str(),
+              writeFloorM / seqMidM);
 
   const long rssTen = SearchRss(self, seqTen);
   const long rssBig = SearchRss(self, seqBig);

@@ -398,7 +398,14 @@ struct IndexBuildPass {
   bool AfterLine(CatalogScan& scan) {
     // A record takes lines 1, 2 and 5; beyond the limit only the header's
     // library is shown and the entries are counted.
-    if (scan.slot == (overflow ? 2 : 6) && scan.entryNumber >= 1) scan.skipRest = true;
+    if (scan.entryNumber < 1) return true;
+    if (overflow) {
+      if (scan.slot == 2) scan.skipUntilSlot = CatalogScan::kNextEntry;
+    } else if (scan.slot == 3) {
+      scan.skipUntilSlot = 5;
+    } else if (scan.slot == 6) {
+      scan.skipUntilSlot = CatalogScan::kNextEntry;
+    }
     return true;
   }
 

@@ -57,7 +57,7 @@ void CatalogScan::Start(int32_t catalogDay) {
   firstHeaderPending = true;
   skipEntry = false;
   stopScan = false;
-  skipRest = false;
+  skipUntilSlot = 0;
   referenceDay = catalogDay;
   slotsTouched_ = kEntrySlots;
   librix::ClearSlots(record);

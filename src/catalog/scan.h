@@ -52,11 +52,13 @@ struct CatalogScan {
   bool skipEntry = false;  // the header just parsed was the first: no entry before it
   bool badFormat = false;  // not a catalog; cleared by the format notice
   bool stopScan = false;
-  // Set by an owner once nothing in the rest of the entry can matter to it
-  // (its test has already rejected the entry): the lines up to the next
-  // header are then counted without being stored. Cleared at every header,
-  // after the owner's end-of-entry step.
-  bool skipRest = false;
+  // Set by an owner for lines that cannot matter to it: the lines are
+  // counted without being stored until the next one would go to this slot;
+  // kNextEntry, once the owner's test has rejected the entry, skips them up
+  // to the next header. 0: none. Cleared at every header, after the owner's
+  // end-of-entry step.
+  int skipUntilSlot = 0;
+  static constexpr int kNextEntry = kEntrySlots + 1;
   int32_t referenceDay = 0;  // the catalog's day number: ages are measured to it
   CatalogRecord record;
 
@@ -89,9 +91,10 @@ struct CatalogScan {
   // The 14 slots to blanks (those that a line or the decoration can have
   // written since the last time).
   void ClearSlots();
-  // The lines that the reader holds whole, up to the next header, counted
-  // as CountLine and StoreLine count them, but not stored.
-  void SkipRestOfEntry(LineReader& reader);
+  // The lines that the reader holds whole, up to the next header or to slot
+  // skipUntilSlot, counted as CountLine and StoreLine count them, but not
+  // stored.
+  void SkipLines(LineReader& reader);
 
   // The slots StoreLine fills, one bit a slot (bit k for slot k); an owner
   // that reads only some of them leaves the others blank and saves the copies.
@@ -180,16 +183,17 @@ inline void CatalogScan::StoreLine() {
   scan_detail::CopyBytes(target, text.data(), n);
 }
 
-inline void CatalogScan::SkipRestOfEntry(LineReader& reader) {
+inline void CatalogScan::SkipLines(LineReader& reader) {
   // The preamble is never skipped: its lines are counted for the format
   // test. After a header, StoreLine's bookkeeping of slot 1 has nothing to do.
   if (entryNumber < 1) return;
   std::string_view text;
-  while (reader.TakeBufferedLineUnless('[', text)) {
+  while (slot < skipUntilSlot && reader.TakeBufferedLineUnless('[', text)) {
     CountLine(text, reader.LineEndBytes());
     entryBytes += lastLineBytes;
     slot = slot < kEntrySlots ? slot + 1 : kEntrySlots;
   }
+  if (slot >= skipUntilSlot) skipUntilSlot = 0;
 }
 
 // All 14 slots of a record to blanks, keeping their length.
@@ -204,7 +208,7 @@ enum class ScanEnd { kEndOfFile, kStopScan, kOwner };
 //   void EndOfEntry(CatalogScan&)  at each header line: begins with
 //                                  ParseHeader, ends with ClearSlots
 //   bool AfterLine(CatalogScan&)   false ends the pass after a line's steps;
-//                                  may set skipRest
+//                                  may set skipUntilSlot
 // At the end of the file the owner runs its end-of-entry step once more
 // itself (the scan's line is then empty). On every way out the reader is
 // closed, the current line kept and stopScan cleared.
@@ -225,7 +229,7 @@ ScanEnd RunScan(CatalogScan& scan, LineReader& reader, std::string_view fileName
     scan.CountLine(text, reader.LineEndBytes());
     if (scan.IsHeader()) {
       owner.EndOfEntry(scan);
-      scan.skipRest = false;
+      scan.skipUntilSlot = 0;
     }
     scan.StoreLine();
     if (scan.stopScan) {
@@ -236,7 +240,7 @@ ScanEnd RunScan(CatalogScan& scan, LineReader& reader, std::string_view fileName
       end = ScanEnd::kOwner;
       break;
     }
-    if (scan.skipRest) scan.SkipRestOfEntry(reader);
+    if (scan.skipUntilSlot != 0) scan.SkipLines(reader);
   }
   scan.ShowCounters();
   scan.currentLine.assign(scan.line);

@@ -32,7 +32,7 @@ class QueryOwner {
       lines_.emplace_back(scan.line);
       textBytes_ += scan.line.size();
     }
-    if (scan.entryNumber >= 1 && RejectedEarly(scan)) scan.skipRest = true;
+    if (scan.entryNumber >= 1 && RejectedEarly(scan)) scan.skipUntilSlot = CatalogScan::kNextEntry;
     return true;
   }
 

@@ -62,7 +62,7 @@ struct SequentialPass {
       // The key does not change before the entry ends (it changes only at a
       // shown entry), so the end-of-entry test will answer the same.
       if (scan.slot == decidedAtSlot && scan.entryNumber >= 1 && RejectedUndecorated(ctx, scan)) {
-        scan.skipRest = true;
+        scan.skipUntilSlot = CatalogScan::kNextEntry;
       }
       return true;
     }
@@ -81,7 +81,8 @@ void FinishEntry(Context& ctx, CatalogVisit& visit, CatalogScan& scan) {
   // before it: an entry it rejects needs neither its date nor its figures.
   const bool tested = ctx.LastKey == keys::F3;
   // A pass that skipped the entry's rest had already rejected it.
-  const bool rejectedEarly = scan.skipRest || RejectedUndecorated(ctx, scan);
+  const bool rejectedEarly =
+      scan.skipUntilSlot == CatalogScan::kNextEntry || RejectedUndecorated(ctx, scan);
   if (scan.skipEntry) {
     scan.skipEntry = false;
   } else if (!rejectedEarly) {

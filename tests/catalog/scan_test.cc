@@ -163,28 +163,31 @@ struct EntryEnd {
   int64_t lineCount, bytePos, entryNumber, entryBytes;
   int32_t lastLineBytes;
   int slot;
-  std::string slot1, slot2;
+  std::string slot1, slot2, slot5;
   bool operator==(const EntryEnd&) const = default;
   friend void PrintTo(const EntryEnd& e, std::ostream* os) {
     *os << "lines " << e.lineCount << ", bytes " << e.bytePos << ", entry " << e.entryNumber
         << ", entry bytes " << e.entryBytes << ", last line " << e.lastLineBytes << ", slot "
-        << e.slot << ", slot 1 \"" << e.slot1 << "\", slot 2 \"" << e.slot2 << "\"";
+        << e.slot << ", slot 1 \"" << e.slot1 << "\", slot 2 \"" << e.slot2 << "\", slot 5 \""
+        << e.slot5 << "\"";
   }
 };
 
-// An owner that skips the rest of every entry once `skipAfter` slots are
-// stored (0: never), and notes each entry's end.
+// An owner that skips the lines of every entry once `skipAfter` slots are
+// stored (0: never), up to slot `skipUntil`, and notes each entry's end.
 struct Skipper {
   int skipAfter;
+  int skipUntil;
   std::vector<EntryEnd> ends;
   bool BeforeLine(CatalogScan&) { return true; }
   bool AfterLine(CatalogScan& scan) {
-    if (skipAfter != 0 && scan.slot == skipAfter + 1) scan.skipRest = true;
+    if (skipAfter != 0 && scan.slot == skipAfter + 1) scan.skipUntilSlot = skipUntil;
     return true;
   }
   void EndOfEntry(CatalogScan& scan) {
     ends.push_back({scan.lineCount, scan.bytePos, scan.entryNumber, scan.entryBytes,
-                    scan.lastLineBytes, scan.slot, scan.record.Slot(1), scan.record.Slot(2)});
+                    scan.lastLineBytes, scan.slot, scan.record.Slot(1), scan.record.Slot(2),
+                    scan.record.Slot(5)});
     scan.ParseLibrary();
     scan.skipEntry = false;
     scan.entryBytes = 0;
@@ -200,7 +203,8 @@ struct SkipRun {
   bool badFormat;
 };
 
-SkipRun RunSkipping(const std::string& bytes, size_t bufferBytes, int skipAfter) {
+SkipRun RunSkipping(const std::string& bytes, size_t bufferBytes, int skipAfter,
+                    int skipUntil = CatalogScan::kNextEntry) {
   test::TempDir dir;
   dir.Write("T.CAT", bytes);
   MemoryTerminal term;
@@ -209,7 +213,7 @@ SkipRun RunSkipping(const std::string& bytes, size_t bufferBytes, int skipAfter)
   CatalogScan scan(screen, attr);
   Platform platform(dir.path());
   LineReader reader(platform, bufferBytes);
-  Skipper owner{skipAfter, {}};
+  Skipper owner{skipAfter, skipUntil, {}};
   scan.Start(DayNumber(92, 3, 15));
   if (RunScan(scan, reader, "T.CAT", owner) == ScanEnd::kEndOfFile) owner.EndOfEntry(scan);
   return {owner.ends, screen.grid().RowBytes(1) + screen.grid().RowBytes(2), scan.currentLine,
@@ -247,21 +251,28 @@ TEST(ScanTest, SkippingTheRestOfAnEntryCountsAsStoringIt) {
     for (size_t buffer : {size_t{32}, size_t{61}, size_t{100}, size_t{256}, LineReader::kBufferBytes}) {
       const SkipRun stored = RunSkipping(bytes, buffer, 0);
       ASSERT_GT(stored.ends.size(), 30u) << name;
-      for (int skipAfter : {1, 2, 5}) {
-        const SkipRun skipped = RunSkipping(bytes, buffer, skipAfter);
-        ASSERT_EQ(skipped.ends.size(), stored.ends.size()) << name << " " << buffer;
+      for (const auto& [skipAfter, skipUntil] :
+           std::vector<std::pair<int, int>>{{1, CatalogScan::kNextEntry},
+                                            {2, CatalogScan::kNextEntry},
+                                            {5, CatalogScan::kNextEntry},
+                                            {2, 5},
+                                            {1, 14}}) {
+        const SkipRun skipped = RunSkipping(bytes, buffer, skipAfter, skipUntil);
+        const std::string how = name + ", buffer " + std::to_string(buffer) + ", skip after " +
+                                std::to_string(skipAfter) + " to " + std::to_string(skipUntil);
+        ASSERT_EQ(skipped.ends.size(), stored.ends.size()) << how;
         for (size_t i = 0; i < stored.ends.size(); ++i) {
           EntryEnd expected = stored.ends[i];
           EntryEnd got = skipped.ends[i];
           // What the slots after the skip's start hold is left open (a line
           // that is not whole in the buffer is still stored).
           if (skipAfter < 2) expected.slot2 = got.slot2 = "";
-          EXPECT_EQ(got, expected)
-              << name << ", buffer " << buffer << ", skip after " << skipAfter << ", entry " << i;
+          if (skipAfter < 5 && skipUntil > 5) expected.slot5 = got.slot5 = "";
+          EXPECT_EQ(got, expected) << how << ", entry " << i;
         }
-        EXPECT_EQ(skipped.rows, stored.rows) << name << " " << buffer;
-        EXPECT_EQ(skipped.lastLine, stored.lastLine) << name << " " << buffer;
-        EXPECT_EQ(skipped.badFormat, stored.badFormat) << name << " " << buffer;
+        EXPECT_EQ(skipped.rows, stored.rows) << how;
+        EXPECT_EQ(skipped.lastLine, stored.lastLine) << how;
+        EXPECT_EQ(skipped.badFormat, stored.badFormat) << how;
       }
     }
   }

@@ -12,6 +12,7 @@
 //   librix_whole_run --profile-build DIR INX | --profile-indexed DIR | --profile-sequential DIR
 //                                                              (one phase, repeated)
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -302,11 +304,14 @@ std::string Capture(const std::string& command) {
 // the search ends when capture-pane first shows the notice.
 class Tmux {
  public:
-  Tmux(const fs::path& dir, const fs::path& binary) : socket_("librix-bench-" + std::to_string(::getpid())) {
+  // A server of its own each time: the last one may still be on its way out.
+  Tmux(const fs::path& dir, const fs::path& binary)
+      : socket_("librix-bench-" + std::to_string(::getpid()) + "-" + std::to_string(++made_)) {
     Run("new-session -d -x 80 -y 25 -c '" + dir.string() + "' 'exec env TERM=xterm-256color LANG=C.UTF-8 " +
         binary.string() + "'");
   }
   ~Tmux() { Run("kill-server"); }
+  const std::string& socket() const { return socket_; }
   void Keys(const std::string& keys) { Run("send-keys " + keys); }
   std::string Pane() { return Capture("tmux -L " + socket_ + " capture-pane -p 2>/dev/null"); }
   bool WaitFor(const std::string& text, double limitSeconds, int pollMillis) {
@@ -325,7 +330,106 @@ class Tmux {
       throw std::runtime_error("tmux " + args);
     }
   }
+  static inline int made_ = 0;
   std::string socket_;
+};
+
+// A tmux client in control mode: commands go to its standard input and their
+// output comes back on its standard output, so that sending a key and looking
+// at the pane start no process and take well under a millisecond. The timed
+// part of the tmux run goes through it; a client started per command would add
+// milliseconds of its own at both ends.
+class ControlClient {
+ public:
+  explicit ControlClient(const std::string& socket) {
+    int in[2];
+    int out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> argv = {"tmux", "-L", socket, "-C", "attach"};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    if (posix_spawnp(&pid_, "tmux", &actions, nullptr, args.data(), environ) != 0) {
+      throw std::runtime_error("cannot start tmux -C");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~ControlClient() {
+    ::close(to_);
+    ::close(from_);
+    ::kill(pid_, SIGTERM);  // a control client does not always leave at the end of its input
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+
+  // Runs one command and returns its output: the lines between the %begin
+  // and %end of a block that this client's command started (flags 1; the
+  // block of the attach itself has 0). Notifications between blocks are
+  // passed over.
+  std::string Run(const std::string& command) {
+    const std::string line = command + "\n";
+    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      throw std::runtime_error("tmux -C: write");
+    }
+    std::string out;
+    bool inside = false;
+    for (;;) {
+      const std::string got = Line();
+      if (!inside) {
+        inside = got.rfind("%begin", 0) == 0 && got.size() >= 2 && got.substr(got.size() - 2) == " 1";
+      } else if (got.rfind("%end", 0) == 0 || got.rfind("%error", 0) == 0) {
+        return out;
+      } else {
+        out += got + "\n";
+      }
+    }
+  }
+
+  // Waits until the pane has new output (a notification arrives) or
+  // `millis` have passed, and forgets the notifications.
+  void AwaitOutput(int millis) {
+    struct pollfd fd {from_, POLLIN, 0};
+    if (buffer_.empty() && ::poll(&fd, 1, millis) > 0) {
+      char chunk[4096];
+      const ssize_t got = ::read(from_, chunk, sizeof chunk);
+      if (got <= 0) throw std::runtime_error("tmux -C ended");
+      buffer_.append(chunk, static_cast<size_t>(got));
+    }
+    const size_t end = buffer_.rfind('\n');
+    if (end != std::string::npos) buffer_.erase(0, end + 1);
+  }
+
+ private:
+  std::string Line() {
+    for (;;) {
+      const size_t end = buffer_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
+      }
+      char chunk[4096];
+      const ssize_t got = ::read(from_, chunk, sizeof chunk);
+      if (got <= 0) throw std::runtime_error("tmux -C ended");
+      buffer_.append(chunk, static_cast<size_t>(got));
+    }
+  }
+
+  pid_t pid_ = 0;
+  int to_ = -1;
+  int from_ = -1;
+  std::string buffer_;
 };
 
 std::optional<double> TmuxSearch(const fs::path& dir, const fs::path& binary) {
@@ -337,10 +441,19 @@ std::optional<double> TmuxSearch(const fs::path& dir, const fs::path& binary) {
   if (!tmux.WaitFor("Enter Search string", 5, 10)) return std::nullopt;
   tmux.Keys(std::string("-l ") + kWord);
   if (!tmux.WaitFor(kWord, 5, 10)) return std::nullopt;
+  ControlClient control(tmux.socket());
+  control.Run("display-message -p ready");  // attached and answering
   const Clock::time_point start = Clock::now();
-  tmux.Keys("Enter");
-  if (!tmux.WaitFor("  Search done ... ", 60, 1)) return std::nullopt;
-  return Seconds(start, Clock::now());
+  control.Run("send-keys Enter");
+  // The pane is looked at whenever librix has written to it, and at least
+  // every 2 ms; looking more often would keep the tmux server from its pane.
+  while (Seconds(start, Clock::now()) < 60) {
+    if (control.Run("capture-pane -p -S 24 -E 24").find("  Search done ... ") != std::string::npos) {
+      return Seconds(start, Clock::now());
+    }
+    control.AwaitOutput(2);
+  }
+  return std::nullopt;
 }
 
 // --- Report -------------------------------------------------------------------

@@ -610,20 +610,34 @@ int Main(int argc, char** argv) {
     std::ifstream in(buildMid / "MID.INX", std::ios::binary);
     indexBytes.assign(std::istreambuf_iterator<char>(in), {});
   }
+  // Each run measures the things compared back to back, and each ratio is
+  // the median of the runs' own ratios: this machine's speed drifts over
+  // seconds, and a ratio of two medians taken at different moments would
+  // carry the drift.
+  std::vector<double> seqGrepBigR, seqGrepMidR, idxFileR, idxFirstR, idxAgainR, buildMidR,
+      buildBigR, startR;
   for (int i = 0; i < runs; ++i) {
     seqBigT.push_back(SequentialSearch(seqBig));
     grepBigT.push_back(Grep(cats / "BIG.CAT"));
+    buildBigT.push_back(IndexBuild(buildBig, buildBig / "BIG.INX", "Not room in memory"));
+    seqGrepBigR.push_back(seqBigT.back() / grepBigT.back());
+    buildBigR.push_back(buildBigT.back() / seqBigT.back());
     seqMidT.push_back(SequentialSearch(seqMid));
     grepMidT.push_back(Grep(cats / "MID.CAT"));
-    seqTenT.push_back(SequentialSearch(seqTen));
     const auto [first, again] = IndexedSearchesAfterBuild(idxMid, idxMid / "MID.INX");
     idxFileT.push_back(IndexedSearchFromFile(idxFile));
     idxFirstT.push_back(first);
     idxAgainT.push_back(again);
     buildMidT.push_back(IndexBuild(buildMid, buildMid / "MID.INX", "to Continue"));
-    buildBigT.push_back(IndexBuild(buildBig, buildBig / "BIG.INX", "Not room in memory"));
+    seqGrepMidR.push_back(seqMidT.back() / grepMidT.back());
+    idxFileR.push_back(idxFileT.back() / seqMidT.back());
+    idxFirstR.push_back(idxFirstT.back() / seqMidT.back());
+    idxAgainR.push_back(idxAgainT.back() / seqMidT.back());
+    buildMidR.push_back(buildMidT.back() / seqMidT.back());
+    seqTenT.push_back(SequentialSearch(seqTen));
     startSmallT.push_back(StartUp(startSmall));
     startTenT.push_back(StartUp(startTen));
+    startR.push_back(startTenT.back() / startSmallT.back());
     readFloorT.push_back(ReadFileAlone(idxFile / "LIM.INX"));
     writeFloorT.push_back(FlushedWriteAlone(buildMid, indexBytes));
   }
@@ -636,24 +650,28 @@ int Main(int argc, char** argv) {
 
   std::printf("%-52s %12s %12s  %7s  %-10s\n", "measure (headless unless said)", "librix",
               "beside", "ratio", "target");
-  Row("sequential keyword search, 300,000 entries", seqBigM, Ms(grepBigM) + " grep", seqBigM / grepBigM,
-      "<= 2.0", seqBigM / grepBigM <= 2.0);
-  Row("sequential keyword search, 32,766 entries", seqMidM, Ms(grepMidM) + " grep", seqMidM / grepMidM,
-      "(none)", true);
-  Row("indexed search, 32,765 entries, index loaded", idxFileM, Ms(seqMidM) + " seq ",
-      idxFileM / seqMidM, "< 0.020", idxFileM / seqMidM < 0.02);
+  const double seqGrepBig = Median(seqGrepBigR);
+  Row("sequential keyword search, 300,000 entries", seqBigM, Ms(grepBigM) + " grep", seqGrepBig,
+      "<= 2.0", seqGrepBig <= 2.0);
+  Row("sequential keyword search, 32,766 entries", seqMidM, Ms(grepMidM) + " grep",
+      Median(seqGrepMidR), "(none)", true);
+  const double loadedRatio = Median(idxFileR), firstRatio = Median(idxFirstR),
+               againRatio = Median(idxAgainR);
+  Row("indexed search, 32,765 entries, index loaded", idxFileM, Ms(seqMidM) + " seq ", loadedRatio,
+      "< 0.020", loadedRatio < 0.02);
   Row("indexed search, 32,766 entries, after its build", idxFirstM, Ms(seqMidM) + " seq ",
-      idxFirstM / seqMidM, "< 0.020", idxFirstM / seqMidM < 0.02);
-  Row("indexed search, 32,766 entries, CONTINUE SAME", idxAgainM, Ms(seqMidM) + " seq ",
-      idxAgainM / seqMidM, "< 0.020", idxAgainM / seqMidM < 0.02);
+      firstRatio, "< 0.020", firstRatio < 0.02);
+  Row("indexed search, 32,766 entries, CONTINUE SAME", idxAgainM, Ms(seqMidM) + " seq ", againRatio,
+      "< 0.020", againRatio < 0.02);
   // The build target is for the catalog of the sequential target (the
   // 300,000 entries); this one writes a full index file.
   Row("index build, 32,766 entries (file written)", buildMidM, Ms(seqMidM) + " seq ",
-      buildMidM / seqMidM, "(none)", true);
+      Median(buildMidR), "(none)", true);
+  const double buildBigRatio = Median(buildBigR);
   Row("index build, 300,000 entries (beyond the limit)", buildBigM, Ms(seqBigM) + " seq ",
-      buildBigM / seqBigM, "<= 1.0", buildBigM <= seqBigM);
+      buildBigRatio, "<= 1.0", buildBigRatio <= 1.0);
   Row("start-up, 20 catalogs of 10 MB with indexes", startTenM, Ms(startSmallM) + " 10KB",
-      startTenM / startSmallM, "~1 (noise)", true);
+      Median(startR), "~1 (noise)", true);
   std::printf("    (sequential search, 30,000 entries %s: %s)\n", Mb(tenBytes).c_str(),
               Ms(Median(seqTenT)).c_str());
   const double readFloorM = Median(readFloorT), writeFloorM = Median(writeFloorT);
@@ -673,16 +691,19 @@ int Main(int argc, char** argv) {
     if (!fs::exists(librix) || std::system("tmux -V >/dev/null 2>&1") != 0) {
       std::printf("\ntmux: skipped (no tmux, or no librix binary at %s)\n", librix.c_str());
     } else {
-      std::vector<double> tmuxT;
+      // Each tmux run beside a headless run right before it.
+      std::vector<double> tmuxT, headT, tmuxR;
       for (int i = 0; i < std::min(runs, 5); ++i) {
+        headT.push_back(SequentialSearch(seqBig));
         const std::optional<double> t = TmuxSearch(seqBig, librix);
         if (!t) throw std::runtime_error("tmux run failed");
         tmuxT.push_back(*t);
+        tmuxR.push_back(*t / headT.back());
       }
-      const double tmuxM = Median(tmuxT);
+      const double tmuxM = Median(tmuxT), tmuxRatio = Median(tmuxR);
       std::printf("\n");
-      Row("sequential search in tmux, ncurses, 300,000 entries", tmuxM, Ms(seqBigM) + " head",
-          tmuxM / seqBigM, "<= 1.2", tmuxM / seqBigM <= 1.2);
+      Row("sequential search in tmux, ncurses, 300,000 entries", tmuxM, Ms(Median(headT)) + " head",
+          tmuxRatio, "<= 1.2", tmuxRatio <= 1.2);
     }
   }
   if (!keep) fs::remove_all(root);

@@ -40,10 +40,9 @@ namespace {
 
 // Bit i set where p[i] ends a line: a CR, or an LF that does not complete a
 // CR LF pair (`crBefore`: the byte before p is a CR). `crLast` tells the
-// next block whether its first byte follows a CR.
-uint64_t LineEndMask(const char* p, bool crBefore, bool& crLast) {
-  uint64_t crs = 0;
-  uint64_t lfs = 0;
+// next block whether its first byte follows a CR; `crs` and `lfs` (zero on
+// entry) get the block's CRs and LFs.
+uint64_t LineEndMask(const char* p, bool crBefore, bool& crLast, uint64_t& crs, uint64_t& lfs) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
@@ -62,39 +61,58 @@ uint64_t LineEndMask(const char* p, bool crBefore, bool& crLast) {
   return crs | (lfs & ~((crs << 1) | uint64_t{crBefore}));
 }
 
-// The positions of a block's line ends (the bits of `mask`, the block at
-// `at`) into `ends`, which has room for 3 more than there are: four are
-// written at once, since most blocks hold at most four line ends.
-[[gnu::always_inline]] inline size_t AppendLineEnds(uint64_t mask, size_t at, uint32_t* ends) {
+using line_reader_detail::kPairBit;
+
+// The CRs of a block (`crs`) that an LF follows: the next bit of `lfs`, or
+// for the last byte the first byte of the next block (`lfAfter`).
+inline uint64_t PairedCrs(uint64_t crs, uint64_t lfs, bool lfAfter) {
+  return crs & ((lfs >> 1) | (uint64_t{lfAfter} << 63));
+}
+
+// The line ends of a block (the bits of `mask`, the block at `at`, the CR LF
+// pairs' CRs in `pairs`) into `ends`, which has room for 3 more than there
+// are: four are written at once, since most blocks hold at most four.
+[[gnu::always_inline]] inline size_t AppendLineEnds(uint64_t mask, uint64_t pairs, size_t at,
+                                                    uint32_t* ends) {
   size_t count = 0;
+  auto entry = [&](uint64_t m) {
+    const unsigned bit = static_cast<unsigned>(std::countr_zero(m));
+    return static_cast<uint32_t>(at + bit) | (static_cast<uint32_t>((pairs >> (bit & 63)) & 1u) << 31);
+  };
   for (size_t j = 0; j < 4; ++j) {
     count += mask != 0;
-    ends[j] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
+    ends[j] = entry(mask);
     mask &= mask - 1;
   }
   for (; mask != 0; ++count) {
-    ends[count] = static_cast<uint32_t>(at + static_cast<size_t>(std::countr_zero(mask)));
+    ends[count] = entry(mask);
     mask &= mask - 1;
   }
   return count;
 }
 
+// Whether the byte after a block that ends at `next` is an LF (false when it
+// is not in the buffer yet: such a CR ends the buffer and is not cut inline).
+inline bool LfAt(const char* data, size_t next, size_t bytes) { return next < bytes && data[next] == '\n'; }
+
 // The line ends of the whole 64-byte blocks from `at` while 64 bytes are
-// left before `stop`, into `ends` (room for 3 more than there are). `at` and
-// `cr` move on; the count is returned.
-size_t ListBlocks(const char* data, size_t& at, size_t stop, bool& cr, uint32_t* ends) {
+// left before `stop`, into `ends` (room for 3 more than there are); `bytes`
+// are in the buffer. `at` and `cr` move on; the count is returned.
+size_t ListBlocks(const char* data, size_t& at, size_t stop, size_t bytes, bool& cr, uint32_t* ends) {
   size_t n = 0;
   for (; stop - at >= 64; at += 64) {
-    uint64_t mask = LineEndMask(data + at, cr, cr);
-    n += AppendLineEnds(mask, at, ends + n);
+    uint64_t crs = 0;
+    uint64_t lfs = 0;
+    const uint64_t mask = LineEndMask(data + at, cr, cr, crs, lfs);
+    n += AppendLineEnds(mask, PairedCrs(crs, lfs, LfAt(data, at + 64, bytes)), at, ends + n);
   }
   return n;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same with 32 bytes compared at once, where the processor has AVX2.
-[[gnu::target("avx2,bmi")]] size_t ListBlocksAvx2(const char* data, size_t& at, size_t stop, bool& cr,
-                                                  uint32_t* ends) {
+[[gnu::target("avx2,bmi")]] size_t ListBlocksAvx2(const char* data, size_t& at, size_t stop,
+                                                  size_t bytes, bool& cr, uint32_t* ends) {
   const __m256i crs32 = _mm256_set1_epi8('\r');
   const __m256i lfs32 = _mm256_set1_epi8('\n');
   size_t n = 0;
@@ -109,7 +127,7 @@ size_t ListBlocks(const char* data, size_t& at, size_t stop, bool& cr, uint32_t*
         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lfs32)))} << 32;
     uint64_t mask = crs | (lfs & ~((crs << 1) | uint64_t{cr}));
     cr = (crs >> 63) != 0;
-    n += AppendLineEnds(mask, at, ends + n);
+    n += AppendLineEnds(mask, PairedCrs(crs, lfs, LfAt(data, at + 64, bytes)), at, ends + n);
   }
   return n;
 }
@@ -125,14 +143,17 @@ void LineReader::ListLineEnds(size_t from) {
   size_t at = from;
   bool cr = from > 0 && data[from - 1] == '\r';
 #if defined(__x86_64__) && defined(__GNUC__)
-  size_t n = useAvx2_ ? ListBlocksAvx2(data, at, stop, cr, ends_.data())
-                      : ListBlocks(data, at, stop, cr, ends_.data());
+  size_t n = useAvx2_ ? ListBlocksAvx2(data, at, stop, end_, cr, ends_.data())
+                      : ListBlocks(data, at, stop, end_, cr, ends_.data());
 #else
-  size_t n = ListBlocks(data, at, stop, cr, ends_.data());
+  size_t n = ListBlocks(data, at, stop, end_, cr, ends_.data());
 #endif
   for (; at < stop; ++at) {
     const char c = data[at];
-    if (c == '\r' || (c == '\n' && !cr)) ends_[n++] = static_cast<uint32_t>(at);
+    if (c == '\r' || (c == '\n' && !cr)) {
+      const bool pair = c == '\r' && LfAt(data, at + 1, end_);
+      ends_[n++] = static_cast<uint32_t>(at) | (pair ? kPairBit : 0u);
+    }
     cr = c == '\r';
   }
   endCount_ = n;
@@ -142,8 +163,8 @@ void LineReader::ListLineEnds(size_t from) {
 
 size_t LineReader::NextLineEnd(size_t from) {
   for (;;) {
-    while (endNext_ < endCount_ && ends_[endNext_] < from) ++endNext_;
-    if (endNext_ < endCount_) return ends_[endNext_];
+    while (endNext_ < endCount_ && EndAt(endNext_) < from) ++endNext_;
+    if (endNext_ < endCount_) return EndAt(endNext_);
     if (listEnd_ >= end_) return end_;
     ListLineEnds(std::max(from, listEnd_));
   }

@@ -18,6 +18,11 @@
 
 namespace librix {
 
+namespace line_reader_detail {
+// The flag of a listed line end that is a CR with an LF after it.
+inline constexpr uint32_t kPairBit = uint32_t{1} << 31;
+}  // namespace line_reader_detail
+
 class LineReader {
  public:
   static constexpr size_t kBufferBytes = 256 * 1024;
@@ -72,11 +77,11 @@ class LineReader {
   // that end is in the buffer: then whether the end is CR LF is known.
   bool TakeBufferedLine(std::string_view& line) {
     if (endNext_ >= endCount_) return false;
-    const size_t stop = ends_[endNext_];
+    const uint32_t listed = ends_[endNext_];
+    const size_t stop = listed & ~line_reader_detail::kPairBit;
     if (stop < begin_ || stop + 1 >= end_) return false;
-    const char* data = buffer_.data();
-    line = std::string_view(data + begin_, stop - begin_);
-    const size_t endBytes = data[stop] == '\r' && data[stop + 1] == '\n' ? 2 : 1;
+    line = std::string_view(buffer_.data() + begin_, stop - begin_);
+    const size_t endBytes = 1 + (listed >> 31);
     lineEndBytes_ = static_cast<int>(endBytes);
     begin_ = stop + endBytes;
     scanned_ = stop;
@@ -94,6 +99,8 @@ class LineReader {
   void ListLineEnds(size_t from);
   // A refill moves the bytes: the list no longer holds.
   void ForgetLineEnds() { endCount_ = endNext_ = listEnd_ = 0; }
+  // The position of listed line end k, without its pair flag.
+  size_t EndAt(size_t k) const { return ends_[k] & ~line_reader_detail::kPairBit; }
 
   Platform& platform_;
   size_t capacity_;
@@ -108,6 +115,8 @@ class LineReader {
   int lineEndBytes_ = 2;
   // The positions of the CRs and LFs of the buffer up to listEnd_ (from where
   // the list was last made), in order; ends_[endNext_] is the next one unused.
+  // A CR that an LF follows carries kPairBit, so that cutting the line reads
+  // no byte of the buffer.
   // Catalog lines are short, so finding them in bulk saves a search a line.
   static constexpr size_t kListBytes = 4096;
   std::vector<uint32_t> ends_;

@@ -244,7 +244,9 @@ double ReadFileAlone(const fs::path& file) {
 double FlushedWriteAlone(const fs::path& dir, const std::string& bytes) {
   Platform platform(dir.string());
   const Clock::time_point start = Clock::now();
-  if (platform.ReplaceFile("FLOOR.INX", bytes) != dos::kOk) throw std::runtime_error("cannot write");
+  if (platform.ReplaceFile("FLOOR.INX", bytes) != dos::kOk) {
+    throw std::runtime_error("cannot write FLOOR.INX");
+  }
   const double t = Seconds(start, Clock::now());
   fs::remove(dir / "FLOOR.INX");
   return t;
@@ -387,7 +389,8 @@ class ControlClient {
     for (;;) {
       const std::string got = Line();
       if (!inside) {
-        inside = got.rfind("%begin", 0) == 0 && got.size() >= 2 && got.substr(got.size() - 2) == " 1";
+        inside =
+            got.rfind("%begin", 0) == 0 && got.size() >= 2 && got.substr(got.size() - 2) == " 1";
       } else if (got.rfind("%end", 0) == 0 || got.rfind("%error", 0) == 0) {
         return out;
       } else {
@@ -399,7 +402,9 @@ class ControlClient {
   // Waits until the pane has new output (a notification arrives) or
   // `millis` have passed, and forgets the notifications.
   void AwaitOutput(int millis) {
-    struct pollfd fd {from_, POLLIN, 0};
+    pollfd fd{};
+    fd.fd = from_;
+    fd.events = POLLIN;
     if (buffer_.empty() && ::poll(&fd, 1, millis) > 0) {
       char chunk[4096];
       const ssize_t got = ::read(from_, chunk, sizeof chunk);
@@ -448,7 +453,8 @@ std::optional<double> TmuxSearch(const fs::path& dir, const fs::path& binary) {
   // The pane is looked at whenever librix has written to it, and at least
   // every 2 ms; looking more often would keep the tmux server from its pane.
   while (Seconds(start, Clock::now()) < 60) {
-    if (control.Run("capture-pane -p -S 24 -E 24").find("  Search done ... ") != std::string::npos) {
+    if (control.Run("capture-pane -p -S 24 -E 24").find("  Search done ... ") !=
+        std::string::npos) {
       return Seconds(start, Clock::now());
     }
     control.AwaitOutput(2);
@@ -675,10 +681,10 @@ int Main(int argc, char** argv) {
   std::printf("    (sequential search, 30,000 entries %s: %s)\n", Mb(tenBytes).c_str(),
               Ms(Median(seqTenT)).c_str());
   const double readFloorM = Median(readFloorT), writeFloorM = Median(writeFloorT);
-  std::printf("    (the file operations alone: reading the 32,765-entry index file %s, %.3f of the\n"
-              "     sequential search; writing, flushing and renaming the 32,766-entry one %s, %.2f)\n",
-              Ms(readFloorM).c_str(), readFloorM / seqMidM, Ms(writeFloorM).c_str(),
-              writeFloorM / seqMidM);
+  std::printf(
+      "    (the file operations alone: reading the 32,765-entry index file %s, %.3f of the\n"
+      "     sequential search; writing, flushing and renaming the 32,766-entry one %s, %.2f)\n",
+      Ms(readFloorM).c_str(), readFloorM / seqMidM, Ms(writeFloorM).c_str(), writeFloorM / seqMidM);
 
   const long rssTen = SearchRss(self, seqTen);
   const long rssBig = SearchRss(self, seqBig);

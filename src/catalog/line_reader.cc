@@ -77,7 +77,8 @@ inline uint64_t PairedCrs(uint64_t crs, uint64_t lfs, bool lfAfter) {
   size_t count = 0;
   auto entry = [&](uint64_t m) {
     const unsigned bit = static_cast<unsigned>(std::countr_zero(m));
-    return static_cast<uint32_t>(at + bit) | (static_cast<uint32_t>((pairs >> (bit & 63)) & 1u) << 31);
+    const auto paired = static_cast<uint32_t>((pairs >> (bit & 63)) & 1u);
+    return static_cast<uint32_t>(at + bit) | paired * kPairBit;
   };
   for (size_t j = 0; j < 4; ++j) {
     count += mask != 0;
@@ -93,12 +94,15 @@ inline uint64_t PairedCrs(uint64_t crs, uint64_t lfs, bool lfAfter) {
 
 // Whether the byte after a block that ends at `next` is an LF (false when it
 // is not in the buffer yet: such a CR ends the buffer and is not cut inline).
-inline bool LfAt(const char* data, size_t next, size_t bytes) { return next < bytes && data[next] == '\n'; }
+inline bool LfAt(const char* data, size_t next, size_t bytes) {
+  return next < bytes && data[next] == '\n';
+}
 
 // The line ends of the whole 64-byte blocks from `at` while 64 bytes are
 // left before `stop`, into `ends` (room for 3 more than there are); `bytes`
 // are in the buffer. `at` and `cr` move on; the count is returned.
-size_t ListBlocks(const char* data, size_t& at, size_t stop, size_t bytes, bool& cr, uint32_t* ends) {
+size_t ListBlocks(const char* data, size_t& at, size_t stop, size_t bytes, bool& cr,
+                  uint32_t* ends) {
   size_t n = 0;
   for (; stop - at >= 64; at += 64) {
     uint64_t crs = 0;

@@ -74,14 +74,14 @@ class LineReader {
 
  private:
   // The next line, if it ends at the next listed line end and the byte after
-  // that end is in the buffer: then whether the end is CR LF is known.
+  // that end is in the buffer: then the list's flag says whether it is CR LF.
   bool TakeBufferedLine(std::string_view& line) {
     if (endNext_ >= endCount_) return false;
     const uint32_t listed = ends_[endNext_];
     const size_t stop = listed & ~line_reader_detail::kPairBit;
     if (stop < begin_ || stop + 1 >= end_) return false;
     line = std::string_view(buffer_.data() + begin_, stop - begin_);
-    const size_t endBytes = 1 + (listed >> 31);
+    const size_t endBytes = (listed & line_reader_detail::kPairBit) != 0 ? 2 : 1;
     lineEndBytes_ = static_cast<int>(endBytes);
     begin_ = stop + endBytes;
     scanned_ = stop;

@@ -61,7 +61,9 @@ class QueryOwner {
   bool RejectedEarly(const CatalogScan& scan) const {
     for (const SearchSpec& spec : criteria_) {
       const int deciding = DecidingSlot(spec.SearchField);
-      if (deciding != 0 && scan.slot == deciding + 1 && !EntryMatches(spec, scan.record)) return true;
+      if (deciding != 0 && scan.slot == deciding + 1 && !EntryMatches(spec, scan.record)) {
+        return true;
+      }
     }
     return false;
   }

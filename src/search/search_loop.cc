@@ -40,9 +40,8 @@ struct SequentialPass {
   KeyCode passedKey = keys::None;
   // The scan's next slot once the deciding line is stored (0: never); a
   // rejected entry's later lines are not needed.
-  int decidedAtSlot = DecidingSlot(ctx.search.SearchField) == 0
-                          ? 0
-                          : DecidingSlot(ctx.search.SearchField) + 1;
+  int decidedAtSlot =
+      DecidingSlot(ctx.search.SearchField) == 0 ? 0 : DecidingSlot(ctx.search.SearchField) + 1;
 
   bool BeforeLine(CatalogScan& scan) {
     // Only Esc counts; any other key typed during the scan is lost. The

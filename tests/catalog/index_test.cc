@@ -669,13 +669,14 @@ TEST(IndexedSearchTest, KeywordSearchShowsEveryEntryWhoseFieldHoldsTheText) {
       if (fields[i].find(text) != std::string::npos) expected.push_back("[7" + Right(i, 4) + ",1]");
     }
     for (const bool fromFile : {false, true}) {
-      const std::string how = text + (fromFile ? ", index read from its file" : ", after the build");
+      const std::string how =
+          text + (fromFile ? ", index read from its file" : ", after the build");
       Flow f;
       WriteCatalog(f, catalog);
       if (fromFile) f.dir.Write("A.INX", inx);
       f.term.RecordScreens(true);
       f.term.Press(kChooseA);
-      if (!fromFile) f.term.Press('x');  // the build's pause
+      if (!fromFile) f.term.Press('x');         // the build's pause
       f.term.Press({keys::Down, keys::Enter});  // Keyword
       f.term.Type(text);
       f.term.Press(keys::Enter);

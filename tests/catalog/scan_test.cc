@@ -227,7 +227,8 @@ TEST(ScanTest, SkippingTheRestOfAnEntryCountsAsStoringIt) {
   for (int e = 0; e < 40; ++e) {
     crlf += "[7000" + std::to_string(e) + ",1]    Lib: " + std::to_string(e % 18) + "\r\n";
     for (int k = 0; k < e % 17; ++k) {
-      crlf += k % 3 == 0 ? "" : (k % 3 == 1 ? "x [not a header]" : "  text " + std::string(k * 7, 'y'));
+      crlf +=
+          k % 3 == 0 ? "" : (k % 3 == 1 ? "x [not a header]" : "  text " + std::string(k * 7, 'y'));
       crlf += "\r\n";
     }
     if (e == 20) crlf += std::string(300, 'L') + "\r\n";
@@ -248,7 +249,8 @@ TEST(ScanTest, SkippingTheRestOfAnEntryCountsAsStoringIt) {
       {"mixed", mixed + "\x1A junk after"},
   };
   for (const auto& [name, bytes] : files) {
-    for (size_t buffer : {size_t{32}, size_t{61}, size_t{100}, size_t{256}, LineReader::kBufferBytes}) {
+    for (size_t buffer :
+         {size_t{32}, size_t{61}, size_t{100}, size_t{256}, LineReader::kBufferBytes}) {
       const SkipRun stored = RunSkipping(bytes, buffer, 0);
       ASSERT_GT(stored.ends.size(), 30u) << name;
       for (const auto& [skipAfter, skipUntil] :

@@ -424,6 +424,11 @@ class ControlClient {
         buffer_.erase(0, end + 1);
         return line;
       }
+      // A tmux that answers otherwise than expected ends the run, not hangs it.
+      pollfd fd{};
+      fd.fd = from_;
+      fd.events = POLLIN;
+      if (::poll(&fd, 1, 10000) <= 0) throw std::runtime_error("tmux -C: no answer in 10 s");
       char chunk[4096];
       const ssize_t got = ::read(from_, chunk, sizeof chunk);
       if (got <= 0) throw std::runtime_error("tmux -C ended");

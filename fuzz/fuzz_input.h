@@ -36,13 +36,6 @@ void KeepPrinterAway();
 // Aborts the run (a crash for the fuzzer) when `ok` is false.
 void Require(bool ok, const char* what);
 
-// A catalog of one entry, for the targets whose input is another file.
-inline const std::string kOneEntryCatalog =
-    "[70000,1001]    Lib:  1\r\n"
-    "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91\r\n"
-    "\r\n"
-    "  Title   : AUTOSIG Version 6.8b: CIS communications program\r\n";
-
 }  // namespace librix::fuzz
 
 namespace librix::fuzz {

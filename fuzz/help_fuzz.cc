@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::FuzzInput input = fuzz::SplitInput(
       data, size, {keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Esc, keys::Enter});
   test::Flow f;
-  f.dir.Write("A.CAT", fuzz::kOneEntryCatalog);
+  f.dir.Write("A.CAT", test::OneEntryCatalog());
   f.dir.Write("LIBRIX.HLP", input.file);
   // Main menu: Down, Enter is Instructions.
   f.term.Press({keys::Down, keys::Enter});

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::FuzzInput input =
       fuzz::SplitInput(data, size, {keys::Right, keys::Enter, keys::Down, keys::Enter});
   test::Flow f;
-  f.dir.Write("A.CAT", fuzz::kOneEntryCatalog);
+  f.dir.Write("A.CAT", test::OneEntryCatalog());
   f.dir.Write("LIBRIX.CNF", input.file);
   // Main menu: Down, Down, Enter is Change Rates.
   f.term.Press({keys::Down, keys::Down, keys::Enter});

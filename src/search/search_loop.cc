@@ -38,10 +38,9 @@ struct SequentialPass {
   // A key that HandleBrowseKey has let pass once changes nothing on any
   // later line either: it is looked at again only once LastKey differs.
   KeyCode passedKey = keys::None;
-  // The scan's next slot once the deciding line is stored (0: never); a
+  // The slot whose line decides the test (0: none); once it is stored, a
   // rejected entry's later lines are not needed.
-  int decidedAtSlot =
-      DecidingSlot(ctx.search.SearchField) == 0 ? 0 : DecidingSlot(ctx.search.SearchField) + 1;
+  const int decidingSlot = DecidingSlot(ctx.search.SearchField);
 
   bool BeforeLine(CatalogScan& scan) {
     // Only Esc counts; any other key typed during the scan is lost. The
@@ -60,7 +59,8 @@ struct SequentialPass {
     if (ctx.LastKey == passedKey && !visit.StopSearch) {
       // The key does not change before the entry ends (it changes only at a
       // shown entry), so the end-of-entry test will answer the same.
-      if (scan.slot == decidedAtSlot && scan.entryNumber >= 1 && RejectedUndecorated(ctx, scan)) {
+      if (decidingSlot != 0 && scan.slot == decidingSlot + 1 && scan.entryNumber >= 1 &&
+          RejectedUndecorated(ctx, scan)) {
         scan.skipUntilSlot = CatalogScan::kNextEntry;
       }
       return true;

@@ -15,12 +15,7 @@ namespace {
 
 using test::Flow;
 
-const std::string kEntry = test::CrLf({
-    "[70000,1001]    Lib:  1",
-    "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91",
-    "",
-    "  Title   : AUTOSIG Version 6.8b: CIS communications program",
-});
+const std::string kEntry = test::OneEntryCatalog();
 
 const char* const kBuiltIn[22] = {
     " ",

@@ -17,12 +17,7 @@ using test::DefaultRecord;
 using test::Flow;
 using test::RecordOf;
 
-const std::string kEntry = test::CrLf({
-    "[70000,1001]    Lib:  1",
-    "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91",
-    "",
-    "  Title   : AUTOSIG Version 6.8b: CIS communications program",
-});
+const std::string kEntry = test::OneEntryCatalog();
 
 // Menu keys from the bar on Done to each item.
 const std::initializer_list<KeyCode> kToDefault = {keys::Down};

@@ -18,12 +18,7 @@ using test::Flow;
 using test::FromHex;
 using test::RecordOf;
 
-const std::string kEntry = test::CrLf({
-    "[70000,1001]    Lib:  1",
-    "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91",
-    "",
-    "  Title   : AUTOSIG Version 6.8b: CIS communications program",
-});
+const std::string kEntry = test::OneEntryCatalog();
 
 std::string DefaultFile() {
   std::string bytes;

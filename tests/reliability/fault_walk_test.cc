@@ -20,6 +20,8 @@ namespace librix {
 namespace {
 
 using test::Flow;
+using test::ShowedAnyReport;
+using test::ShowedMessage;
 
 struct Operation {
   std::string what;
@@ -208,22 +210,6 @@ struct WalkFlow : Flow {
   std::vector<Operation> ops;
   size_t scriptLength = 0;
 };
-
-// Whether some screen shown at a key wait had `text` as its message line.
-bool ShowedMessage(const Flow& f, const std::string& text) {
-  const std::string line = MessageLine(text);
-  for (const Grid& g : f.term.ScreensAtKeys()) {
-    if (g.RowBytes(25).substr(0, line.size()) == line) return true;
-  }
-  return false;
-}
-
-bool ShowedAnyReport(const Flow& f) {
-  for (const Grid& g : f.term.ScreensAtKeys()) {
-    if (g.RowBytes(25).find(" [Program Loc ") != std::string::npos) return true;
-  }
-  return false;
-}
 
 struct Files {
   std::string config, indexA, indexB;

@@ -18,26 +18,13 @@ namespace librix {
 namespace {
 
 using test::Flow;
+using test::ShowedAnyReport;
+using test::ShowedMessage;
 
 const std::string kCatalog = test::TwoEntryCatalog();
 
 const std::string kOldConfig(120, 'C');  // contents are not checked on loading
 const char* const kReportFiles[] = {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"};
-
-bool ShowedMessage(const Flow& f, const std::string& text) {
-  const std::string line = MessageLine(text);
-  for (const Grid& g : f.term.ScreensAtKeys()) {
-    if (g.RowBytes(25).substr(0, line.size()) == line) return true;
-  }
-  return false;
-}
-
-bool ShowedAnyReport(const Flow& f) {
-  for (const Grid& g : f.term.ScreensAtKeys()) {
-    if (g.RowBytes(25).find(" [Program Loc ") != std::string::npos) return true;
-  }
-  return false;
-}
 
 bool HasTemporaryFiles(const test::TempDir& dir) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "screen/cp437.h"
+#include "shell/messages.h"
 #include "shell/startup.h"
 
 namespace librix::test {
@@ -74,6 +75,15 @@ std::string CrLf(std::initializer_list<std::string_view> lines) {
   return out;
 }
 
+std::string OneEntryCatalog() {
+  return CrLf({
+      "[70000,1001]    Lib:  1",
+      "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91",
+      "",
+      "  Title   : AUTOSIG Version 6.8b: CIS communications program",
+  });
+}
+
 std::string TwoEntryCatalog() {
   return CrLf({
       "Library catalog",
@@ -125,6 +135,21 @@ void Flow::Run() {
 
 std::string Flow::Text(int r, int col, int len) const {
   return Cp437ToUtf8Glyphs(screen.grid().RowBytes(r).substr(col - 1, len));
+}
+
+bool ShowedMessage(const Flow& f, const std::string& text) {
+  const std::string line = MessageLine(text);
+  for (const Grid& g : f.term.ScreensAtKeys()) {
+    if (g.RowBytes(25).substr(0, line.size()) == line) return true;
+  }
+  return false;
+}
+
+bool ShowedAnyReport(const Flow& f) {
+  for (const Grid& g : f.term.ScreensAtKeys()) {
+    if (g.RowBytes(25).find(" [Program Loc ") != std::string::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace librix::test

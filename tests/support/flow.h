@@ -39,6 +39,10 @@ class TempDir {
 // Lines joined with CR LF, each line ended by CR LF.
 std::string CrLf(std::initializer_list<std::string_view> lines);
 
+// A catalog of one entry (library 1, AUTOSIG, no keywords line), each line
+// ended by CR LF.
+std::string OneEntryCatalog();
+
 // A small catalog of two entries, in libraries 1 and 12, with the keywords
 // "ATO AUTOSIG MODEM" and "ZMODEM", each line ended by CR LF.
 std::string TwoEntryCatalog();
@@ -75,5 +79,10 @@ class Flow {
   std::string Text(int r, int col, int len) const;
   Attr AttrAt(int r, int col) const { return screen.grid().At(r, col).attr; }
 };
+
+// Whether some screen recorded at a key wait had `text` as its message line.
+bool ShowedMessage(const Flow& f, const std::string& text);
+// Whether some screen recorded at a key wait showed an error report.
+bool ShowedAnyReport(const Flow& f);
 
 }  // namespace librix::test

@@ -10,7 +10,7 @@
 #include "catalog/line_reader.h"
 #include "catalog/numbers.h"
 #include "catalog/scan.h"
-#include "screen/cp437.h"
+#include "platform/cp437.h"
 #include "shell/context.h"
 #include "shell/messages.h"
 

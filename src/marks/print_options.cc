@@ -5,7 +5,7 @@
 #include "marks/marks.h"
 #include "marks/report.h"
 #include "platform/printer.h"
-#include "screen/cp437.h"
+#include "platform/cp437.h"
 #include "screen/menu.h"
 #include "shell/messages.h"
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "screen/cp437.h"
+#include "platform/cp437.h"
 
 namespace librix {
 namespace {

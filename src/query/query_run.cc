@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 #include "query/formatters.h"
 #include "query/query_scan.h"
-#include "screen/cp437.h"
+#include "platform/cp437.h"
 #include "shell/startup.h"
 
 namespace librix {

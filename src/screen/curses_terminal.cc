@@ -16,7 +16,7 @@
 #include <cwchar>
 
 #include "platform/signals.h"
-#include "screen/cp437.h"
+#include "platform/cp437.h"
 
 namespace librix {
 namespace {

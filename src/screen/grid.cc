@@ -1,6 +1,6 @@
 #include "screen/grid.h"
 
-#include "screen/cp437.h"
+#include "platform/cp437.h"
 
 namespace librix {
 

@@ -6,7 +6,7 @@
 #include "catalog/numbers.h"
 #include "help/instructions.h"
 #include "marks/marks.h"
-#include "screen/cp437.h"
+#include "platform/cp437.h"
 #include "shell/messages.h"
 
 namespace librix {

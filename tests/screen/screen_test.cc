@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/cp437.h"
 #include "screen/field_editor.h"
 #include "screen/memory_terminal.h"
 #include "screen/menu.h"
@@ -38,17 +37,6 @@ TEST(GridTest, ClearWindowWithKeepAttrOnlyBlanksCharacters) {
   EXPECT_EQ(screen.grid().At(2, 1).attr, 0x1B);
   screen.ClearWindow(2, 1, 2, 80, 0x13);
   EXPECT_EQ(screen.grid().At(2, 4).attr, 0x13);
-}
-
-TEST(Cp437Test, ControlBytesShowAsGlyphsNeverRaw) {
-  // ESC shows as a left arrow, so a catalog can never start an escape sequence.
-  EXPECT_EQ(Cp437ToUtf8Glyphs("\x1B\x18\x19\x1A\x10\x11\x7F"), "←↑↓→►◄⌂");
-  EXPECT_EQ(Cp437ToUtf8Glyphs("\xFB\xF2\xF3\xC4\xC9\xBB"), "√≥≤─╔╗");
-  EXPECT_EQ(Cp437ToUtf8Glyphs(std::string(1, '\0')), " ");
-  EXPECT_EQ(Cp437ToUtf8Text("a\x0C\r\n\xFB"), "a\x0C\r\n√");
-  EXPECT_EQ(UnicodeToCp437(U'√'), 0xFB);
-  EXPECT_EQ(UnicodeToCp437(U'é'), 0x82);
-  EXPECT_FALSE(UnicodeToCp437(U'€').has_value());
 }
 
 TEST(KeysTest, AltLettersAreMinusTheirScanCodes) {

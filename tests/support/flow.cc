@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "screen/cp437.h"
+#include "platform/cp437.h"
 #include "shell/messages.h"
 #include "shell/startup.h"
 

@@ -1,4 +1,4 @@
-#include "screen/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
 

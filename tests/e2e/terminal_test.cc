@@ -55,7 +55,6 @@ class TerminalTest : public ::testing::Test {
 
 TEST_F(TerminalTest, MainMenuThenEscLeavesTheLastScreen) {
   TmuxSession s(dir);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
   std::string rule = "   ";
   for (int i = 0; i < 74; ++i) rule += "\u2500";
   const std::vector<std::string> head = {
@@ -68,25 +67,17 @@ TEST_F(TerminalTest, MainMenuThenEscLeavesTheLastScreen) {
       "                  Select Catalog using   \u2191\u2193\u2190\u2192   then [ENTER]",
       rule,
   };
-  std::vector<std::string> expected = head;
-  for (const char* line :
-       {"", "                               Exit        UTILS",
-        "                           Instructions", "                           Change Rates",
-        "                             ........", "                             IBMCOM"}) {
-    expected.push_back(line);
-  }
-  expected.resize(25);
-  EXPECT_EQ(s.Screen(), expected) << s.ScreenText();
+  std::vector<std::string> expected = test::MainMenuScreen({"IBMCOM", "UTILS"});
+  ASSERT_EQ(std::vector<std::string>(expected.begin(), expected.begin() + 8), head);
+  ASSERT_TRUE(s.WaitForScreen(expected)) << s.ScreenText();
   EXPECT_EQ(s.PaneFormat("#{alternate_on}"), "0");
 
   s.SendKeys({"Escape"});
-  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
   EXPECT_EQ(s.WaitForExit(), 0);
   // The last screen stays as the program left it.
   expected = head;
   expected.push_back("    " + std::string(kNothingSaved));
-  expected.resize(25);
-  EXPECT_EQ(s.Screen(), expected) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForScreen(expected)) << s.ScreenText();
   EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x}"), "0 1 23 0")
       << "normal screen, cursor shown on the line of row 24";
   EXPECT_EQ(dir.Read("LIBRIX.CNF").size(), 120u);

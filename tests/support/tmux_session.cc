@@ -13,7 +13,7 @@
 namespace librix::test {
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(5);
+constexpr auto kPatience = std::chrono::seconds(kPatienceSeconds);
 constexpr auto kPollStep = std::chrono::milliseconds(20);
 
 std::string Quote(const std::string& text) {
@@ -60,6 +60,51 @@ bool PollUntil(const std::function<bool()>& ready) {
 int g_sessions = 0;  // makes socket names unique within one test process
 
 }  // namespace
+
+std::vector<std::string> Normalised(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    const size_t end = line.find_last_not_of(' ');
+    line.resize(end == std::string::npos ? 0 : end + 1);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+std::vector<std::string> MainMenuScreen(const std::vector<std::string>& catalogs) {
+  std::string rule = "   ";
+  for (int i = 0; i < 74; ++i) rule += "\u2500";
+  std::vector<std::string> lines = {
+      "                                LIBRIX v 1.11",
+      "             [F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program",
+      "",
+      "    The first three options perform the function that their names indicate.",
+      "    Change Rates allows you to change rates for estimating download cost.",
+      "",
+      "                  Select Catalog using   \u2191\u2193\u2190\u2192   then [ENTER]",
+      rule,
+      "",
+  };
+  std::vector<std::string> items = {"    Exit    ", "Instructions", "Change Rates", "  ........  "};
+  for (const std::string& name : catalogs) {
+    // The mark is one cell but three bytes of UTF-8.
+    const bool visited = name.rfind("\u221a ", 0) == 0;
+    std::string item = visited ? name : "  " + name;
+    const size_t cells = visited ? item.size() - 2 : item.size();
+    if (cells < 12) item += std::string(12 - cells, ' ');
+    items.push_back(item);
+  }
+  const size_t n = catalogs.size();
+  const int left = n >= 14 ? 7 : n >= 9 ? 14 : n >= 4 ? 21 : 28;
+  for (int row = 0; row < 5; ++row) {
+    std::string line(static_cast<size_t>(left - 1), ' ');
+    for (size_t item = static_cast<size_t>(row); item < items.size(); item += 5) {
+      line += items[item];
+      line += "  ";
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
@@ -123,6 +168,11 @@ bool TmuxSession::WaitForText(const std::string& text) {
     }
     return false;
   });
+}
+
+bool TmuxSession::WaitForScreen(const std::vector<std::string>& expected) {
+  const std::vector<std::string> wanted = Normalised(expected);
+  return PollUntil([&] { return Normalised(Screen()) == wanted; });
 }
 
 bool TmuxSession::WaitUntil(const std::function<bool()>& ready) { return PollUntil(ready); }

@@ -16,6 +16,14 @@ namespace librix::test {
 // True when a tmux binary can be started.
 bool TmuxAvailable();
 
+// How long every wait of a session lasts before it gives up: long enough for
+// a loaded machine; a passing wait ends as soon as its screen shows.
+constexpr int kPatienceSeconds = 30;
+
+// `lines` without trailing blanks, and without the blank lines at the end:
+// the form in which WaitForScreen compares a pane.
+std::vector<std::string> Normalised(std::vector<std::string> lines);
+
 struct SessionOptions {
   int width = 80;
   int height = 25;
@@ -45,11 +53,19 @@ class TmuxSession {
   std::vector<std::string> ScreenWithEscapes();
   std::string ScreenText();  // Screen() joined by '\n', for failure messages
 
-  // Waits up to five seconds, looking every 20 ms, until `ready` holds.
+  // Waits until the pane shows exactly `expected`: line i is expected[i]
+  // (trailing blanks do not count) and every line after the last one given
+  // is blank. The program draws a whole screen before it waits for a key (and
+  // discards the keys typed before that), so a test that has waited for the
+  // whole screen a key leads to can send the next key or check the files.
+  // False after the patience (ScreenText() then shows what was there).
+  bool WaitForScreen(const std::vector<std::string>& expected);
+  // Waits until `ready` holds, looking every 20 ms, for at most the patience.
   bool WaitUntil(const std::function<bool()>& ready);
-  // Waits up to five seconds until some line of the pane contains `text`.
+  // Waits until some line of the pane contains `text`. Only for screens that
+  // are still changing (a scan running); before a key, wait for the screen.
   bool WaitForText(const std::string& text);
-  // Waits up to five seconds for the program to end; its exit status.
+  // Waits for the program to end; its exit status.
   std::optional<int> WaitForExit();
   // The program's process id (it is started with exec, so this is librix itself).
   int ProgramPid();
@@ -63,6 +79,11 @@ class TmuxSession {
   std::string socket_;
   TempDir control_;  // the start script, the pid, the status and stderr of the program
 };
+
+// The main menu as the pane shows it, for WaitForScreen: the title, the head
+// and the menu of `catalogs` (base names in menu order; a visited one
+// starts with "\u221a ").
+std::vector<std::string> MainMenuScreen(const std::vector<std::string>& catalogs);
 
 // The text of one line of ScreenWithEscapes() whose cells have background
 // colour `bg` (0-7 as in SGR 40-47; 8-15 for 100-107).

@@ -15,8 +15,9 @@
 #include <cstring>
 #include <cwchar>
 
-#include "platform/signals.h"
 #include "platform/cp437.h"
+#include "platform/signals.h"
+#include "screen/escape_keys.h"
 
 namespace librix {
 namespace {
@@ -97,43 +98,62 @@ constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_
                                                 COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                 COLOR_YELLOW, COLOR_WHITE};
 
-// The curses codes of the extended keys (the keypad's own Home, PgUp, End and
-// PgDn, and the Find and Select keys of VT220 keyboards, included).
+// The curses codes of the extended keys that terminals send as something
+// other than ESC [ or ESC O (those are decoded in escape_keys.cc).
 struct KeyMapping {
   int curses;
-  KeyCode key;
+  NamedKey key;
 };
-constexpr std::array<KeyMapping, 28> kExtendedKeys = {{
-    {KEY_F(1), keys::F1},     {KEY_F(2), keys::F2},
-    {KEY_F(3), keys::F3},     {KEY_F(4), keys::F4},
-    {KEY_F(5), keys::F5},     {KEY_F(6), keys::F6},
-    {KEY_F(7), keys::F7},     {KEY_F(8), keys::F8},
-    {KEY_F(9), keys::F9},     {KEY_F(10), keys::F10},
-    {KEY_HOME, keys::Home},   {KEY_A1, keys::Home},
-    {KEY_FIND, keys::Home},   {KEY_UP, keys::Up},
-    {KEY_PPAGE, keys::PgUp},  {KEY_A3, keys::PgUp},
-    {KEY_LEFT, keys::Left},   {KEY_RIGHT, keys::Right},
-    {KEY_END, keys::End},     {KEY_C1, keys::End},
-    {KEY_SELECT, keys::End},  {KEY_DOWN, keys::Down},
-    {KEY_NPAGE, keys::PgDn},  {KEY_C3, keys::PgDn},
-    {KEY_IC, keys::Ins},      {KEY_DC, keys::Del},
-    {KEY_ENTER, keys::Enter}, {KEY_BACKSPACE, keys::Backspace},
+constexpr std::array<KeyMapping, 27> kNamedKeys = {{
+    {KEY_HOME, NamedKey::kHome},   {KEY_A1, NamedKey::kHome},    {KEY_FIND, NamedKey::kHome},
+    {KEY_SHOME, NamedKey::kHome},  {KEY_UP, NamedKey::kUp},      {KEY_SR, NamedKey::kUp},
+    {KEY_PPAGE, NamedKey::kPgUp},  {KEY_A3, NamedKey::kPgUp},    {KEY_SPREVIOUS, NamedKey::kPgUp},
+    {KEY_LEFT, NamedKey::kLeft},   {KEY_SLEFT, NamedKey::kLeft}, {KEY_B2, NamedKey::kCentre},
+    {KEY_RIGHT, NamedKey::kRight}, {KEY_SRIGHT, NamedKey::kRight}, {KEY_END, NamedKey::kEnd},
+    {KEY_C1, NamedKey::kEnd},      {KEY_SELECT, NamedKey::kEnd}, {KEY_SEND, NamedKey::kEnd},
+    {KEY_DOWN, NamedKey::kDown},   {KEY_SF, NamedKey::kDown},    {KEY_NPAGE, NamedKey::kPgDn},
+    {KEY_C3, NamedKey::kPgDn},     {KEY_SNEXT, NamedKey::kPgDn}, {KEY_IC, NamedKey::kIns},
+    {KEY_SIC, NamedKey::kIns},     {KEY_DC, NamedKey::kDel},     {KEY_SDC, NamedKey::kDel},
 }};
 
-// Sequences that terminals send for these keys although their terminfo entry
-// says otherwise (a TERM that does not match the terminal, inside tmux or
-// screen, is common). Added only where the entry has no meaning for them.
-struct KeySequence {
-  const char* sequence;
-  int curses;
-};
-constexpr std::array<KeySequence, 20> kFallbackSequences = {{
-    {"\x1b[1~", KEY_HOME},  {"\x1b[7~", KEY_HOME},  {"\x1b[H", KEY_HOME},   {"\x1bOH", KEY_HOME},
-    {"\x1b[4~", KEY_END},   {"\x1b[8~", KEY_END},   {"\x1b[F", KEY_END},    {"\x1bOF", KEY_END},
-    {"\x1b[11~", KEY_F(1)}, {"\x1b[12~", KEY_F(2)}, {"\x1b[13~", KEY_F(3)}, {"\x1b[14~", KEY_F(4)},
-    {"\x1bOP", KEY_F(1)},   {"\x1bOQ", KEY_F(2)},   {"\x1bOR", KEY_F(3)},   {"\x1bOS", KEY_F(4)},
-    {"\x1b[[A", KEY_F(1)},  {"\x1b[[B", KEY_F(2)},  {"\x1b[[C", KEY_F(3)},  {"\x1b[[D", KEY_F(4)},
-}};
+// A key that curses decoded from the terminfo entry.
+KeyCode CursesKey(unsigned code) {
+  if (code == KEY_ENTER) return keys::Enter;
+  if (code == KEY_BACKSPACE) return keys::Backspace;
+  if (code == KEY_BTAB) return keys::ShiftTab;
+  // F13 and on are the function keys with modifiers, twelve to a modifier:
+  // Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+  if (code >= static_cast<unsigned>(KEY_F(1)) && code <= static_cast<unsigned>(KEY_F(63))) {
+    const int n = static_cast<int>(code) - KEY_F(1);
+    const int group = n / 12;
+    Modifiers mods;
+    mods.shift = group == 1 || group == 3 || group == 5;
+    mods.ctrl = group == 2 || group == 3;
+    mods.alt = group >= 4;
+    return PcKeyCode(static_cast<NamedKey>(n % 12), mods);
+  }
+  for (const KeyMapping& mapping : kNamedKeys) {
+    if (static_cast<unsigned>(mapping.curses) == code) return PcKeyCode(mapping.key, {});
+  }
+  return keys::None;
+}
+
+// Takes every ESC [ and ESC O sequence out of curses' key table, so that
+// they reach DecodeEscape: the terminfo entry may lack them (keypad Enter
+// under TERM=tmux-256color) or give them other meanings (the application
+// keypad's digits as the keypad's corner keys).
+void LeaveEscapeSequencesToUs() {
+  constexpr int kLastKeyCode = KEY_MAX + 1024;  // the terminfo's own extended keys come after KEY_MAX
+  for (int code = KEY_MIN; code <= kLastKeyCode; ++code) {
+    for (int n = 0;;) {
+      char* bound = keybound(code, n);
+      if (bound == nullptr) break;
+      const bool ours = bound[0] == '\x1b' && (bound[1] == '[' || bound[1] == 'O');
+      if (!ours || define_key(bound, 0) != OK) ++n;
+      std::free(bound);
+    }
+  }
+}
 
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -155,10 +175,23 @@ CursesTerminal::CursesTerminal() {
     throw TerminalUnavailable("standard input and output must be a terminal");
   }
   tcgetattr(STDIN_FILENO, &g_fatal.modes);
+  const char* term = std::getenv("TERM");
+  const std::string termName = term != nullptr ? term : "";
+  // A terminal that cannot put the cursor on a given cell cannot show the
+  // grid at all (TERM=dumb): refused before anything is written to it.
+  int setupError = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &setupError) != OK) {
+    throw TerminalUnavailable("cannot drive the terminal type \"" + termName + "\"");
+  }
+  const char* addressing = tigetstr("cup");
+  const bool addressable = addressing != nullptr && addressing != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!addressable) {
+    throw TerminalUnavailable("cannot use the terminal type \"" + termName +
+                              "\": it cannot move the cursor");
+  }
   if (newterm(nullptr, stdout, stdin) == nullptr) {
-    const char* term = std::getenv("TERM");
-    throw TerminalUnavailable(std::string("cannot drive the terminal type \"") +
-                              (term != nullptr ? term : "") + "\"");
+    throw TerminalUnavailable("cannot drive the terminal type \"" + termName + "\"");
   }
   active_ = true;
   // Raw keys: Ctrl-C comes as a key and is turned into the SIGINT path here,
@@ -169,9 +202,7 @@ CursesTerminal::CursesTerminal() {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   set_escdelay(kEscDelayMillis);
-  for (const KeySequence& fallback : kFallbackSequences) {
-    if (key_defined(fallback.sequence) == 0) define_key(fallback.sequence, fallback.curses);
-  }
+  LeaveEscapeSequencesToUs();
 
   // Leave the alternate screen at once and never enter it again, so that the
   // last screen stays in the terminal when the program ends.
@@ -303,10 +334,7 @@ KeyCode CursesTerminal::Translate(int status, unsigned ch) {
       Sync();
       return keys::None;
     }
-    for (const KeyMapping& mapping : kExtendedKeys) {
-      if (static_cast<unsigned>(mapping.curses) == ch) return mapping.key;
-    }
-    return keys::None;
+    return CursesKey(ch);
   }
   switch (ch) {
     case 3:
@@ -318,32 +346,35 @@ KeyCode CursesTerminal::Translate(int status, unsigned ch) {
     case 8:
     case 127:
       return keys::Backspace;
-    case 27: {
-      // Esc alone, or Esc with a letter right behind it: Alt and the letter.
-      wtimeout(stdscr, 0);
-      wint_t next = 0;
-      const int got = wget_wch(stdscr, &next);
-      if (got == OK && next < 128 && AltLetter(static_cast<char>(next)) != keys::None) {
-        return AltLetter(static_cast<char>(next));
-      }
-      if (got == OK && (next == '[' || next == 'O')) {
-        // The rest of a key sequence that the terminal description lacks:
-        // dropped, so that an unknown key never acts as Esc and letters.
-        for (int i = 0; i < 16; ++i) {
-          if (wget_wch(stdscr, &next) != OK || (next >= 0x40 && next <= 0x7E)) break;
-        }
-        return keys::None;
-      }
-      if (got == OK) unget_wch(static_cast<wchar_t>(next));
-      if (got == KEY_CODE_YES) ungetch(static_cast<int>(next));
-      return keys::Esc;
-    }
+    case 27:
+      return ReadEscape();
     default:
       break;
   }
   if (ch < 32) return static_cast<KeyCode>(ch);
   const std::optional<uint8_t> byte = UnicodeToCp437(static_cast<char32_t>(ch));
   return byte ? static_cast<KeyCode>(*byte) : keys::None;
+}
+
+KeyCode CursesTerminal::ReadEscape() {
+  // A key curses decoded (a resize, say) ends the sequence; it is read again
+  // after the characters that were read too far.
+  std::optional<wint_t> cursesKey;
+  const EscapeKey decoded = DecodeEscape([&]() -> std::optional<char32_t> {
+    if (cursesKey) return std::nullopt;
+    wtimeout(stdscr, kEscDelayMillis);
+    wint_t next = 0;
+    const int got = wget_wch(stdscr, &next);
+    if (got == OK) return static_cast<char32_t>(next);
+    if (got == KEY_CODE_YES) cursesKey = next;
+    return std::nullopt;
+  });
+  // Pushed back last first: they come out in the order they came in.
+  if (cursesKey) ungetch(static_cast<int>(*cursesKey));
+  for (auto it = decoded.unread.rbegin(); it != decoded.unread.rend(); ++it) {
+    unget_wch(static_cast<wchar_t>(*it));
+  }
+  return decoded.key;
 }
 
 KeyCode CursesTerminal::NextKey(int waitMillis) {

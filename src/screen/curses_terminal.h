@@ -11,8 +11,9 @@
 
 namespace librix {
 
-// Thrown by the constructor when the terminal cannot be driven at all
-// (no terminal on standard input and output, or an unknown TERM).
+// Thrown by the constructor when the terminal cannot be driven at all (no
+// terminal on standard input and output, an unknown TERM, or a terminal type
+// without cursor addressing).
 struct TerminalUnavailable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -47,6 +48,8 @@ class CursesTerminal : public Terminal {
   // One key from curses, waiting up to `waitMillis` (0: not at all).
   KeyCode NextKey(int waitMillis);
   KeyCode Translate(int status, unsigned ch);
+  // The key that an ESC from the terminal starts.
+  KeyCode ReadEscape();
   bool LargeEnough() const;
   // Brings the terminal in line with wanted_: the enlarge request when the
   // terminal is too small, otherwise every cell that differs from shown_.

@@ -125,6 +125,56 @@ TEST_F(TerminalTest, KeySequencesOutsideTheTerminfoEntry) {
   EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
 }
 
+// Keypad keys, Alt with a digit and the PC's other extended keys, as tmux
+// sends them under the terminal types it is run with: ESC O and ESC [
+// sequences are the keys they stand for even where the terminfo entry lacks
+// them, and ESC with a character is Alt with that key.
+TEST(TerminalKeysTest, KeypadAltAndExtendedKeysUnderEveryTerminalType) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* term : {"tmux-256color", "tmux", "screen", "screen-256color", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    TempDir work;
+    work.Write("A.CAT", test::TwoEntryCatalog());
+    test::WriteTooLargeIndex(work, "A.CAT");  // searched line by line, no index build
+    SessionOptions options;
+    options.term = term;
+    TmuxSession s(work, options);
+    test::MirroredRun run(s, work);
+    ASSERT_TRUE(run.Start()) << s.ScreenText();
+    // On a menu, each runs the item under the bar: the instructions, not the
+    // end of the run.
+    struct Extended {
+      const char* name;
+      KeyCode key;
+    };
+    for (const Extended key : {Extended{"M-1", -120}, Extended{"M-0", -129}, Extended{"F11", keys::F11},
+                               Extended{"F12", keys::F12}, Extended{"BTab", keys::ShiftTab},
+                               Extended{"M-;", -39}, Extended{"C-Left", -115},
+                               Extended{"S-F1", -84}}) {
+      SCOPED_TRACE(key.name);
+      ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+      ASSERT_TRUE(run.Press(key.name, key.key)) << s.ScreenText();
+      EXPECT_NE(s.ScreenText().find("- To Quit"), std::string::npos) << s.ScreenText();
+      ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
+    }
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("KPEnter", keys::Enter)) << s.ScreenText();
+    EXPECT_NE(s.ScreenText().find("SEARCH OPTIONS"), std::string::npos) << s.ScreenText();
+    // The search for library 12, typed on the keypad; in the field, Alt+1
+    // and F11 do nothing and keypad Enter ends it.
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("KPEnter", keys::Enter)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("KP1", '1')) << s.ScreenText();
+    ASSERT_TRUE(run.Press("M-1", -120)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("F11", keys::F11)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("KP2", '2')) << s.ScreenText();
+    ASSERT_TRUE(run.Press("KPEnter", keys::Enter)) << s.ScreenText();
+    EXPECT_NE(s.ScreenText().find("ZMOD30.EXE"), std::string::npos) << s.ScreenText();
+    s.SendKeys({"F9"});
+    EXPECT_EQ(s.WaitForExit(), 0) << s.ScreenText();
+  }
+}
+
 TEST_F(TerminalTest, FileBytesNeverReachTheTerminalRaw) {
   // An ESC with a clear-screen sequence and bytes that are no UTF-8 in a name:
   // what CP437 cannot show of a name becomes "?".
@@ -169,6 +219,25 @@ TEST_F(TerminalTest, NoColorShowsNoColours) {
       << s.ScreenWithEscapes()[9];
   s.SendKeys({"Escape"});
   EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, TerminalTypesThatCannotShowTheScreenAreRefused) {
+  struct Case {
+    const char* term;
+    const char* message;
+  };
+  for (const Case c : {Case{"dumb", "librix: cannot use the terminal type \"dumb\": it cannot move the cursor\n"},
+                       Case{"no-such-terminal",
+                            "librix: cannot drive the terminal type \"no-such-terminal\"\n"}}) {
+    SCOPED_TRACE(c.term);
+    SessionOptions options;
+    options.term = c.term;
+    TmuxSession s(dir, options);
+    EXPECT_EQ(s.WaitForExit(), 1);
+    EXPECT_EQ(s.StandardError(), c.message);
+    EXPECT_TRUE(s.WaitForScreen({})) << "nothing written to the terminal:\n" << s.ScreenText();
+    EXPECT_FALSE(dir.Exists("LIBRIX.CNF"));
+  }
 }
 
 TEST_F(TerminalTest, SmallTerminalAsksToBeEnlarged) {

@@ -45,6 +45,19 @@ TEST(KeysTest, AltLettersAreMinusTheirScanCodes) {
   EXPECT_EQ(AltLetter('1'), 0);
 }
 
+TEST(KeysTest, PcCodesOfModifiedKeys) {
+  EXPECT_EQ(PcKeyCode(NamedKey::kF1, {}), keys::F1);
+  EXPECT_EQ(PcKeyCode(NamedKey::kF12, {}), keys::F12);
+  EXPECT_EQ(PcKeyCode(NamedKey::kF10, Modifiers{.shift = true}), -93);
+  EXPECT_EQ(PcKeyCode(NamedKey::kF3, Modifiers{.shift = true, .alt = true, .ctrl = true}), -106);
+  EXPECT_EQ(PcKeyCode(NamedKey::kHome, Modifiers{.ctrl = true}), -119);
+  EXPECT_EQ(PcKeyCode(NamedKey::kDel, Modifiers{.alt = true}), -163);
+  EXPECT_EQ(PcKeyCode(NamedKey::kDown, Modifiers{.shift = true}), keys::Down);
+  EXPECT_EQ(PcKeyCode(NamedKey::kCentre, Modifiers{.alt = true}), -76);
+  EXPECT_EQ(PcKeyCode(NamedKey::kTab, {}), keys::Tab);
+  EXPECT_EQ(PcKeyCode(NamedKey::kTab, Modifiers{.shift = true}), keys::ShiftTab);
+}
+
 TEST(ScreenTest, WaitKeyDiscardsTypeAheadButPollKeySeesIt) {
   MemoryTerminal term;
   Screen screen(term);
@@ -104,6 +117,9 @@ TEST_F(MenuTest, ArrowsMoveTheBarAsTheSelectorSays) {
       {4, keys::Down, 5, MenuStep::kRedraw},   {6, keys::Up, 5, MenuStep::kRedraw},
       {5, keys::F1, 5, MenuStep::kDone},       {5, 'Q', 5, MenuStep::kDone},
       {5, keys::Home, 5, MenuStep::kDone},     {5, keys::Esc, 5, MenuStep::kDone},
+      {5, AltKey('1'), 5, MenuStep::kDone},    {5, keys::F11, 5, MenuStep::kDone},
+      {5, keys::F12, 5, MenuStep::kDone},      {5, keys::ShiftTab, 5, MenuStep::kDone},
+      {5, keys::AltOther, 5, MenuStep::kDone},
   };
   for (const Case& c : cases) {
     MenuState state{c.start, 1};
@@ -164,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"EscAtOnce", "abc", {keys::Esc}, "abc", 10},
         FieldCase{"ExtendedKeysIgnored", "abc",
                   {keys::Up, keys::Down, keys::Home, keys::F1, 'Z', keys::Enter}, "Zbc", 11},
+        FieldCase{"AltAndPcOnlyKeysIgnored", "abc",
+                  {AltKey('1'), keys::F11, keys::F12, keys::ShiftTab, keys::AltOther, 'Z', keys::Enter},
+                  "Zbc", 11},
         FieldCase{"RightStopsAtLast", "abc", {keys::Right, keys::Right, keys::Right, '!', keys::Enter},
                   "ab!", 12},
         FieldCase{"TabIsStored", "ab", {keys::Tab, keys::Enter}, "\tb", 11}),

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -68,6 +69,47 @@ std::vector<std::string> Normalised(std::vector<std::string> lines) {
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
+}
+
+std::vector<std::string> ScreenOf(const Grid& grid) {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= kScreenRows; ++row) lines.push_back(grid.RowText(row));
+  return Normalised(lines);
+}
+
+MirroredRun::MirroredRun(TmuxSession& session, const TempDir& work) : session_(session) {
+  for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
+    const std::string name = entry.path().filename().string();
+    files_.emplace_back(name, work.Read(name));
+  }
+}
+
+std::vector<std::string> MirroredRun::Expected() const {
+  Flow f;
+  f.platform.clockOverride.reset();
+  f.platform.memoryOverride.reset();
+  f.platform.diskOverride.reset();
+  for (const auto& [name, bytes] : files_) f.dir.Write(name, bytes);
+  for (KeyCode key : keys_) f.term.Press(key);
+  f.Run();
+  return ScreenOf(f.grid());
+}
+
+bool MirroredRun::Start() { return session_.WaitForScreen(Expected()); }
+
+bool MirroredRun::Press(const std::string& tmuxKey, KeyCode key) {
+  keys_.push_back(key);
+  session_.SendKeys({tmuxKey});
+  return session_.WaitForScreen(Expected());
+}
+
+bool MirroredRun::Type(const std::string& text) {
+  for (char c : text) {
+    keys_.push_back(static_cast<KeyCode>(static_cast<uint8_t>(c)));
+    session_.SendText(std::string(1, c));
+    if (!session_.WaitForScreen(Expected())) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> MainMenuScreen(const std::vector<std::string>& catalogs) {

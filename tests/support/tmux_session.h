@@ -80,6 +80,35 @@ class TmuxSession {
   TempDir control_;  // the start script, the pid, the status and stderr of the program
 };
 
+// The rows of a grid as the pane shows them (UTF-8), for WaitForScreen: an
+// in-memory run (test::Flow) of the same keys on the same files gives the
+// screen that the real binary must show.
+std::vector<std::string> ScreenOf(const Grid& grid);
+
+// A session and in-memory runs of the same files side by side: each key goes
+// to the real binary, and the test waits until the pane shows what an
+// in-memory run (test::Flow, real clock, real free memory and disk) shows
+// after the same keys.
+class MirroredRun {
+ public:
+  // Takes a copy of the files in `work` as they are before the session starts.
+  MirroredRun(TmuxSession& session, const TempDir& work);
+  // Waits for the first screen.
+  bool Start();
+  // Sends `tmuxKey` (a send-keys name) to the session, `key` to the in-memory
+  // runs, and waits for the screen.
+  bool Press(const std::string& tmuxKey, KeyCode key);
+  // Each character typed as a key of its own, each screen waited for.
+  bool Type(const std::string& text);
+  // The screen the in-memory run shows after the keys so far.
+  std::vector<std::string> Expected() const;
+
+ private:
+  TmuxSession& session_;
+  std::vector<std::pair<std::string, std::string>> files_;
+  std::vector<KeyCode> keys_;
+};
+
 // The main menu as the pane shows it, for WaitForScreen: the title, the head
 // and the menu of `catalogs` (base names in menu order; a visited one
 // starts with "\u221a ").

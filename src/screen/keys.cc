@@ -14,19 +14,16 @@ constexpr std::array<int16_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35,
 // The scan code of the US-layout key that types each printable ASCII
 // character from the blank on (the shifted character on the same key as the
 // plain one: "!" is the key of "1"); letters come from kLetterScan.
+// clang-format off
 constexpr std::array<int16_t, 95> kPrintableScan = {
-    57,  120, 40,  122, 123, 124, 126, 40,  128, 129, 127, 131, 51, 130, 52,
-    53,  //  !"#$%&'()*+,-./
-    129, 120, 121, 122, 123, 124, 125, 126, 127, 128, 39,  39,  51, 131, 52,
-    53,  // 0-9:;<=>?
-    121, 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,  0,   0,
-    0,  // @A-O
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   26,  43, 27,  125,
-    130,  // P-Z[\]^_
-    41,  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,  0,   0,
-    0,                                                                        // `a-o
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   26,  43, 27,  41,  // p-z{|}~
+    57,  120, 40,  122, 123, 124, 126, 40,  128, 129, 127, 131, 51,  130, 52,  53,   //  !"#$%&'()*+,-./
+    129, 120, 121, 122, 123, 124, 125, 126, 127, 128, 39,  39,  51,  131, 52,  53,   // 0-9:;<=>?
+    121, 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,    // @A-O
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   26,  43,  27,  125, 130,  // P-Z[\]^_
+    41,  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,    // `a-o
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   26,  43,  27,  41,         // p-z{|}~
 };
+// clang-format on
 
 // Scan codes of a key plain and with Shift, Ctrl and Alt (0: the PC has none).
 struct PcCodes {

@@ -52,32 +52,13 @@ KeyCode AltLetter(char letter);
 KeyCode AltKey(char32_t ch);
 
 // The keys of a PC keyboard that send extended codes, as terminals name them.
+// clang-format off
 enum class NamedKey {
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-  kHome,
-  kUp,
-  kPgUp,
-  kLeft,
-  kCentre,
-  kRight,
-  kEnd,
-  kDown,
-  kPgDn,
-  kIns,
-  kDel,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kHome, kUp, kPgUp, kLeft, kCentre, kRight, kEnd, kDown, kPgDn, kIns, kDel,
   kTab,
 };
+// clang-format on
 
 // The modifier keys held with a key.
 struct Modifiers {

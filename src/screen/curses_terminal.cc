@@ -26,6 +26,11 @@ constexpr int kReadWaitMillis = 100;
 constexpr int kEscDelayMillis = 25;
 constexpr int kEmptyWaitsOfAGoneTerminal = 200;
 
+// xterm's window operations: keep the window title on the terminal's title
+// stack, and take it back from there; then OSC 2, which sets the title.
+constexpr const char* kPushTitle = "\x1b[22;2t";
+constexpr const char* kPopTitle = "\x1b[23;2t";
+
 // The signals that kill the program; the terminal is restored before it dies.
 constexpr std::array<int, 6> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
@@ -69,17 +74,25 @@ extern "C" void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-void ArmFatalRestore() {
+// What the handler writes: attributes off, the cursor shown on terminal
+// line `line`, keypad off, and the window title of before when the program
+// had pushed it away. Rebuilt when the layout changes.
+void SetFatalRestoreText(int line, bool popTitle) {
+  g_fatal.armed = 0;
   g_fatal.length = 0;
   AddCapability(exit_attribute_mode);
   AddCapability(cursor_normal);
   AddCapability(keypad_local);
-  if (cursor_address != nullptr) {
-    const int row = LINES >= kScreenRows ? kScreenRows - 2 : LINES - 1;
-    AddCapability(tiparm(cursor_address, row < 0 ? 0 : row, 0));
-  }
+  if (cursor_address != nullptr) AddCapability(tiparm(cursor_address, line < 0 ? 0 : line, 0));
   AppendToRestore('\r');
   AppendToRestore('\n');
+  if (popTitle) {
+    for (const char* c = kPopTitle; *c != '\0'; ++c) AppendToRestore(*c);
+  }
+  g_fatal.armed = 1;
+}
+
+void ArmFatalRestore() {
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
@@ -220,12 +233,64 @@ CursesTerminal::CursesTerminal() {
     colour_ = true;
     sixteen_ = COLORS >= 16;
   }
+  // The compact layout's title goes into the window title where the entry
+  // says the terminal has a title (status) line or takes xterm's title
+  // sequences, and in every xterm-like terminal.
+  titleLine_ = has_status_line || tigetflag("XT") > 0 || termName.rfind("xterm", 0) == 0;
   ArmFatalRestore();
+  UpdateFatalRestore();
 }
 
 CursesTerminal::~CursesTerminal() { Restore(); }
 
-bool CursesTerminal::LargeEnough() const { return LINES >= kScreenRows && COLS >= kScreenCols; }
+Layout CursesTerminal::CurrentLayout() const { return LayoutFor(COLS, LINES); }
+
+void CursesTerminal::UpdateFatalRestore() {
+  const Layout layout = CurrentLayout();
+  const int line = layout == Layout::kTooSmall ? LINES - 1 : LineOfRow(kScreenRows - 1, layout);
+  SetFatalRestoreText(line, titlePushed_);
+}
+
+void CursesTerminal::WriteRaw(const std::string& bytes) {
+  // Behind whatever curses has sent, never in the middle of it.
+  std::fflush(stdout);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void CursesTerminal::UpdateWindowTitle(Layout layout) {
+  if (layout == Layout::kCompact && titleLine_) {
+    const std::string title = TitleOf(wanted_);
+    if (title.empty() || title == titleShown_) return;
+    std::string out;
+    if (!titlePushed_) out += kPushTitle;
+    out += "\x1b]2;";
+    // As the cells show it; nothing of it may end the sequence early.
+    std::string text = utf8_ ? Cp437ToUtf8Glyphs(title) : std::string();
+    if (!utf8_) {
+      for (char c : title) text += Cp437ToAscii(static_cast<uint8_t>(c));
+    }
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    out += text + "\x07";
+    WriteRaw(out);
+    titleShown_ = title;
+    if (!titlePushed_) {
+      titlePushed_ = true;
+      UpdateFatalRestore();
+    }
+  } else if (titlePushed_) {
+    WriteRaw(kPopTitle);
+    titlePushed_ = false;
+    titleShown_.clear();
+    UpdateFatalRestore();
+  }
+}
 
 int CursesTerminal::PairFor(int fg, int bg) {
   const int index = fg + 16 * bg;
@@ -238,7 +303,7 @@ int CursesTerminal::PairFor(int fg, int bg) {
   return pairs_[index];
 }
 
-void CursesTerminal::DrawCell(int row, int col, const Cell& cell) {
+void CursesTerminal::DrawCell(int line, int col, const Cell& cell) {
   int fg = cell.attr & 0x0F;
   const int bg = (cell.attr >> 4) & 0x07;
   attr_t attrs = A_NORMAL;
@@ -263,19 +328,23 @@ void CursesTerminal::DrawCell(int row, int col, const Cell& cell) {
     if (wcwidth(text[0]) != 1) text[0] = static_cast<wchar_t>(Cp437ToAscii(cell.ch));
     cchar_t wide{};
     setcchar(&wide, text.data(), attrs, static_cast<short>(pair), nullptr);
-    mvadd_wch(row - 1, col - 1, &wide);
+    mvadd_wch(line, col, &wide);
   } else {
     const chtype ch = static_cast<unsigned char>(Cp437ToAscii(cell.ch));
-    mvaddch(row - 1, col - 1, ch | attrs | COLOR_PAIR(pair));
+    mvaddch(line, col, ch | attrs | COLOR_PAIR(pair));
   }
 }
 
 void CursesTerminal::Sync() {
   if (!active_) return;
-  if (!LargeEnough()) {
+  const Layout layout = CurrentLayout();
+  if (layout != fatalLayout_) {
+    fatalLayout_ = layout;
+    UpdateFatalRestore();
+  }
+  if (layout == Layout::kTooSmall) {
     if (!requestShown_) {
-      const std::string request = "Please enlarge the terminal to 80 x 25 (now " +
-                                  std::to_string(COLS) + " x " + std::to_string(LINES) + ").";
+      const std::string request = EnlargeRequest(COLS, LINES);
       erase();
       attrset(A_NORMAL);
       mvaddnstr(0, 0, request.c_str(), COLS);
@@ -285,23 +354,29 @@ void CursesTerminal::Sync() {
       requestShown_ = true;
       shown_.reset();
     }
+    UpdateWindowTitle(layout);
     return;
   }
   bool changed = false;
-  if (requestShown_ || !shown_) {
+  if (requestShown_ || !shown_ || layout != shownLayout_) {
     erase();
     requestShown_ = false;
+    shown_.reset();
     changed = true;
   }
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) {
-      const Cell& cell = wanted_.At(r, c);
-      if (shown_ && shown_->At(r, c) == cell) continue;
-      DrawCell(r, c, cell);
+  std::vector<ViewLine> view = ViewOf(wanted_, layout);
+  for (size_t line = 0; line < view.size(); ++line) {
+    for (size_t col = 0; col < view[line].size(); ++col) {
+      const Cell& cell = view[line][col];
+      if (shown_ && (*shown_)[line][col] == cell) continue;
+      DrawCell(static_cast<int>(line), static_cast<int>(col), cell);
       changed = true;
     }
   }
-  if (changed) shown_ = wanted_;
+  if (changed) {
+    shown_ = std::move(view);
+    shownLayout_ = layout;
+  }
   const int visibility = wantedCursor_.visible ? 1 : 0;
   if (visibility != cursorVisibility_) {
     curs_set(visibility);
@@ -311,12 +386,13 @@ void CursesTerminal::Sync() {
   int y = 0;
   int x = 0;
   getyx(stdscr, y, x);
-  const int row = std::clamp(wantedCursor_.row, 1, kScreenRows) - 1;
+  const int line = LineOfRow(std::clamp(wantedCursor_.row, 1, kScreenRows), layout);
   const int col = std::clamp(wantedCursor_.col, 1, kScreenCols) - 1;
-  if (changed || y != row || x != col) {
-    move(row, col);
+  if (changed || y != line || x != col) {
+    move(line, col);
     refresh();
   }
+  UpdateWindowTitle(layout);
 }
 
 void CursesTerminal::Present(const Grid& grid, const CursorState& cursor) {
@@ -395,9 +471,12 @@ KeyCode CursesTerminal::NextKey(int waitMillis) {
     return keys::None;
   }
   emptyWaits_ = 0;
+  // Keys typed while the screen cannot be shown would act unseen. The size
+  // is the one the key came in at: reading the rest of a sequence may take
+  // in a resize that came behind it.
+  const bool shown = CurrentLayout() != Layout::kTooSmall;
   const KeyCode key = Translate(status, static_cast<unsigned>(ch));
-  // Keys typed while the screen cannot be shown would act unseen.
-  return LargeEnough() ? key : keys::None;
+  return shown ? key : keys::None;
 }
 
 KeyCode CursesTerminal::ReadKey() { return NextKey(kReadWaitMillis); }
@@ -426,13 +505,18 @@ void CursesTerminal::Finish(const Grid& grid, const CursorState& cursor) {
 
 void CursesTerminal::Restore() {
   if (!active_) return;
-  const bool gridShown = LargeEnough() && !requestShown_;
+  const Layout layout = CurrentLayout();
+  const bool gridShown = layout != Layout::kTooSmall && !requestShown_;
   curs_set(1);
   endwin();
+  if (titlePushed_) {
+    std::fputs(kPopTitle, stdout);
+    titlePushed_ = false;
+  }
   // endwin leaves the cursor on the terminal's last line; the next prompt
   // belongs on the line of row 24, below the last screen.
   if (gridShown && cursor_address != nullptr) {
-    tputs(tiparm(cursor_address, kScreenRows - 2, 0), 1, PutToStdout);
+    tputs(tiparm(cursor_address, LineOfRow(kScreenRows - 1, layout), 0), 1, PutToStdout);
   } else {
     std::putchar('\n');
   }

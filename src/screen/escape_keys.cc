@@ -141,26 +141,19 @@ Parameters ParseParameters(const std::u32string& text) {
 
 EscapeKey Key(KeyCode key) { return EscapeKey{key, {}}; }
 
-// ESC and `introducer` ("[" or "O") with no sequence behind them: Alt with
-// that key, or after a second ESC, Esc and then Alt with it.
-EscapeKey AltIntroducer(char32_t introducer, bool escFirst, std::u32string rest) {
-  if (!escFirst) return EscapeKey{AltKey(introducer), std::move(rest)};
-  return EscapeKey{keys::Esc, std::u32string{27, introducer} + rest};
-}
-
-// ESC [ has been read; `alt`: behind another ESC, which adds Alt to the key.
-EscapeKey DecodeCsi(const Next& next, bool alt) {
+// ESC [ has been read.
+EscapeKey DecodeCsi(const Next& next) {
   const std::optional<char32_t> first = next();
-  if (!first) return AltIntroducer('[', alt, {});
+  if (!first) return Key(AltKey('['));
   // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
   if (*first == '[') {
     const std::optional<char32_t> letter = next();
     if (letter && *letter >= 'A' && *letter <= 'E') {
-      return Key(PcKeyCode(static_cast<NamedKey>(*letter - 'A'), Modifiers{.alt = alt}));
+      return Key(PcKeyCode(static_cast<NamedKey>(*letter - 'A'), {}));
     }
     return Key(keys::None);
   }
-  if (*first < 0x20 || *first > 0x7E) return AltIntroducer('[', alt, {*first});
+  if (*first < 0x20 || *first > 0x7E) return EscapeKey{AltKey('['), {*first}};
 
   // Read to the final character, so that no part of a sequence is taken
   // for typed characters, however strange the sequence.
@@ -192,8 +185,7 @@ EscapeKey DecodeCsi(const Next& next, bool alt) {
   }
   const Parameters p = ParseParameters(params);
   if (p.privateMarker || intermediate) return Key(keys::None);
-  Modifiers mods = FromParameter(p.At(1, 1));
-  mods.alt = mods.alt || alt;
+  const Modifiers mods = FromParameter(p.At(1, 1));
 
   if (const std::optional<NamedKey> key = LetterKey(final)) {
     // A number other than 1 before the modifier makes it another report
@@ -201,9 +193,9 @@ EscapeKey DecodeCsi(const Next& next, bool alt) {
     if (p.At(0, 1) > 1) return Key(keys::None);
     return Key(PcKeyCode(*key, mods));
   }
-  if (final == 'Z') return Key(PcKeyCode(NamedKey::kTab, Modifiers{.shift = true, .alt = alt}));
+  if (final == 'Z') return Key(PcKeyCode(NamedKey::kTab, Modifiers{.shift = true}));
   if (const std::optional<NamedKey> key = RxvtArrow(final)) {
-    return Key(PcKeyCode(*key, Modifiers{.shift = true, .alt = alt}));
+    return Key(PcKeyCode(*key, Modifiers{.shift = true}));
   }
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     const int n = p.At(0, 0);
@@ -247,11 +239,11 @@ std::optional<char> KeypadCharacter(char32_t final) {
   }
 }
 
-// ESC O has been read; `alt` as for DecodeCsi.
-EscapeKey DecodeSs3(const Next& next, bool alt) {
+// ESC O has been read.
+EscapeKey DecodeSs3(const Next& next) {
   std::optional<char32_t> c = next();
-  if (!c) return AltIntroducer('O', alt, {});
-  if (*c < 0x20 || *c > 0x7E) return AltIntroducer('O', alt, {*c});
+  if (!c) return Key(AltKey('O'));
+  if (*c < 0x20 || *c > 0x7E) return EscapeKey{AltKey('O'), {*c}};
   // Some terminals put a modifier between ESC O and the letter (ESC O 5 P).
   std::u32string params;
   while (c && ((*c >= '0' && *c <= '9') || *c == ';')) {
@@ -261,8 +253,7 @@ EscapeKey DecodeSs3(const Next& next, bool alt) {
   if (!c || params.size() >= kLongestSequence) return Key(keys::None);
   const char32_t final = *c;
   const Parameters p = ParseParameters(params);
-  Modifiers mods = FromParameter(p.values.empty() ? 1 : p.values.back());
-  mods.alt = mods.alt || alt;
+  const Modifiers mods = FromParameter(p.values.empty() ? 1 : p.values.back());
   // The keypad's Enter, Tab and characters; held modifiers other than Alt
   // change nothing there.
   if (final == 'M') return Key(CharacterKey('\r', Modifiers{.alt = mods.alt}));
@@ -282,17 +273,12 @@ EscapeKey DecodeSs3(const Next& next, bool alt) {
 EscapeKey DecodeEscape(const Next& next) {
   const std::optional<char32_t> c = next();
   if (!c) return Key(keys::Esc);
-  if (*c == '[') return DecodeCsi(next, false);
-  if (*c == 'O') return DecodeSs3(next, false);
-  if (*c == 27) {
-    // ESC ESC and a sequence: some terminals (rxvt) send Alt with a cursor
-    // or function key so. ESC ESC with anything else is Esc pressed twice.
-    const std::optional<char32_t> introducer = next();
-    if (!introducer) return EscapeKey{keys::Esc, {27}};
-    if (*introducer == '[') return DecodeCsi(next, true);
-    if (*introducer == 'O') return DecodeSs3(next, true);
-    return EscapeKey{keys::Esc, {27, *introducer}};
-  }
+  if (*c == '[') return DecodeCsi(next);
+  if (*c == 'O') return DecodeSs3(next);
+  // Esc pressed twice, or Esc and a key typed ahead: never one key, although
+  // rxvt sends Alt with a cursor key so (ESC ESC [ A); a typed-ahead Esc and
+  // arrow would act as Alt and the arrow.
+  if (*c == 27) return EscapeKey{keys::Esc, {27}};
   return Key(AltKey(*c));
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/cp437.h"
 #include "support/flow.h"
 #include "support/tmux_session.h"
 
@@ -85,21 +86,28 @@ TEST_F(TerminalTest, MainMenuThenEscLeavesTheLastScreen) {
 }
 
 TEST_F(TerminalTest, ArrowsAndFunctionKeysMoveTheBar) {
+  // Each key, then the whole screen it leads to: the text, and the bar.
   TmuxSession s(dir);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  test::MirroredRun run(s, dir);
+  auto press = [&](const char* name, KeyCode key, const std::string& bar) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(run.Press(name, key)) << s.ScreenText();
+    EXPECT_TRUE(WaitForBar(s, bar)) << Bar(s);
+  };
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
   EXPECT_TRUE(WaitForBar(s, "10:    Exit"));
-  s.SendKeys({"Down"});
-  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
-  s.SendKeys({"Up", "Right"});  // the second column holds the second catalog
-  EXPECT_TRUE(WaitForBar(s, "10:  UTILS")) << Bar(s);
-  s.SendKeys({"Left", "Down"});
-  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
-  s.SendKeys({"F8"});  // the menu again, the bar back on Exit
-  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
-  s.SendKeys({"Down", "Down", "Down", "Enter"});  // the separator: only a repaint
-  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
-  s.SendKeys({"F9"});
-  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
+  press("Down", keys::Down, "11:Instructions");
+  press("Up", keys::Up, "10:    Exit");
+  press("Right", keys::Right, "10:  UTILS");  // the second column holds the second catalog
+  press("Left", keys::Left, "10:    Exit");
+  press("Down", keys::Down, "11:Instructions");
+  press("F8", keys::F8, "10:    Exit");  // the menu again, the bar back on Exit
+  press("Down", keys::Down, "11:Instructions");
+  press("Down", keys::Down, "12:Change Rates");
+  press("Down", keys::Down, "13:  ........");
+  press("Enter", keys::Enter, "10:    Exit");  // the separator: only a repaint
+  ASSERT_TRUE(run.Press("F9", keys::F9)) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find(kNothingSaved), std::string::npos) << s.ScreenText();
   EXPECT_EQ(s.WaitForExit(), 0);
 }
 
@@ -107,22 +115,30 @@ TEST_F(TerminalTest, KeySequencesOutsideTheTerminfoEntry) {
   // tmux sends ESC [ 1 ~ for Home, which xterm-256color describes otherwise;
   // a sequence nobody knows must not act as Esc followed by letters.
   TmuxSession s(dir);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
-  s.SendKeys({"Down"});
+  test::MirroredRun run(s, dir);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
   EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
-  s.SendText("\x1b[99~");
-  s.SendKeys({"Down"});
+  s.SendText("\x1b[99~");  // no key: the screen stays
+  ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
   EXPECT_TRUE(WaitForBar(s, "12:Change Rates")) << Bar(s);
-  s.SendKeys({"Up", "Home"});  // runs the item under the bar: the instructions
-  ASSERT_TRUE(s.WaitForText("- To Quit")) << s.ScreenText();
-  s.SendKeys({"Escape"});
+  ASSERT_TRUE(run.Press("Up", keys::Up)) << s.ScreenText();
+  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
+  // Home runs the item under the bar: the instructions.
+  ASSERT_TRUE(run.Press("Home", keys::Home)) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("- To Quit"), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
   EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
-  s.SendKeys({"Right", "End"});  // End runs UTILS: its first visit builds the index
-  ASSERT_TRUE(s.WaitForText("Creating Index File For UTILS.CAT")) << s.ScreenText();
-  s.SendKeys({"Enter"});
-  ASSERT_TRUE(s.WaitForText("SEARCH OPTIONS")) << s.ScreenText();
-  s.SendKeys({"Escape"});  // leaves the visit: the main menu, bar on Exit
+  ASSERT_TRUE(run.Press("Right", keys::Right)) << s.ScreenText();
+  EXPECT_TRUE(WaitForBar(s, "10:  UTILS")) << Bar(s);
+  // End runs UTILS: its first visit builds the index.
+  ASSERT_TRUE(run.Press("End", keys::End)) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("Creating Index File For UTILS.CAT"), std::string::npos);
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("SEARCH OPTIONS"), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();  // the main menu, bar on Exit
   EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
+  EXPECT_EQ(test::Normalised(s.Screen()), test::MainMenuScreen({"IBMCOM", "\u221a UTILS"}));
 }
 
 // Keypad keys, Alt with a digit and the PC's other extended keys, as tmux
@@ -175,13 +191,49 @@ TEST(TerminalKeysTest, KeypadAltAndExtendedKeysUnderEveryTerminalType) {
   }
 }
 
+// An 80 x 24 terminal (most terminal windows open so): rows 2 to 25 of the
+// same screens, the title in the window title while it lasts, the counters
+// of a scan on the first line; 25 rows show the whole grid again.
+TEST(CompactLayoutEndToEndTest, EightyByTwentyFour) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  work.Write("A.CAT", test::TwoEntryCatalog());
+  SessionOptions options;
+  options.height = 24;
+  TmuxSession s(work, options);
+  test::MirroredRun run(s, work);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  std::vector<std::string> menu = test::MainMenuScreen({"A"});
+  menu.erase(menu.begin());
+  EXPECT_EQ(test::Normalised(s.Screen()), menu);
+  const std::string ownTitle = s.PaneFormat("#{host}");
+  EXPECT_EQ(s.PaneFormat("#{pane_title}"), "LIBRIX v 1.11");
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();  // the index build
+  EXPECT_EQ(s.Screen()[0],
+            " Lib:   12   Item    2                                              Rec      17");
+  EXPECT_EQ(s.Screen()[8], "                       Creating Index File For A.CAT");
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();  // SEARCH OPTIONS
+  ASSERT_TRUE(run.Resize(80, 25)) << s.ScreenText();
+  EXPECT_EQ(s.Screen()[0], "                                LIBRIX v 1.11");
+  EXPECT_EQ(s.PaneFormat("#{pane_title}"), ownTitle);
+  ASSERT_TRUE(run.Resize(80, 24)) << s.ScreenText();
+  EXPECT_EQ(s.PaneFormat("#{pane_title}"), "LIBRIX v 1.11");
+  ASSERT_TRUE(run.Press("F9", keys::F9)) << s.ScreenText();  // the end: the last screen stays
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_EQ(s.PaneFormat("#{pane_title} #{cursor_flag} #{cursor_y}"), ownTitle + " 1 22")
+      << "the title of before back, the cursor on the line of row 24";
+  EXPECT_EQ(s.StandardError(), "");
+}
+
 TEST_F(TerminalTest, FileBytesNeverReachTheTerminalRaw) {
   // An ESC with a clear-screen sequence and bytes that are no UTF-8 in a name:
   // what CP437 cannot show of a name becomes "?".
   dir.Write("A\x1b[2J\x1b[HZ.CAT", "x\r\n");
   dir.Write("\x82T\xC9.CAT", "x\r\n");
   TmuxSession s(dir);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  test::MirroredRun run(s, dir);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
   const std::vector<std::string> screen = s.Screen();
   EXPECT_NE(screen[13].find("A?[2J?[HZ"), std::string::npos) << s.ScreenText();
   EXPECT_NE(screen[9].find("IBMCOM"), std::string::npos) << s.ScreenText();
@@ -197,7 +249,18 @@ TEST_F(TerminalTest, PlainAsciiOutsideUtf8Locales) {
   SessionOptions options;
   options.lang = "C";
   TmuxSession s(dir, options);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  // The main menu with every CP437 byte as its ASCII stand-in.
+  test::Flow f;
+  f.dir.Write("IBMCOM.CAT", dir.Read("IBMCOM.CAT"));
+  f.dir.Write("UTILS.CAT", dir.Read("UTILS.CAT"));
+  f.Run();
+  std::vector<std::string> expected;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string line;
+    for (char c : f.grid().RowBytes(row)) line += Cp437ToAscii(static_cast<uint8_t>(c));
+    expected.push_back(line);
+  }
+  ASSERT_TRUE(s.WaitForScreen(expected)) << s.ScreenText();
   const std::vector<std::string> screen = s.Screen();
   EXPECT_NE(screen[6].find("using   ^v<>   then"), std::string::npos) << s.ScreenText();
   EXPECT_EQ(screen[7], "   " + std::string(74, '-'));
@@ -209,14 +272,15 @@ TEST_F(TerminalTest, NoColorShowsNoColours) {
   SessionOptions options;
   options.env["NO_COLOR"] = "1";
   TmuxSession s(dir, options);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"IBMCOM", "UTILS"}))) << s.ScreenText();
+  // The bar still stands out: reverse video.
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return s.ScreenWithEscapes()[9].find("\x1b[7m    Exit    ") != std::string::npos;
+  })) << s.ScreenWithEscapes()[9];
   for (const std::string& line : s.ScreenWithEscapes()) {
     for (int bg = 0; bg < 16; ++bg) EXPECT_EQ(test::TextOnBackground(line, bg), "") << line;
     EXPECT_FALSE(test::HasColourCodes(line)) << line;
   }
-  // The bar still stands out: reverse video.
-  EXPECT_NE(s.ScreenWithEscapes()[9].find("\x1b[7m    Exit    "), std::string::npos)
-      << s.ScreenWithEscapes()[9];
   s.SendKeys({"Escape"});
   EXPECT_EQ(s.WaitForExit(), 0);
 }
@@ -245,18 +309,17 @@ TEST_F(TerminalTest, SmallTerminalAsksToBeEnlarged) {
   options.width = 60;
   options.height = 20;
   TmuxSession s(dir, options);
-  ASSERT_TRUE(s.WaitForText("Please enlarge the terminal to 80 x 25 (now 60 x 20)."))
-      << s.ScreenText();
-  s.Resize(80, 25);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
-  EXPECT_EQ(s.Screen()[13].find("Please"), std::string::npos);
+  test::MirroredRun run(s, dir);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  EXPECT_EQ(s.Screen()[0], "Please enlarge the terminal to 80 x 24 (now 60 x 20).");
+  ASSERT_TRUE(run.Resize(80, 25)) << s.ScreenText();
   EXPECT_NE(s.Screen()[13].find("IBMCOM"), std::string::npos) << s.ScreenText();
-  s.Resize(70, 25);
-  ASSERT_TRUE(s.WaitForText("(now 70 x 25)")) << s.ScreenText();
-  s.Resize(100, 30);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
-  s.SendKeys({"Escape"});
-  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
+  ASSERT_TRUE(run.Resize(70, 25)) << s.ScreenText();
+  EXPECT_EQ(s.Screen()[0], "Please enlarge the terminal to 80 x 24 (now 70 x 25).");
+  ASSERT_TRUE(run.Resize(100, 30)) << s.ScreenText();
+  EXPECT_NE(s.Screen()[1].find(kMenuHead), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find(kNothingSaved), std::string::npos) << s.ScreenText();
   EXPECT_EQ(s.WaitForExit(), 0);
 }
 
@@ -270,7 +333,7 @@ TEST_F(TerminalTest, ExitSignalsEndQuietlyAndSave) {
     TempDir work;
     work.Write("IBMCOM.CAT", "x\r\n");
     TmuxSession s(work);
-    ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+    ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"IBMCOM"}))) << s.ScreenText();
     if (c.signal == 0) {
       s.SendKeys({"C-c"});
     } else {
@@ -284,7 +347,7 @@ TEST_F(TerminalTest, ExitSignalsEndQuietlyAndSave) {
 
 TEST_F(TerminalTest, FatalSignalRestoresTheTerminal) {
   TmuxSession s(dir);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"IBMCOM", "UTILS"}))) << s.ScreenText();
   ASSERT_EQ(::kill(s.ProgramPid(), SIGABRT), 0);
   EXPECT_EQ(s.WaitForExit(), 128 + SIGABRT);
   EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");

@@ -77,8 +77,6 @@ TEST(EscapeKeysTest, ModifiedKeysGiveThePcCodes) {
       {U"[23$", -135},       // rxvt: Shift+F11
       {U"Oa", -141},         // rxvt: Ctrl+Up
       {U"[a", keys::Up},     // rxvt: Shift+Up
-      {U"\x1b[A", -152},     // rxvt: Alt+Up is ESC ESC [ A
-      {U"\x1bOP", -104},     // Alt+F1 so
       {U"[27;3;49~", -120},  // xterm's modifyOtherKeys: Alt+1
       {U"[97;5u", 1},        // CSI u: Ctrl+A
       {U"[49;3u", -120},     // CSI u: Alt+1
@@ -104,8 +102,7 @@ TEST(EscapeKeysTest, EscAloneAndWhatIsNoKey) {
   Check({
       {U"", keys::Esc},
       {U"\x1b", keys::Esc, U"\x1b"},     // Esc twice
-      {U"\x1bx", keys::Esc, U"\x1bx"},   // Esc, then Alt+X
-      {U"\x1b[", keys::Esc, U"\x1b["},   // Esc, then Alt+[
+      {U"\x1b[B", keys::Esc, U"\x1b"},   // Esc and Down typed ahead: Esc, then Down
       {U"[\r", -26, U"\r"},              // Alt+[, then Enter
       {U"O\x1b", -24, U"\x1b"},          // Alt+O, then Esc
       {U"[99~", keys::None},             // a key nobody knows

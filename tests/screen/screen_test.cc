@@ -139,11 +139,25 @@ TEST_F(MenuTest, LongListScrollsByOneMenuColumn) {
 }
 
 TEST_F(MenuTest, IgnoredArrowDoesNotRedraw) {
+  // Up on the first item and Down on the last: an "X" painted over the bar
+  // while the menu waits survives them, and a real move paints it over.
   const auto items = Items(2, 8);
-  term.Press({keys::Up, keys::Enter});
-  screen.PrintAt("X", 5, 1, 0x07);  // would be painted over by a redraw only
-  MenuState state;
-  EXPECT_EQ(HandleMenuKey(state, keys::Up, 2, {2, 1, 1, 5, 1}), MenuStep::kIgnore);
+  const MenuLayout layout{2, 1, 1, 5, 1};
+  auto paintX = [&] { screen.PrintAt("X", 5, 1, 0x07); };
+  term.AtNextKey(paintX);
+  term.Press(keys::Up);
+  term.AtNextKey([&] { EXPECT_EQ(screen.grid().At(5, 1).ch, 'X') << "redrawn after Up"; });
+  term.Press(keys::Down);  // a move: the menu is drawn again
+  term.AtNextKey([&] {
+    EXPECT_EQ(screen.grid().At(5, 1).ch, 'I');
+    paintX();
+  });
+  term.Press(keys::Down);
+  term.Press(keys::Enter);
+  const MenuChoice choice = MenuSelect(screen, items, 1, 0x1B, 0x70, layout);
+  EXPECT_EQ(choice.item, 2);
+  EXPECT_EQ(screen.grid().At(5, 1).ch, 'X') << "redrawn after Down on the last item";
+  EXPECT_EQ(term.KeysLeft(), 0u);
 }
 
 struct FieldCase {

@@ -1,5 +1,7 @@
 #include "support/tmux_session.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -77,7 +79,8 @@ std::vector<std::string> ScreenOf(const Grid& grid) {
   return Normalised(lines);
 }
 
-MirroredRun::MirroredRun(TmuxSession& session, const TempDir& work) : session_(session) {
+MirroredRun::MirroredRun(TmuxSession& session, const TempDir& work)
+    : session_(session), width_(session.width()), height_(session.height()) {
   for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
     const std::string name = entry.path().filename().string();
     files_.emplace_back(name, work.Read(name));
@@ -90,26 +93,46 @@ std::vector<std::string> MirroredRun::Expected() const {
   f.platform.memoryOverride.reset();
   f.platform.diskOverride.reset();
   for (const auto& [name, bytes] : files_) f.dir.Write(name, bytes);
-  for (KeyCode key : keys_) f.term.Press(key);
+  f.term.SetSize(width_, height_);
+  for (const Step& step : steps_) {
+    if (step.key != keys::None) {
+      f.term.Press(step.key);
+    } else {
+      f.term.AtNextKey([&f, step] { f.term.SetSize(step.width, step.height); });
+    }
+  }
   f.Run();
-  return ScreenOf(f.grid());
+  // A run that ended leaves its last screen, as the program does at its end.
+  if (!f.scriptEnded) f.term.Present(f.screen.grid(), f.screen.cursor());
+  return Normalised(f.term.ShownLines());
 }
 
 bool MirroredRun::Start() { return session_.WaitForScreen(Expected()); }
 
 bool MirroredRun::Press(const std::string& tmuxKey, KeyCode key) {
-  keys_.push_back(key);
+  steps_.push_back({key, 0, 0});
   session_.SendKeys({tmuxKey});
   return session_.WaitForScreen(Expected());
 }
 
+void MirroredRun::Send(const std::string& tmuxKey, KeyCode key) {
+  steps_.push_back({key, 0, 0});
+  session_.SendKeys({tmuxKey});
+}
+
 bool MirroredRun::Type(const std::string& text) {
   for (char c : text) {
-    keys_.push_back(static_cast<KeyCode>(static_cast<uint8_t>(c)));
+    steps_.push_back({static_cast<KeyCode>(static_cast<uint8_t>(c)), 0, 0});
     session_.SendText(std::string(1, c));
     if (!session_.WaitForScreen(Expected())) return false;
   }
   return true;
+}
+
+bool MirroredRun::Resize(int width, int height) {
+  steps_.push_back({keys::None, width, height});
+  session_.Resize(width, height);
+  return session_.WaitForScreen(Expected());
 }
 
 std::vector<std::string> MainMenuScreen(const std::vector<std::string>& catalogs) {
@@ -145,13 +168,15 @@ std::vector<std::string> MainMenuScreen(const std::vector<std::string>& catalogs
     }
     lines.push_back(line);
   }
-  return lines;
+  return Normalised(lines);
 }
 
 bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 TmuxSession::TmuxSession(const TempDir& workDir, SessionOptions options)
-    : socket_("librix-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++g_sessions)) {
+    : socket_("librix-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++g_sessions)),
+      width_(options.width),
+      height_(options.height) {
   std::string script = "cd " + Quote(workDir.path()) + " || exit 99\n";
   script += "unset LC_ALL LC_CTYPE LC_MESSAGES NO_COLOR TMUX\n";
   script += "export LANG=" + Quote(options.lang) + " TERM=" + Quote(options.term) + "\n";
@@ -188,6 +213,8 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keyNames) {
 void TmuxSession::SendText(const std::string& text) { Tmux("send-keys -l " + Quote(text)); }
 
 void TmuxSession::Resize(int width, int height) {
+  width_ = width;
+  height_ = height;
   Tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
 }
 
@@ -218,6 +245,18 @@ bool TmuxSession::WaitForScreen(const std::vector<std::string>& expected) {
 }
 
 bool TmuxSession::WaitUntil(const std::function<bool()>& ready) { return PollUntil(ready); }
+
+bool TmuxSession::WaitUntilInputRead() {
+  const std::string tty = PaneFormat("#{pane_tty}");
+  const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool read = PollUntil([&] {
+    int waiting = -1;
+    return ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
+  });
+  ::close(fd);
+  return read;
+}
 
 std::optional<int> TmuxSession::WaitForExit() {
   if (!PollUntil([&] { return control_.Exists("status"); })) return std::nullopt;

@@ -46,6 +46,8 @@ class TmuxSession {
   void SendKeys(const std::vector<std::string>& keyNames);
   void SendText(const std::string& text);
   void Resize(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
 
   // The pane as plain text, one string per line (trailing blanks dropped).
   std::vector<std::string> Screen();
@@ -65,6 +67,10 @@ class TmuxSession {
   // Waits until some line of the pane contains `text`. Only for screens that
   // are still changing (a scan running); before a key, wait for the screen.
   bool WaitForText(const std::string& text);
+  // Waits until the program has read every byte sent to its terminal (the
+  // terminal's input queue is empty): the keys sent so far are in its hands,
+  // acted on or dropped.
+  bool WaitUntilInputRead();
   // Waits for the program to end; its exit status.
   std::optional<int> WaitForExit();
   // The program's process id (it is started with exec, so this is librix itself).
@@ -77,6 +83,8 @@ class TmuxSession {
  private:
   std::string Tmux(const std::string& args);
   std::string socket_;
+  int width_;
+  int height_;
   TempDir control_;  // the start script, the pid, the status and stderr of the program
 };
 
@@ -87,8 +95,8 @@ std::vector<std::string> ScreenOf(const Grid& grid);
 
 // A session and in-memory runs of the same files side by side: each key goes
 // to the real binary, and the test waits until the pane shows what an
-// in-memory run (test::Flow, real clock, real free memory and disk) shows
-// after the same keys.
+// in-memory run (test::Flow, real clock, real free memory and disk, a
+// terminal of the session's size) shows after the same keys.
 class MirroredRun {
  public:
   // Takes a copy of the files in `work` as they are before the session starts.
@@ -98,15 +106,26 @@ class MirroredRun {
   // Sends `tmuxKey` (a send-keys name) to the session, `key` to the in-memory
   // runs, and waits for the screen.
   bool Press(const std::string& tmuxKey, KeyCode key);
+  // Sends the key without waiting: for a key that starts long work whose
+  // screen keeps changing; wait later with WaitForScreen(Expected()).
+  void Send(const std::string& tmuxKey, KeyCode key);
   // Each character typed as a key of its own, each screen waited for.
   bool Type(const std::string& text);
+  // Resizes the session's window and waits for the screen at the new size.
+  bool Resize(int width, int height);
   // The screen the in-memory run shows after the keys so far.
   std::vector<std::string> Expected() const;
 
  private:
   TmuxSession& session_;
   std::vector<std::pair<std::string, std::string>> files_;
-  std::vector<KeyCode> keys_;
+  struct Step {
+    KeyCode key;  // None: a resize to the size below
+    int width, height;
+  };
+  std::vector<Step> steps_;
+  int width_;
+  int height_;
 };
 
 // The main menu as the pane shows it, for WaitForScreen: the title, the head

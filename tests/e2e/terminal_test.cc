@@ -9,6 +9,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -408,23 +411,100 @@ TEST(GoneTerminalTest, EndsLikeAHangUp) {
   EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
 }
 
+// The binary run with `args` in `cwd` and no terminal; its status, standard
+// output and standard error.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+Outcome RunWithoutTerminal(const TempDir& cwd, const std::string& args) {
+  const std::string command = "cd '" + cwd.path() + "' && " + LIBRIX_BINARY + " " + args +
+                              " </dev/null 2>'" + cwd.PathOf(".stderr") + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  Outcome outcome;
+  if (pipe == nullptr) return outcome;
+  for (int ch; (ch = std::fgetc(pipe)) != EOF;) outcome.out += static_cast<char>(ch);
+  const int status = ::pclose(pipe);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.err = cwd.Read(".stderr");
+  return outcome;
+}
+
+constexpr const char* kUsageLine = "Usage: librix [DIRECTORY] [/M] [--mono] [--help] [--version]\n";
+
 TEST(CommandLineTest, HelpAndVersionNeedNoTerminal) {
+  // Standard input and output are no terminal here: a full screen would fail.
+  TempDir cwd;
+  const Outcome help = RunWithoutTerminal(cwd, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("  /M, --mono   use the monochrome colour scheme\n"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  const Outcome version = RunWithoutTerminal(cwd, "/m --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "librix 1.11.0\n");
+  EXPECT_EQ((help.out + version.out).find('\x1b'), std::string::npos);
+}
+
+// A bad command line says what is wrong and how to call the program, on
+// standard error, with status 2, before any terminal is touched.
+TEST(CommandLineTest, UnknownOptionsAndMissingDirectoriesGiveTheUsage) {
+  TempDir cwd;
+  cwd.Write("A.CAT", test::OneEntryCatalog());
+  std::filesystem::create_directory(cwd.PathOf("one"));
+  std::filesystem::create_directory(cwd.PathOf("two"));
   struct Case {
-    const char* arg;
-    const char* expected;
+    const char* args;
+    const char* complaint;
   };
-  for (const Case c : {Case{"--help", "Usage: librix [/M] [--mono] [--help] [--version]\n"},
-                       Case{"--version", "librix 1.11.0\n"}}) {
-    // Standard input and output are no terminal here: a full screen would fail.
-    const std::string command = std::string(LIBRIX_BINARY) + " " + c.arg + " </dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    for (int ch; (ch = std::fgetc(pipe)) != EOF;) out += static_cast<char>(ch);
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.arg;
-    EXPECT_EQ(out.substr(0, std::string(c.expected).size()), c.expected);
-    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  for (const Case c : {Case{"--foo", "librix: unknown option \"--foo\"\n"},
+                       Case{"-x", "librix: unknown option \"-x\"\n"},
+                       Case{"one --monochrome", "librix: unknown option \"--monochrome\"\n"},
+                       Case{"nosuch", "librix: nosuch: no such directory\n"},
+                       Case{"one two", "librix: more than one directory given\n"}}) {
+    SCOPED_TRACE(c.args);
+    const Outcome outcome = RunWithoutTerminal(cwd, c.args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, std::string(c.complaint) + outcome.err.substr(std::strlen(c.complaint)));
+    EXPECT_EQ(outcome.err.substr(std::strlen(c.complaint), std::strlen(kUsageLine)), kUsageLine);
+  }
+  EXPECT_FALSE(cwd.Exists("LIBRIX.CNF"));
+  EXPECT_FALSE(cwd.Exists("RIDEDIZU.DES"));
+}
+
+// `librix DIR` runs as if started in DIR: its catalogs, its files. A
+// directory is never a switch, although an absolute path begins with "/"
+// (and "/tmp" has an M); "/M" beside it is one.
+TEST(CommandLineTest, DirectoryArgumentIsWhereTheRunHappens) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir cwd;
+  const std::string cats = cwd.PathOf("cats");
+  std::filesystem::create_directory(cats);
+  struct Case {
+    std::vector<std::string> args;
+    int titleBackground;  // as the terminal has it: cyan (6) in colour, white (7) in monochrome
+  };
+  for (const Case& c : {Case{{"cats"}, 6}, Case{{cats}, 6}, Case{{"/m", cats}, 7},
+                        Case{{cats, "/M"}, 7}, Case{{"--mono", "cats"}, 7}}) {
+    SCOPED_TRACE(c.args.back());
+    for (const char* name : {"IBMCOM.CAT", "UTILS.CAT"}) {
+      std::ofstream(cats + "/" + name, std::ios::binary) << "x\r\n";
+    }
+    std::filesystem::remove(cats + "/LIBRIX.CNF");
+    SessionOptions options;
+    options.args = c.args;
+    TmuxSession s(cwd, options);
+    ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"IBMCOM", "UTILS"}))) << s.ScreenText();
+    EXPECT_EQ(test::TextOnBackground(s.ScreenWithEscapes()[0], c.titleBackground), " LIBRIX v 1.11")
+        << s.ScreenWithEscapes()[0];
+    s.SendKeys({"Escape"});
+    EXPECT_EQ(s.WaitForExit(), 0) << s.ScreenText();
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(cats + "/LIBRIX.CNF", ec), 120u);
+    EXPECT_FALSE(cwd.Exists("LIBRIX.CNF"));
+    EXPECT_FALSE(cwd.Exists("RIDEDIZU.DES"));
   }
 }
 

@@ -13,7 +13,7 @@ top="$(pwd)"
 if ! command -v clang++ >/dev/null 2>&1 ||
    ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
      clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then
-  echo "fuzz: skipped, clang++ with the libFuzzer runtime (clang, libclang-rt-14-dev) is not installed"
+  echo "fuzz: skipped, clang++ with the libFuzzer runtime (clang, libclang-rt-dev) is not installed"
   exit 77
 fi
 

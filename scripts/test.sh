@@ -4,7 +4,7 @@
 # is `scripts/fuzz.sh 600`), then every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh test
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLIBRIX_SANITIZE=ON >/dev/null
 cmake --build build-test
 

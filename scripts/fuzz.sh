@@ -18,7 +18,7 @@ if ! command -v clang++ >/dev/null 2>&1 ||
 fi
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLIBRIX_FUZZ=ON -DLIBRIX_TESTS=OFF >/dev/null
+  -DLIBRIX_FUZZ=ON -DLIBRIX_TESTS=OFF -DLIBRIX_WERROR=ON >/dev/null
 cmake --build build-fuzz >/dev/null
 
 targets=()

@@ -17,8 +17,8 @@ cp "$top"/samples/*.CAT "$top/samples/LIBRIX.HLP" "$top/samples/LIBRIX.DOC" "$sc
 # would have, just after their newest entries.
 touch -d '1992-04-01 12:00' "$scratch"/*.CAT
 where() {
-  echo "librix and librix-query are in $build"
-  echo "the samples, and what the run writes, are in $scratch"
+  echo "librix, librix-query: $build/"
+  echo "the samples, and the files a run writes: $scratch/"
 }
 where
 cd "$scratch"

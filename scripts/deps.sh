@@ -19,11 +19,15 @@ case "${1:-}" in
   *) echo "usage: $0 build|test" >&2; exit 2 ;;
 esac
 
+# Whole outputs, not pipes into grep -q: under pipefail a writer cut off by
+# grep's early exit would fail the test.
 installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
 }
 available() {
-  apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [^(]'
+  local policy
+  policy="$(apt-cache policy "$1" 2>/dev/null)"
+  [[ "$policy" == *"Candidate: "* && "$policy" != *"Candidate: (none)"* ]]
 }
 
 unmet=()

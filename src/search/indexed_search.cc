@@ -161,17 +161,34 @@ void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
   const int64_t offset = entry.entryOffset;
   DosError err = offset < 0 || offset > catalog.Size() ? dos::kInputPastEnd : catalog.Seek(offset);
   if (!CheckStep(ctx, 8, err)) return;
-  const int64_t want = int64_t{entry.entryLength} - 2;
+  // The length counts every line with its line end, and the catalog's final
+  // line (after its last line end) with the 2 bytes of a CR LF it does not
+  // have: the last entry may reach up to 2 bytes past the end of the file.
+  // Anything beyond that, or less than one line end, is no entry of this file.
+  const int64_t length = entry.entryLength;
+  const int64_t available = catalog.Size() - offset;
   std::string text;
-  if (want < 0 || offset + want > catalog.Size()) {
+  if (length < 2 || length - available > 2) {
     err = dos::kInputPastEnd;
   } else {
-    text.resize(static_cast<size_t>(want));
+    text.resize(static_cast<size_t>(std::min(length, available)));
     size_t got = 0;
     err = catalog.Read(text.data(), text.size(), got);
     if (err == dos::kOk && got < text.size()) err = dos::kInputPastEnd;
   }
   if (!CheckStep(ctx, 9, err)) return;
+  const size_t n = text.size();
+  const size_t lastEnd = text.find_last_of("\r\n");
+  if (static_cast<int64_t>(n) == length && lastEnd != std::string::npos && lastEnd + 1 == n) {
+    // The line end of the entry's last line is not read: CR LF, LF or CR,
+    // whichever is there.
+    text.resize(n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n' ? n - 2 : n - 1);
+  } else {
+    // The bytes after the last line end are the catalog's final line, which
+    // ends at its first ^Z.
+    const size_t z = text.find('\x1A', lastEnd == std::string::npos ? 0 : lastEnd + 1);
+    if (z != std::string::npos) text.resize(z);
+  }
 
   // Lines end in CR LF, or in LF or CR alone, as the line reader takes them.
   int slot = 1;

@@ -836,6 +836,86 @@ TEST(IndexedSearchTest, EntriesOutsideTheCatalogAreReportedNeverShown) {
   ExpectReport(f, 8, dos::kInputPastEnd, "whole run");
 }
 
+// Every way a line can end, and every way the file can: the indexed display
+// shows each entry from its third line on exactly as the sequential search
+// does, its last line whole.
+TEST(IndexedSearchTest, EntriesReadBackWholeWhateverTheLineEnds) {
+  struct Case {
+    const char* what;
+    std::string eol;
+    std::string end;  // after the last line: its line end, a ^Z, or nothing
+  };
+  const std::vector<Case> cases = {
+      {"CR LF", "\r\n", "\r\n"}, {"CR LF, ^Z", "\r\n", "\r\n\x1A"}, {"CR LF, no end", "\r\n", ""},
+      {"LF", "\n", "\n"},        {"LF, ^Z", "\n", "\n\x1A"},        {"LF, no end", "\n", ""},
+      {"CR", "\r", "\r"},        {"CR, ^Z", "\r", "\r\x1A"},        {"CR, no end", "\r", ""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = {"Preamble",
+                                            "[70000,1001]    Lib:  1",
+                                            "E1.ZIP/Bin      Bytes:   1000, Count:   10, 01-Jan-92",
+                                            "",
+                                            "  Title   : One",
+                                            "  Keywords: ONE",
+                                            "  E1 LAST LINE",
+                                            "[70000,1002]    Lib:  2",
+                                            "E2.ZIP/Bin      Bytes:   2000, Count:   20, 01-Jan-92",
+                                            "",
+                                            "  Title   : Two",
+                                            "  Keywords: TWO",
+                                            "  E2 LAST LINE"};
+    std::string catalog;
+    for (size_t i = 0; i < lines.size(); ++i)
+      catalog += lines[i] + (i + 1 < lines.size() ? c.eol : c.end);
+    // The entry screens of a View All, indexed (after the build) and sequential.
+    std::vector<std::vector<std::string>> shown[2];
+    for (const bool indexed : {true, false}) {
+      Flow f;
+      WriteCatalog(f, catalog);
+      if (!indexed) test::WriteTooLargeIndex(f.dir, "A.CAT");
+      f.term.RecordScreens(true);
+      f.term.Press(kChooseA);
+      if (indexed) f.term.Press('x');                         // the build's pause
+      f.term.Press({keys::Enter, keys::Enter, keys::Enter});  // View All, both entries
+      f.Run();
+      const auto& screens = f.term.ScreensAtKeys();
+      ASSERT_GE(screens.size(), 2u) << c.what;
+      for (size_t k = screens.size() - 2; k < screens.size(); ++k) {
+        EXPECT_EQ(KindRow(screens[k]),
+                  indexed ? "     [Indexed Search] on:" : "  [Sequential Search] on:")
+            << c.what;
+        std::vector<std::string> rows;
+        for (int r = 11; r <= 22; ++r) rows.push_back(test::Trimmed(screens[k], r));
+        shown[indexed ? 0 : 1].push_back(rows);
+      }
+    }
+    ASSERT_EQ(shown[0].size(), 2u) << c.what;
+    EXPECT_EQ(shown[0][0][3], "  E1 LAST LINE") << c.what;
+    EXPECT_EQ(shown[0][1][3], "  E2 LAST LINE") << c.what;
+    EXPECT_EQ(shown[0], shown[1]) << c.what;
+  }
+}
+
+// An entry of 20 lines whose last is the blank line before the next entry:
+// the indexed display reads it without that line's line end, so row 22 shows
+// line 19, the last line before the separator.
+TEST(IndexedSearchTest, TheSeparatorOfALongEntryIsNotRead) {
+  for (const std::string eol : {"\r\n", "\n"}) {
+    std::string catalog = "[70000,1001]    Lib:  1" + eol +
+                          "E1.ZIP/Bin      Bytes:   1000, Count:   10, 01-Jan-92" + eol;
+    for (int line = 3; line <= 19; ++line) catalog += "  line " + std::to_string(line) + eol;
+    catalog += eol + "[70000,1002]    Lib:  2" + eol + "E2.ZIP/Bin" + eol;
+    Flow f;
+    WriteCatalog(f, catalog);
+    f.term.Press(kChooseA);
+    f.term.Press({'x', keys::Enter});  // the build's pause, View All
+    f.Run();
+    EXPECT_EQ(KindRow(f.grid()), "     [Indexed Search] on:");
+    EXPECT_EQ(f.Row(21), "  line 13");
+    EXPECT_EQ(f.Row(22), "  line 19") << (eol == "\n" ? "LF" : "CR LF");
+  }
+}
+
 TEST(IndexedSearchTest, RandomRecordsBehindAValidHeaderNeverCrash) {
   const std::string catalog = ThreeEntryCatalog();
   const int64_t size = static_cast<int64_t>(catalog.size());

@@ -544,6 +544,36 @@ TEST(BuildIndexTest, OneEntryTooManyLeavesTheIndicatorUntilTheCatalogFits) {
   EXPECT_EQ(fits.ctx.catalogs[0].indexState, IndexState::kReady);
 }
 
+// A catalog name longer than its fields on the build's screens is cut to
+// them: the name on row 10 to the 32 columns left of its frame, the index
+// name on row 12 to the 15 columns before "* Not Created *". No row runs on
+// into the next.
+TEST(BuildIndexTest, LongCatalogNamesAreCutToTheirFields) {
+  for (const size_t length : {12u, 32u, 33u, 60u, 200u}) {
+    for (const bool fits : {true, false}) {
+      std::string base;
+      for (size_t i = 0; base.size() + 4 < length; ++i) base += static_cast<char>('A' + i % 26);
+      const std::string name = base + ".CAT";
+      const std::string what = std::to_string(length) + (fits ? "" : ", not created");
+      Flow f;
+      if (!fits) f.platform.memoryOverride = MemoryFor(2);
+      f.dir.Write(name, ThreeEntryCatalog());
+      f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
+      f.Run();
+      ASSERT_TRUE(f.scriptEnded) << what;
+      EXPECT_EQ(f.Row(10), RowOf({{23, " Creating Index File For " + name.substr(0, 32)}})) << what;
+      EXPECT_EQ(f.Row(11), "") << what;
+      const std::string indexName = (base + ".INX").substr(0, 15);
+      EXPECT_EQ(
+          f.Row(12),
+          fits ? RowOf({{21, "  Index File Created:"}, {45, indexName}})
+               : RowOf({{21, "  Index File Created:"}, {45, indexName}, {61, "* Not Created *"}}))
+          << what;
+      EXPECT_EQ(f.Row(13), RowOf({{21, "   Number of Entries:"}, {47, "     3"}})) << what;
+    }
+  }
+}
+
 TEST(BuildIndexTest, ANewDateOfTheSameSizeIsBuiltAgain) {
   const std::string catalog = ThreeEntryCatalog();
   Flow first;

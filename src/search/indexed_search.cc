@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kDateColumn = 45;
 constexpr size_t kDateWidth = 9;
+constexpr size_t kNameColumns = 16;  // the file line's columns before "Bytes:"
 
 void PutSlot(CatalogRecord& record, int slot, std::string_view line) {
   std::string& target = record.Slot(slot);
@@ -202,9 +203,17 @@ void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
     start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
 
-  const std::string date = record.Slot(2).substr(kDateColumn - 1, kDateWidth);
+  // The catalog's own file line gives the date and the whole file name: the
+  // index record keeps only 10 characters of the name, and both searches must
+  // show the same one. The name ends at the "/" or the first blank, within the
+  // columns before "Bytes:".
+  const std::string& own = record.Slot(2);
+  const std::string date = own.substr(kDateColumn - 1, kDateWidth);
+  std::string name = own.substr(0, std::min(own.find_first_of("/ "), kNameColumns));
+  name.resize(kNameColumns, ' ');
   record.Slot(1) = kept[0];
   record.Slot(2) = kept[1];
+  record.Slot(2).replace(0, kNameColumns, name);
   record.Slot(2).replace(kDateColumn - 1, kDateWidth, date);
   record.dateText = date;
 }

@@ -657,9 +657,10 @@ TEST(IndexedSearchTest, FirstVisitBuildsThenShowsTheIndexedDisplay) {
   const Grid& second = screens[8];
   EXPECT_EQ(test::Trimmed(second, 9),
             RowOf({{1, "[71111,2222]"}, {17, "Lib:23"}, {28, "A"}, {62, "Avg/Wk:2767"}}));
-  EXPECT_EQ(test::Trimmed(second, 10),
-            RowOf({{1, "NEWFILE.ZI"}, {17, "Bytes:    512, Count:32767"}, {45, "15-Mar-92"},
-                   {65, "Wks:   0"}}));
+  EXPECT_EQ(test::Trimmed(second, 10), RowOf({{1, "NEWFILE.ZIP"},
+                                              {17, "Bytes:    512, Count:32767"},
+                                              {45, "15-Mar-92"},
+                                              {65, "Wks:   0"}}));
   EXPECT_EQ(test::Trimmed(second, 13), "  Keywords: NEW");
   EXPECT_EQ(test::Trimmed(second, 14), "");
   const Grid& third = screens[9];
@@ -923,6 +924,42 @@ TEST(IndexedSearchTest, EntriesReadBackWholeWhateverTheLineEnds) {
     EXPECT_EQ(shown[0][0][3], "  E1 LAST LINE") << c.what;
     EXPECT_EQ(shown[0][1][3], "  E2 LAST LINE") << c.what;
     EXPECT_EQ(shown[0], shown[1]) << c.what;
+  }
+}
+
+// The index record keeps 10 characters of a file name, but the indexed
+// display shows the name as the entry's own file line has it, up to its "/"
+// (or its first blank) within the 16 columns before "Bytes:", as the
+// sequential search shows it; the description file holds it as shown.
+TEST(IndexedSearchTest, FileNamesAreShownAsTheEntryHasThem) {
+  struct Case {
+    std::string columns;  // columns 1 to 16 of the file line
+    std::string name;     // as shown
+  };
+  for (const Case& c :
+       {Case{"ATO68B.EXE/Bin", "ATO68B.EXE"}, Case{"OZCIS35.ZIP/Bin", "OZCIS35.ZIP"},
+        Case{"NEWFILE.ZIP", "NEWFILE.ZIP"}, Case{"README.1ST.TXT/A", "README.1ST.TXT"},
+        Case{"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"}, Case{"/Bin", ""}}) {
+    std::string fileLine = c.columns;
+    fileLine.resize(16, ' ');
+    fileLine += "Bytes: 133248, Count: 3909, 26-Oct-91";
+    Flow f;
+    WriteCatalog(f, test::CrLf({"[70000,1001]    Lib:  1", fileLine, "", "  Title   : T"}));
+    f.term.Press(kChooseA);
+    f.term.Press({'x', keys::Enter});    // the build's pause, View All
+    f.term.Press({keys::F2, keys::F9});  // mark it, end the run
+    f.term.RecordScreens(true);
+    f.Run();
+    ASSERT_GE(f.term.ScreensAtKeys().size(), 2u) << c.name;
+    const Grid& entry = f.term.ScreensAtKeys().back();  // at F9
+    EXPECT_EQ(KindRow(entry), "     [Indexed Search] on:") << c.name;
+    std::string shown = c.name;
+    shown.resize(16, ' ');
+    shown += "Bytes: 133248, Count: 3909";
+    EXPECT_EQ(entry.RowBytes(10).substr(0, shown.size()), shown) << c.name;
+    EXPECT_NE(f.dir.Read("RIDEDIZU.DES").find("\r\n" + entry.RowBytes(10).substr(0, 79) + "\r\n"),
+              std::string::npos)
+        << c.name;
   }
 }
 

@@ -18,7 +18,7 @@ cp "$top"/samples/*.CAT "$top/samples/LIBRIX.HLP" "$top/samples/LIBRIX.DOC" "$sc
 touch -d '1992-04-01 12:00' "$scratch"/*.CAT
 where() {
   echo "librix, librix-query: $build/"
-  echo "the samples, and the files a run writes: $scratch/"
+  echo "samples and run files: $scratch/"
 }
 where
 cd "$scratch"

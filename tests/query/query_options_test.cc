@@ -132,7 +132,7 @@ TEST(QueryOptionsTest, RefusesValuesThatAreNoNumbersDatesOrFormats) {
   }
 }
 
-TEST(QueryOptionsTest, HelpNamesEveryOption) {
+TEST(QueryOptionsTest, HelpNamesEveryOptionWithin79Columns) {
   const std::string usage = QueryUsage();
   for (const char* name :
        {"--keyword", "--all-keyword-lines", "--file", "--user", "--library", "--avg-min",
@@ -140,6 +140,9 @@ TEST(QueryOptionsTest, HelpNamesEveryOption) {
         "--size-max", "--as-of", "-v, --invert-match", "--format", "--raw", "-c, --count",
         "-l, --files-with-matches", "-q, --quiet", "-h, --help", "-V, --version"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
+  }
+  for (size_t start = 0, nl; (nl = usage.find('\n', start)) != std::string::npos; start = nl + 1) {
+    EXPECT_LE(nl - start, 79u) << usage.substr(start, nl - start);
   }
 }
 

@@ -270,8 +270,10 @@ void CursesTerminal::UpdateWindowTitle(Layout layout) {
     if (!titlePushed_) out += kPushTitle;
     out += "\x1b]2;";
     // As the cells show it; nothing of it may end the sequence early.
-    std::string text = utf8_ ? Cp437ToUtf8Glyphs(title) : std::string();
-    if (!utf8_) {
+    std::string text;
+    if (utf8_) {
+      text = Cp437ToUtf8Glyphs(title);
+    } else {
       for (char c : title) text += Cp437ToAscii(static_cast<uint8_t>(c));
     }
     for (char& c : text) {

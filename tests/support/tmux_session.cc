@@ -182,8 +182,17 @@ TmuxSession::TmuxSession(const TempDir& workDir, SessionOptions options)
   script += "export LANG=" + Quote(options.lang) + " TERM=" + Quote(options.term) + "\n";
   for (const auto& [name, value] : options.env)
     script += "export " + name + "=" + Quote(value) + "\n";
+  // LIBRIX_TEST_NICE=19 runs the program reniced, to try the tests with a
+  // program slower than they are (beside CPU hogs). The pane is a session
+  // of its own, so its scheduling group gets the same nice value.
+  std::string nice;
+  if (const char* value = std::getenv("LIBRIX_TEST_NICE"); value != nullptr && *value != '\0') {
+    const std::string n = std::to_string(std::atoi(value));
+    script += "echo " + n + " > /proc/self/autogroup 2>/dev/null\n";
+    nice = " nice -n " + n;
+  }
   script += "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + Quote(control_.PathOf("pid")) +
-            " " + Quote(LIBRIX_BINARY);
+            nice + " " + Quote(LIBRIX_BINARY);
   for (const std::string& arg : options.args) script += " " + Quote(arg);
   script += " 2>" + Quote(control_.PathOf("stderr")) + "\n";
   script += "echo $? > " + Quote(control_.PathOf("status.tmp")) + "\n";

@@ -1,0 +1,212 @@
+#include "catalog/line_counter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "catalog/line_ends.h"
+
+namespace librix {
+
+LineCounter::LineCounter(size_t pieceBytes)
+    : pieceBytes_(std::max<size_t>(pieceBytes, 4)), wide_(line_ends::HaveAvx2()) {}
+
+LineCounter::LineCounter(size_t pieceBytes, const LineTally& at) : LineCounter(pieceBytes) {
+  tally_ = at;
+  pos_ = lineStart_ = at.bytePos;
+  anyByte_ = true;
+}
+
+void LineCounter::UseWideCompare(bool on) { wide_ = on && line_ends::HaveAvx2(); }
+
+inline void LineCounter::Header(int64_t offset, int64_t line) {
+  tally_.previous = tally_.last;
+  tally_.last = HeaderMark{offset, line};
+  ++tally_.headers;
+  if (marks_ != nullptr) marks_->push_back(tally_.last);
+}
+
+inline void LineCounter::Line() {
+  ++tally_.lines;
+  if (headerPending_) {
+    headerPending_ = false;
+    Header(pendingOffset_, tally_.lines);
+  }
+}
+
+namespace {
+
+struct NarrowMasks {
+  static void Of(const char* p, uint64_t& crs, uint64_t& lfs, uint64_t& marks) {
+    line_ends::CrLfMarkBits(p, '[', crs, lfs, marks);
+  }
+};
+
+#if defined(LIBRIX_LINE_ENDS_AVX2)
+struct WideMasks {
+  [[gnu::target("avx2")]] static void Of(const char* p, uint64_t& crs, uint64_t& lfs,
+                                         uint64_t& marks) {
+    line_ends::CrLfMarkBitsAvx2(p, '[', crs, lfs, marks);
+  }
+};
+#endif
+
+}  // namespace
+
+// Whole 64-byte blocks from p[i] while a byte follows the block (so a CR in
+// its last byte is settled), no piece can end inside it, and the stop line
+// lies beyond it. Returns where it stopped.
+template <typename Masks>
+[[gnu::always_inline]] inline size_t LineCounter::BlocksWith(const char* p, size_t i, size_t n,
+                                                             int64_t stop) {
+  const int64_t base = pos_;
+  while (n - i > 64 && base + static_cast<int64_t>(i) + 64 - lineStart_ <
+                           static_cast<int64_t>(pieceBytes_)) {
+    uint64_t crs = 0;
+    uint64_t lfs = 0;
+    uint64_t marks = 0;
+    Masks::Of(p + i, crs, lfs, marks);
+    const uint64_t ends = line_ends::EndBits(crs, lfs, false);
+    const int count = std::popcount(ends);
+    if (tally_.lines + count >= stop) break;
+    const int64_t at = base + static_cast<int64_t>(i);
+    const bool atStart = at == lineStart_;
+    uint64_t heads = line_ends::StartBits(crs, lfs, false, atStart) & marks;
+    if (ends == 0) {
+      // Only the line going on through the block, which can start at its first byte.
+      if (heads != 0) {
+        headerPending_ = true;
+        pendingOffset_ = at;
+      }
+      i += 64;
+      continue;
+    }
+    // The line going on into the block ends at its first line end.
+    if (headerPending_) {
+      headerPending_ = false;
+      Header(pendingOffset_, tally_.lines + 1);
+    }
+    for (; heads != 0; heads &= heads - 1) {
+      const int bit = std::countr_zero(heads);
+      if ((ends >> bit) == 0) {
+        headerPending_ = true;  // the block's last line, not ended in it
+        pendingOffset_ = at + bit;
+        break;
+      }
+      const uint64_t before = ends & ((uint64_t{1} << bit) - 1);
+      Header(at + bit, tally_.lines + std::popcount(before) + 1);
+    }
+    tally_.lines += count;
+    const int last = 63 - std::countl_zero(ends);
+    size_t next = i + static_cast<size_t>(last) + 1;
+    if (((crs >> last) & 1u) != 0 && p[next] == '\n') ++next;  // p[i + 64] exists
+    lineStart_ = base + static_cast<int64_t>(next);
+    i = std::max(next, i + 64);
+  }
+  return i;
+}
+
+size_t LineCounter::Blocks(const char* p, size_t i, size_t n, int64_t stop) {
+#if defined(LIBRIX_LINE_ENDS_AVX2)
+  if (wide_) return WideBlocks(p, i, n, stop);
+#endif
+  return BlocksWith<NarrowMasks>(p, i, n, stop);
+}
+
+#if defined(LIBRIX_LINE_ENDS_AVX2)
+[[gnu::target("avx2,bmi,popcnt,lzcnt")]] size_t LineCounter::WideBlocks(const char* p, size_t i,
+                                                                        size_t n, int64_t stop) {
+  return BlocksWith<WideMasks>(p, i, n, stop);
+}
+#endif
+
+size_t LineCounter::Feed(std::string_view bytes, int64_t stopAtLine) {
+  if (finished_ || bytes.empty()) return 0;
+  const char* p = bytes.data();
+  const size_t n = bytes.size();
+  const int64_t base = pos_;
+  anyByte_ = true;
+  size_t i = 0;
+  if (crPending_) {
+    // The CR that ended the last feed: an LF now belongs to its line end.
+    crPending_ = false;
+    if (p[0] == '\n') i = 1;
+    lineStart_ = base + static_cast<int64_t>(i);
+    Line();
+  }
+  while (i < n && tally_.lines < stopAtLine) {
+    if (pieceBytes_ >= 64 && n - i > 64) {
+      const size_t moved = Blocks(p, i, n, stopAtLine);
+      if (moved != i) {
+        i = moved;
+        continue;
+      }
+    }
+    // One byte at a time: near the end of the bytes, a piece or the stop line.
+    const int64_t at = base + static_cast<int64_t>(i);
+    const char c = p[i];
+    if (at == lineStart_ && c == '[') {
+      headerPending_ = true;
+      pendingOffset_ = at;
+    }
+    if (c == '\r') {
+      if (i + 1 == n) {
+        crPending_ = true;
+        i = n;
+        break;
+      }
+      i += p[i + 1] == '\n' ? 2 : 1;
+    } else if (c == '\n') {
+      ++i;
+    } else {
+      ++i;
+      // A line as long as the reader's buffer, with no line end in it, is a piece.
+      if (base + static_cast<int64_t>(i) - lineStart_ < static_cast<int64_t>(pieceBytes_)) {
+        continue;
+      }
+    }
+    lineStart_ = base + static_cast<int64_t>(i);
+    Line();
+  }
+  pos_ = base + static_cast<int64_t>(i);
+  tally_.bytePos = lineStart_;
+  // The final line is cut at its first ^Z: the first one of the line now
+  // being read is kept (the earlier feeds' part of it was looked at then).
+  if (!crPending_ && ctrlZ_ < lineStart_) {
+    const int64_t from = std::max(lineStart_, base);
+    const void* z = from < pos_ ? std::memchr(p + (from - base), '\x1A',
+                                              static_cast<size_t>(pos_ - from))
+                                : nullptr;
+    ctrlZ_ = z == nullptr ? -1 : base + (static_cast<const char*>(z) - p);
+  }
+  return i;
+}
+
+bool LineCounter::LineStartsHere() {
+  if (crPending_) {
+    crPending_ = false;
+    lineStart_ = pos_;
+    Line();
+    tally_.bytePos = lineStart_;
+    return true;
+  }
+  return lineStart_ == pos_;
+}
+
+void LineCounter::Finish(bool readFailed) {
+  if (finished_) return;
+  finished_ = true;
+  if (crPending_) {
+    // A CR as the file's last byte ends its line alone.
+    crPending_ = false;
+    lineStart_ = pos_;
+    Line();
+    tally_.bytePos = lineStart_;
+  }
+  if (!anyByte_ && !readFailed) return;
+  const int64_t end = ctrlZ_ >= lineStart_ ? ctrlZ_ : pos_;
+  Line();
+  tally_.bytePos = end + 2;
+}
+
+}  // namespace librix

@@ -1,6 +1,7 @@
 #include "catalog/line_counter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -42,14 +43,6 @@ struct NarrowMasks {
   }
 };
 
-#if defined(LIBRIX_LINE_ENDS_AVX2)
-struct WideMasks {
-  [[gnu::target("avx2")]] static void Of(const char* p, uint64_t& crs, uint64_t& lfs,
-                                         uint64_t& marks) {
-    line_ends::CrLfMarkBitsAvx2(p, '[', crs, lfs, marks);
-  }
-};
-#endif
 
 }  // namespace
 
@@ -114,9 +107,116 @@ size_t LineCounter::Blocks(const char* p, size_t i, size_t n, int64_t stop) {
 }
 
 #if defined(LIBRIX_LINE_ENDS_AVX2)
+namespace {
+
+// Bits of one 32-byte compare.
+[[gnu::target("avx2")]] inline uint32_t Bits(__m256i v) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+}
+
+}  // namespace
+
+// BlocksWith on AVX2, with no state carried from block to block: the
+// compares of the bytes one place back tell whether an LF follows a CR. A
+// block is a compare, a count and no branch that the data decides: the
+// blocks with a "[" are noted as they come (a store whether or not), and
+// their header lines taken afterwards, some blocks at a time.
 [[gnu::target("avx2,bmi,popcnt,lzcnt")]] size_t LineCounter::WideBlocks(const char* p, size_t i,
                                                                         size_t n, int64_t stop) {
-  return BlocksWith<WideMasks>(p, i, n, stop);
+  if (i == 0) return i;  // the byte before the block must be in the buffer
+  const int64_t base = pos_;
+  const int64_t cap = static_cast<int64_t>(pieceBytes_);
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i bracket = _mm256_set1_epi8('[');
+  struct Noted {
+    size_t at;          // the block, in p
+    uint64_t brackets;  // its "["s
+    uint64_t ends;      // its line ends
+    int64_t lines;      // lines before it
+  };
+  constexpr size_t kGroup = 64;
+  std::array<Noted, kGroup> noted;
+  int64_t lines = tally_.lines;
+  int64_t pendingLine = lines + 1;  // the line of a header begun before these blocks
+  // The line now being read began at or after `floor`: the latest block
+  // with a line end. No piece can end in a block while this line and the
+  // block stay shorter than the reader's buffer.
+  int64_t floor = lineStart_;
+  size_t lastAt = 0;  // the latest block with a line end, and its line ends
+  uint64_t lastEnds = 0;
+  bool more = true;
+  while (more) {
+    size_t count = 0;
+    for (size_t g = 0; g < kGroup; ++g) {
+      const int64_t at = base + static_cast<int64_t>(i);
+      if (n - i <= 64 || at + 64 - floor >= cap) {
+        more = false;
+        break;
+      }
+      const char* q = p + i;
+      const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+      const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+      const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 1));
+      const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 31));
+      const __m256i e0 = _mm256_or_si256(
+          _mm256_cmpeq_epi8(x0, cr),
+          _mm256_andnot_si256(_mm256_cmpeq_epi8(y0, cr), _mm256_cmpeq_epi8(x0, lf)));
+      const __m256i e1 = _mm256_or_si256(
+          _mm256_cmpeq_epi8(x1, cr),
+          _mm256_andnot_si256(_mm256_cmpeq_epi8(y1, cr), _mm256_cmpeq_epi8(x1, lf)));
+      const uint64_t ends = uint64_t{Bits(e0)} | uint64_t{Bits(e1)} << 32;
+      const int64_t endCount = std::popcount(ends);
+      if (lines + endCount >= stop) {
+        more = false;
+        break;
+      }
+      const uint64_t brackets = uint64_t{Bits(_mm256_cmpeq_epi8(x0, bracket))} |
+                                uint64_t{Bits(_mm256_cmpeq_epi8(x1, bracket))} << 32;
+      noted[count] = Noted{i, brackets, ends, lines};
+      count += brackets != 0;
+      const bool ended = ends != 0;
+      floor = ended ? at : floor;
+      lastAt = ended ? i : lastAt;
+      lastEnds = ended ? ends : lastEnds;
+      lines += endCount;
+      i += 64;
+    }
+    // A header begun before these blocks is counted once its line has ended.
+    if (headerPending_ && lines >= pendingLine) {
+      headerPending_ = false;
+      Header(pendingOffset_, pendingLine);
+    }
+    // A "[" starts a line where the byte before it is a CR or an LF.
+    for (size_t k = 0; k < count; ++k) {
+      const Noted& b = noted[k];
+      for (uint64_t bits = b.brackets; bits != 0; bits &= bits - 1) {
+        const int bit = std::countr_zero(bits);
+        const char before = p[b.at + static_cast<size_t>(bit) - 1];
+        if (before != '\r' && before != '\n') continue;
+        const int64_t line = b.lines + std::popcount(b.ends & ((uint64_t{1} << bit) - 1)) + 1;
+        const int64_t offset = base + static_cast<int64_t>(b.at) + bit;
+        if (line > lines) {
+          headerPending_ = true;  // the last line so far, not ended yet
+          pendingOffset_ = offset;
+          pendingLine = line;
+        } else {
+          Header(offset, line);
+        }
+      }
+    }
+  }
+  tally_.lines = lines;
+  if (lastEnds != 0) {
+    // The line now being read starts after the latest line end, and after
+    // the LF of a CR LF (which can be the first byte after the blocks).
+    const int last = 63 - std::countl_zero(lastEnds);
+    size_t next = lastAt + static_cast<size_t>(last) + 1;
+    if (p[next - 1] == '\r' && p[next] == '\n') ++next;
+    lineStart_ = base + static_cast<int64_t>(next);
+    i = std::max(i, next);
+  }
+  return i;
 }
 #endif
 

@@ -56,9 +56,17 @@ TextFinder::TextFinder(std::string_view text, Method method)
       for (size_t i = 1; i < n; ++i) {
         if (rarer(i, at1_)) at1_ = i;
       }
+      // The second is the rarest byte unlike the first, where the text has
+      // one: two equal bytes side by side (the ZZ of ZZZQQ, as in PUZZLE)
+      // filter far worse than two different ones.
       at2_ = at1_ == 0 ? 1 : 0;
+      auto better = [&](size_t i) {
+        const bool unlike = text_[i] != text_[at1_];
+        const bool unlikeNow = text_[at2_] != text_[at1_];
+        return unlike != unlikeNow ? unlike : rarer(i, at2_);
+      };
       for (size_t i = 0; i < n; ++i) {
-        if (i != at1_ && rarer(i, at2_)) at2_ = i;
+        if (i != at1_ && better(i)) at2_ = i;
       }
     } else {
       at1_ = 0;

@@ -70,6 +70,27 @@ Spread SpreadOf(std::vector<double> v) {
 // --- Passes over the file ------------------------------------------------------
 
 constexpr size_t kReadBytes = LineReader::kBufferBytes;
+constexpr size_t kPage = 4096;
+
+// A buffer whose reads land on a page boundary, with room for the bytes
+// kept from the read before just below it. The kernel copies a read 3 times
+// slower when its target lies 1 to 31 bytes past the source modulo 4096
+// (4K aliasing, measured here: 2.1 GB/s instead of 6.8), and a 256 KiB
+// vector of the C library starts 16 bytes into a page: every pass reads
+// into page-aligned memory, as grep does, so that they compare fairly.
+class ReadBuffer {
+ public:
+  ReadBuffer() : memory_(static_cast<char*>(std::aligned_alloc(kPage, kPage + kReadBytes))) {
+    if (memory_ == nullptr) throw std::bad_alloc();
+  }
+  ~ReadBuffer() { std::free(memory_); }
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+  char* target() const { return memory_ + kPage; }  // where a read goes
+
+ private:
+  char* memory_;
+};
 
 struct PassTime {
   double whole = 0;  // reading and working
@@ -77,27 +98,30 @@ struct PassTime {
   int64_t found = 0;
 };
 
-// Reads the file as the line reader does: the buffer's last `keep` bytes go
-// to its front before each read. `work` sees the buffer after each read and
-// the bytes of it that are new.
+// Reads the file in the line reader's reads, the last `keep` bytes of each
+// kept just before the next one. `work` sees the bytes after each read and
+// how many of them were kept from the read before.
 PassTime ReadPass(const fs::path& file, size_t keep,
                   const std::function<int64_t(const char*, size_t, size_t)>& work) {
-  std::vector<char> buffer(kReadBytes + keep);
+  if (keep > kPage) throw std::runtime_error("keep too long");
+  ReadBuffer buffer;
   const Clock::time_point start = Clock::now();
   const int fd = ::open(file.c_str(), O_RDONLY);
   if (fd < 0) throw std::runtime_error("cannot open " + file.string());
   PassTime t;
   size_t held = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data() + held, kReadBytes);
+    const ssize_t got = ::read(fd, buffer.target(), kReadBytes);
     if (got < 0) throw std::runtime_error("read");
     if (got == 0) break;
+    char* data = buffer.target() - held;
     const size_t size = held + static_cast<size_t>(got);
     const Clock::time_point a = Clock::now();
-    t.found += work(buffer.data(), size, held);
+    t.found += work(data, size, held);
     t.work += Seconds(a, Clock::now());
-    held = std::min(keep, size);
-    std::memmove(buffer.data(), buffer.data() + size - held, held);
+    const size_t next = std::min(keep, size);
+    std::memmove(buffer.target() - next, data + size - next, next);
+    held = next;
   }
   ::close(fd);
   t.whole = Seconds(start, Clock::now());
@@ -155,13 +179,12 @@ PassTime FindAndCountReadAhead(const fs::path& file, const TextFinder& finder) {
   constexpr int kRing = 4;
   const size_t keep = finder.text().size() - 1;
   struct Slot {
-    std::vector<char> bytes;
+    ReadBuffer bytes;
     size_t size = 0;
     bool full = false;
     bool last = false;
   };
   std::array<Slot, kRing> ring;
-  for (Slot& slot : ring) slot.bytes.resize(keep + kReadBytes);
   std::mutex mutex;
   std::condition_variable changed;
   const Clock::time_point start = Clock::now();
@@ -176,7 +199,7 @@ PassTime FindAndCountReadAhead(const fs::path& file, const TextFinder& finder) {
       }
       size_t got = 0;
       while (got < kReadBytes) {
-        const ssize_t r = ::read(fd, slot.bytes.data() + keep + got, kReadBytes - got);
+        const ssize_t r = ::read(fd, slot.bytes.target() + got, kReadBytes - got);
         if (r <= 0) break;
         got += static_cast<size_t>(r);
       }
@@ -200,7 +223,7 @@ PassTime FindAndCountReadAhead(const fs::path& file, const TextFinder& finder) {
     }
     const Clock::time_point a = Clock::now();
     // The kept bytes of the read before go in front of this one.
-    char* data = slot.bytes.data() + keep - heldSize;
+    char* data = slot.bytes.target() - heldSize;
     std::memcpy(data, held.data(), heldSize);
     const size_t size = heldSize + slot.size;
     for (size_t at = finder.Find(data, size); at != TextFinder::npos;
@@ -426,12 +449,12 @@ int Main(int argc, char** argv) {
         s.ratios.push_back(t.whole / g);
       }
       if (w.size() >= 5) {
-        const PassTime t = FindAndCountPass(file, TextFinder(w, TextFinder::Method::kFirstLast));
+        const PassTime t = FindAndCountPass(file, TextFinder(w));
         pipelineS[w].times.push_back(t.whole);
         pipelineS[w].work.push_back(t.work);
         pipelineS[w].ratios.push_back(t.whole / g);
         const PassTime ahead =
-            FindAndCountReadAhead(file, TextFinder(w, TextFinder::Method::kFirstLast));
+            FindAndCountReadAhead(file, TextFinder(w));
         if (ahead.found != places[w]) throw std::runtime_error("read-ahead pass: wrong count");
         aheadS[w].times.push_back(ahead.whole);
         aheadS[w].work.push_back(ahead.work);
@@ -472,7 +495,7 @@ int Main(int argc, char** argv) {
     }
     if (pipelineS.count(w) != 0) {
       const Series& s = pipelineS[w];
-      std::printf("%-12s %-24s %23s %23s %17s\n", "", "first/last + line count",
+      std::printf("%-12s %-24s %23s %23s %17s\n", "", "best + line count",
                   Ms(SpreadOf(s.times)).c_str(), Ms(SpreadOf(s.work)).c_str(),
                   Ratio(SpreadOf(s.ratios)).c_str());
       const Series& a = aheadS[w];

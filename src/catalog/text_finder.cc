@@ -45,7 +45,17 @@ bool HaveAvx2() {
 TextFinder::TextFinder(std::string_view text, Method method)
     : text_(text), method_(method), wide_(HaveAvx2()) {
   const size_t n = text_.size();
-  if (method_ == Method::kBest) method_ = Method::kFirstLast;
+  // Measured on generated catalogs (bench/README.md): the rare pair with
+  // AVX2 at 19-25 GB/s from the cache for every length from 2 to 23, the
+  // first and last bytes 11-21, memmem 1-8, Horspool 0.5-5.
+  // Without SSE2 the pair filter is a byte loop, and memmem does better.
+  if (method_ == Method::kBest) {
+#if defined(__SSE2__)
+    method_ = Method::kRarePair;
+#else
+    method_ = Method::kMemmem;
+#endif
+  }
   if (n >= 2) {
     if (method_ == Method::kRarePair) {
       auto rarer = [&](size_t a, size_t b) {

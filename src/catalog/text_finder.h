@@ -26,7 +26,8 @@ class TextFinder {
     kRarePair,   // the same filter on the text's two rarest bytes
     kMemmem,     // the C library's memmem
     kHorspool,   // a Horspool skip search on the text's last byte
-    kBest,       // the one measured fastest for the text's length
+    kBest,       // the one measured fastest at every length: the rare pair
+                 // (memmem where the processor has no SSE2)
   };
   static constexpr size_t npos = std::string_view::npos;
 

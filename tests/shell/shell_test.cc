@@ -86,7 +86,8 @@ TEST(MainMenuTest, TooManyCatalogsWarnsAndEnds) {
   for (int i = 0; i < 21; ++i) f.dir.Write("C" + std::to_string(10 + i) + ".CAT", kEntry);
   f.term.Press('x');
   f.Run();
-  EXPECT_EQ(f.status, 0);
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(ExitReport(f.ctx), "more than 20 catalogs (*.CAT) in this directory");
   EXPECT_EQ(f.Row(9), "     There are no 'Marked' items saved.");
   EXPECT_EQ(f.term.Beeps(), 1);
   EXPECT_TRUE(f.dir.Exists("LIBRIX.CNF"));
@@ -107,7 +108,8 @@ TEST(MainMenuTest, NoCatalogsWarnsAndStillSavesTheRates) {
   f.dir.Write("README.TXT", "x");
   f.term.Press(keys::Esc);
   f.Run();
-  EXPECT_EQ(f.status, 0);
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(ExitReport(f.ctx), "no catalogs (*.CAT) in this directory");
   EXPECT_EQ(f.Row(9), "     There are no 'Marked' items saved.");
   EXPECT_TRUE(f.dir.Exists("LIBRIX.CNF"));
   EXPECT_TRUE(f.screen.cursor().visible);

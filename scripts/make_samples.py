@@ -78,7 +78,8 @@ def right(n, width):
 def entry_lines(rng, stems):
     stem, title, keywords = rng.choice(stems)
     version = "%d%d" % (rng.randint(1, 6), rng.randint(0, 9))
-    name = (stem + version)[:8]
+    # Forum libraries took names of six characters, a dot and three.
+    name = (stem + version)[:6]
     text_file = rng.random() < 0.2
     ext = rng.choice([".TXT", ".DOC"]) if text_file else rng.choice([".ZIP", ".ZIP", ".ARC", ".EXE", ".LZH"])
     transfer = "/Asc" if text_file else "/Bin"

@@ -291,6 +291,16 @@ void LoadIndex(Context& ctx, const CatalogSlot& slot) {
 namespace {
 
 constexpr int64_t kDiskSlack = 2048;
+// The fields of the catalog's names on the build's screens: the file name
+// between " Creating Index File For " and its closing blank up to column 80,
+// the index name from column 45 to one blank before "* Not Created *".
+constexpr size_t kBuildNameWidth = 32;
+constexpr size_t kIndexNameWidth = 15;
+
+std::string CutTo(std::string text, size_t width) {
+  if (text.size() > width) text.resize(width);
+  return text;
+}
 
 void ShowIndexResult(Context& ctx, const CatalogSlot& slot, int64_t entryCount,
                      int64_t catalogBytes) {
@@ -302,7 +312,7 @@ void ShowIndexResult(Context& ctx, const CatalogSlot& slot, int64_t entryCount,
   screen.PrintAt(" ", 15, 21, a.NormalAttr);
   screen.PrintAt("Catalog Size (Bytes):", 16, 21, a.NormalAttr);
   screen.PrintAt("  Index Size (Bytes):", 17, 21, a.NormalAttr);
-  screen.PrintAt(FileNameToCp437(slot.indexName), 12, 45, a.BrightAttr);
+  screen.PrintAt(CutTo(FileNameToCp437(slot.indexName), kIndexNameWidth), 12, 45, a.BrightAttr);
   screen.PrintAt(FormatNumber(entryCount, 6), 13, 47, a.BrightAttr);
   screen.PrintAt(ctx.entryLimitText, 14, 47, a.BrightAttr);
   screen.PrintAt(FormatNumber(catalogBytes, 8), 16, 45, a.BrightAttr);
@@ -454,8 +464,9 @@ void BuildIndex(Context& ctx, CatalogSlot& slot) {
   const AttributeRoles& a = ctx.attr;
   screen.ClearWindow(2, 1, 5, 80, a.NormalAttr);
   screen.ClearWindow(9, 1, 25, 80, a.NormalAttr);
-  screen.PrintAt(" Creating Index File For " + FileNameToCp437(slot.fileName) + " ", 10, 23,
-                 a.InverseAttr);
+  screen.PrintAt(
+      " Creating Index File For " + CutTo(FileNameToCp437(slot.fileName), kBuildNameWidth) + " ",
+      10, 23, a.InverseAttr);
 
   // The catalog may have changed since start-up: the index gets the stamp of
   // the file it is built from.

@@ -33,8 +33,10 @@ MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown, std::s
   MarkedItem item;
   item.catalog = Fixed(catalogBase, 8);
   // Only the library's own columns: the catalog's name follows from column 28,
-  // and its digits would run on into the number.
-  item.library = FieldNumber(ReadNumber(Columns(line1, 21, 27)), 2);
+  // and its digits would run on into the number. The field is the last two
+  // characters of the number in 3 columns, its last two digits beyond 99, as
+  // the indexed display (which shows only those two) gives it too.
+  item.library = FormatNumber(ReadNumber(Columns(line1, 21, 27)), 3).substr(1);
   const size_t slash = line2.find('/');
   item.fileName = Fixed(slash == std::string::npos ? line2.substr(0, 10) : line2.substr(0, slash), 10);
   item.userId = Fixed(line1, 13);

@@ -4,10 +4,10 @@
 #include "catalog/line_reader.h"
 #include "catalog/numbers.h"
 #include "catalog/scan.h"
+#include "query/query_criteria.h"
 #include "screen/memory_terminal.h"
 #include "screen/screen.h"
 #include "search/browse.h"
-#include "search/matching.h"
 
 namespace librix {
 namespace {
@@ -18,21 +18,23 @@ namespace {
 constexpr size_t kEntryTextLimit = 1 << 20;
 
 // The pass owner: finishes every entry the way the sequential search does,
-// then tests it against every criterion.
+// then tests it against the criteria.
 class QueryOwner {
  public:
-  QueryOwner(const CatalogSlot& slot, const std::vector<SearchSpec>& criteria,
-             const MatchHandler& onMatch)
+  QueryOwner(const CatalogSlot& slot, const QueryCriteria& criteria, const MatchHandler& onMatch)
       : catalog_(slot), visit_(catalog_), criteria_(criteria), onMatch_(onMatch) {}
 
-  bool BeforeLine(CatalogScan&) { return true; }
+  // Once the handler has had enough, no further line is read.
+  bool BeforeLine(CatalogScan&) { return !stopped_; }
 
   bool AfterLine(CatalogScan& scan) {
     if (textBytes_ + scan.line.size() <= kEntryTextLimit) {
       lines_.emplace_back(scan.line);
       textBytes_ += scan.line.size();
     }
-    if (scan.entryNumber >= 1 && RejectedEarly(scan)) scan.skipUntilSlot = CatalogScan::kNextEntry;
+    if (scan.entryNumber >= 1 && RejectedAtSlot(criteria_, scan.slot - 1, scan.record)) {
+      scan.skipUntilSlot = CatalogScan::kNextEntry;
+    }
     return true;
   }
 
@@ -45,7 +47,7 @@ class QueryOwner {
       record.avgPerWeek =
           AveragePerWeek(ReadNumber(std::string_view(record.Slot(2)).substr(37, 5)), record.weeksOld);
       DecorateEntry(visit_, record);
-      if (Matches(record)) onMatch_(record, lines_);
+      if (SelectsEntry(criteria_, record, lines_) && !onMatch_(record, lines_)) stopped_ = true;
     }
     scan.entryBytes = 0;
     scan.ClearSlots();
@@ -55,31 +57,11 @@ class QueryOwner {
   }
 
  private:
-  // Whether a criterion decided by the line just stored rejects the entry:
-  // its test would answer the same at the entry's end, so the rest of the
-  // entry need not be kept.
-  bool RejectedEarly(const CatalogScan& scan) const {
-    for (const SearchSpec& spec : criteria_) {
-      const int deciding = DecidingSlot(spec.SearchField);
-      if (deciding != 0 && scan.slot == deciding + 1 && !EntryMatches(spec, scan.record)) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // Every criterion by the interactive search's own rule.
-  bool Matches(const CatalogRecord& record) const {
-    for (const SearchSpec& spec : criteria_) {
-      if (!EntryMatches(spec, record)) return false;
-    }
-    return true;
-  }
-
   CatalogSlot catalog_;
   CatalogVisit visit_;
-  const std::vector<SearchSpec>& criteria_;
+  const QueryCriteria& criteria_;
   const MatchHandler& onMatch_;
+  bool stopped_ = false;
   std::vector<std::string> lines_;
   size_t textBytes_ = 0;
 };
@@ -87,7 +69,7 @@ class QueryOwner {
 }  // namespace
 
 std::string QueryCatalog(Platform& platform, const CatalogSlot& slot,
-                         const std::vector<SearchSpec>& criteria, const MatchHandler& onMatch) {
+                         const QueryCriteria& criteria, const MatchHandler& onMatch) {
   // The scan paints its counters as it goes; here nobody looks at them.
   MemoryTerminal terminal;
   Screen screen(terminal);

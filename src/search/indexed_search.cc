@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kDateColumn = 45;
 constexpr size_t kDateWidth = 9;
+constexpr size_t kNameColumns = 16;  // the file line's columns before "Bytes:"
 
 void PutSlot(CatalogRecord& record, int slot, std::string_view line) {
   std::string& target = record.Slot(slot);
@@ -161,17 +162,34 @@ void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
   const int64_t offset = entry.entryOffset;
   DosError err = offset < 0 || offset > catalog.Size() ? dos::kInputPastEnd : catalog.Seek(offset);
   if (!CheckStep(ctx, 8, err)) return;
-  const int64_t want = int64_t{entry.entryLength} - 2;
+  // The length counts every line with its line end, and the catalog's final
+  // line (after its last line end) with the 2 bytes of a CR LF it does not
+  // have: the last entry may reach up to 2 bytes past the end of the file.
+  // Anything beyond that, or less than one line end, is no entry of this file.
+  const int64_t length = entry.entryLength;
+  const int64_t available = catalog.Size() - offset;
   std::string text;
-  if (want < 0 || offset + want > catalog.Size()) {
+  if (length < 2 || length - available > 2) {
     err = dos::kInputPastEnd;
   } else {
-    text.resize(static_cast<size_t>(want));
+    text.resize(static_cast<size_t>(std::min(length, available)));
     size_t got = 0;
     err = catalog.Read(text.data(), text.size(), got);
     if (err == dos::kOk && got < text.size()) err = dos::kInputPastEnd;
   }
   if (!CheckStep(ctx, 9, err)) return;
+  const size_t n = text.size();
+  const size_t lastEnd = text.find_last_of("\r\n");
+  if (static_cast<int64_t>(n) == length && lastEnd != std::string::npos && lastEnd + 1 == n) {
+    // The line end of the entry's last line is not read: CR LF, LF or CR,
+    // whichever is there.
+    text.resize(n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n' ? n - 2 : n - 1);
+  } else {
+    // The bytes after the last line end are the catalog's final line, which
+    // ends at its first ^Z.
+    const size_t z = text.find('\x1A', lastEnd == std::string::npos ? 0 : lastEnd + 1);
+    if (z != std::string::npos) text.resize(z);
+  }
 
   // Lines end in CR LF, or in LF or CR alone, as the line reader takes them.
   int slot = 1;
@@ -185,9 +203,17 @@ void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
     start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
 
-  const std::string date = record.Slot(2).substr(kDateColumn - 1, kDateWidth);
+  // The catalog's own file line gives the date and the whole file name: the
+  // index record keeps only 10 characters of the name, and both searches must
+  // show the same one. The name ends at the "/" or the first blank, within the
+  // columns before "Bytes:".
+  const std::string& own = record.Slot(2);
+  const std::string date = own.substr(kDateColumn - 1, kDateWidth);
+  std::string name = own.substr(0, std::min(own.find_first_of("/ "), kNameColumns));
+  name.resize(kNameColumns, ' ');
   record.Slot(1) = kept[0];
   record.Slot(2) = kept[1];
+  record.Slot(2).replace(0, kNameColumns, name);
   record.Slot(2).replace(kDateColumn - 1, kDateWidth, date);
   record.dateText = date;
 }

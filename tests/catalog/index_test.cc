@@ -544,6 +544,36 @@ TEST(BuildIndexTest, OneEntryTooManyLeavesTheIndicatorUntilTheCatalogFits) {
   EXPECT_EQ(fits.ctx.catalogs[0].indexState, IndexState::kReady);
 }
 
+// A catalog name longer than its fields on the build's screens is cut to
+// them: the name on row 10 to the 32 columns left of its frame, the index
+// name on row 12 to the 15 columns before "* Not Created *". No row runs on
+// into the next.
+TEST(BuildIndexTest, LongCatalogNamesAreCutToTheirFields) {
+  for (const size_t length : {12u, 32u, 33u, 60u, 200u}) {
+    for (const bool fits : {true, false}) {
+      std::string base;
+      for (size_t i = 0; base.size() + 4 < length; ++i) base += static_cast<char>('A' + i % 26);
+      const std::string name = base + ".CAT";
+      const std::string what = std::to_string(length) + (fits ? "" : ", not created");
+      Flow f;
+      if (!fits) f.platform.memoryOverride = MemoryFor(2);
+      f.dir.Write(name, ThreeEntryCatalog());
+      f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
+      f.Run();
+      ASSERT_TRUE(f.scriptEnded) << what;
+      EXPECT_EQ(f.Row(10), RowOf({{23, " Creating Index File For " + name.substr(0, 32)}})) << what;
+      EXPECT_EQ(f.Row(11), "") << what;
+      const std::string indexName = (base + ".INX").substr(0, 15);
+      EXPECT_EQ(
+          f.Row(12),
+          fits ? RowOf({{21, "  Index File Created:"}, {45, indexName}})
+               : RowOf({{21, "  Index File Created:"}, {45, indexName}, {61, "* Not Created *"}}))
+          << what;
+      EXPECT_EQ(f.Row(13), RowOf({{21, "   Number of Entries:"}, {47, "     3"}})) << what;
+    }
+  }
+}
+
 TEST(BuildIndexTest, ANewDateOfTheSameSizeIsBuiltAgain) {
   const std::string catalog = ThreeEntryCatalog();
   Flow first;
@@ -627,9 +657,10 @@ TEST(IndexedSearchTest, FirstVisitBuildsThenShowsTheIndexedDisplay) {
   const Grid& second = screens[8];
   EXPECT_EQ(test::Trimmed(second, 9),
             RowOf({{1, "[71111,2222]"}, {17, "Lib:23"}, {28, "A"}, {62, "Avg/Wk:2767"}}));
-  EXPECT_EQ(test::Trimmed(second, 10),
-            RowOf({{1, "NEWFILE.ZI"}, {17, "Bytes:    512, Count:32767"}, {45, "15-Mar-92"},
-                   {65, "Wks:   0"}}));
+  EXPECT_EQ(test::Trimmed(second, 10), RowOf({{1, "NEWFILE.ZIP"},
+                                              {17, "Bytes:    512, Count:32767"},
+                                              {45, "15-Mar-92"},
+                                              {65, "Wks:   0"}}));
   EXPECT_EQ(test::Trimmed(second, 13), "  Keywords: NEW");
   EXPECT_EQ(test::Trimmed(second, 14), "");
   const Grid& third = screens[9];
@@ -834,6 +865,122 @@ TEST(IndexedSearchTest, EntriesOutsideTheCatalogAreReportedNeverShown) {
   f.term.Press(keys::Enter);
   f.Run();
   ExpectReport(f, 8, dos::kInputPastEnd, "whole run");
+}
+
+// Every way a line can end, and every way the file can: the indexed display
+// shows each entry from its third line on exactly as the sequential search
+// does, its last line whole.
+TEST(IndexedSearchTest, EntriesReadBackWholeWhateverTheLineEnds) {
+  struct Case {
+    const char* what;
+    std::string eol;
+    std::string end;  // after the last line: its line end, a ^Z, or nothing
+  };
+  const std::vector<Case> cases = {
+      {"CR LF", "\r\n", "\r\n"}, {"CR LF, ^Z", "\r\n", "\r\n\x1A"}, {"CR LF, no end", "\r\n", ""},
+      {"LF", "\n", "\n"},        {"LF, ^Z", "\n", "\n\x1A"},        {"LF, no end", "\n", ""},
+      {"CR", "\r", "\r"},        {"CR, ^Z", "\r", "\r\x1A"},        {"CR, no end", "\r", ""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = {"Preamble",
+                                            "[70000,1001]    Lib:  1",
+                                            "E1.ZIP/Bin      Bytes:   1000, Count:   10, 01-Jan-92",
+                                            "",
+                                            "  Title   : One",
+                                            "  Keywords: ONE",
+                                            "  E1 LAST LINE",
+                                            "[70000,1002]    Lib:  2",
+                                            "E2.ZIP/Bin      Bytes:   2000, Count:   20, 01-Jan-92",
+                                            "",
+                                            "  Title   : Two",
+                                            "  Keywords: TWO",
+                                            "  E2 LAST LINE"};
+    std::string catalog;
+    for (size_t i = 0; i < lines.size(); ++i)
+      catalog += lines[i] + (i + 1 < lines.size() ? c.eol : c.end);
+    // The entry screens of a View All, indexed (after the build) and sequential.
+    std::vector<std::vector<std::string>> shown[2];
+    for (const bool indexed : {true, false}) {
+      Flow f;
+      WriteCatalog(f, catalog);
+      if (!indexed) test::WriteTooLargeIndex(f.dir, "A.CAT");
+      f.term.RecordScreens(true);
+      f.term.Press(kChooseA);
+      if (indexed) f.term.Press('x');                         // the build's pause
+      f.term.Press({keys::Enter, keys::Enter, keys::Enter});  // View All, both entries
+      f.Run();
+      const auto& screens = f.term.ScreensAtKeys();
+      ASSERT_GE(screens.size(), 2u) << c.what;
+      for (size_t k = screens.size() - 2; k < screens.size(); ++k) {
+        EXPECT_EQ(KindRow(screens[k]),
+                  indexed ? "     [Indexed Search] on:" : "  [Sequential Search] on:")
+            << c.what;
+        std::vector<std::string> rows;
+        for (int r = 11; r <= 22; ++r) rows.push_back(test::Trimmed(screens[k], r));
+        shown[indexed ? 0 : 1].push_back(rows);
+      }
+    }
+    ASSERT_EQ(shown[0].size(), 2u) << c.what;
+    EXPECT_EQ(shown[0][0][3], "  E1 LAST LINE") << c.what;
+    EXPECT_EQ(shown[0][1][3], "  E2 LAST LINE") << c.what;
+    EXPECT_EQ(shown[0], shown[1]) << c.what;
+  }
+}
+
+// The index record keeps 10 characters of a file name, but the indexed
+// display shows the name as the entry's own file line has it, up to its "/"
+// (or its first blank) within the 16 columns before "Bytes:", as the
+// sequential search shows it; the description file holds it as shown.
+TEST(IndexedSearchTest, FileNamesAreShownAsTheEntryHasThem) {
+  struct Case {
+    std::string columns;  // columns 1 to 16 of the file line
+    std::string name;     // as shown
+  };
+  for (const Case& c :
+       {Case{"ATO68B.EXE/Bin", "ATO68B.EXE"}, Case{"OZCIS35.ZIP/Bin", "OZCIS35.ZIP"},
+        Case{"NEWFILE.ZIP", "NEWFILE.ZIP"}, Case{"README.1ST.TXT/A", "README.1ST.TXT"},
+        Case{"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"}, Case{"/Bin", ""}}) {
+    std::string fileLine = c.columns;
+    fileLine.resize(16, ' ');
+    fileLine += "Bytes: 133248, Count: 3909, 26-Oct-91";
+    Flow f;
+    WriteCatalog(f, test::CrLf({"[70000,1001]    Lib:  1", fileLine, "", "  Title   : T"}));
+    f.term.Press(kChooseA);
+    f.term.Press({'x', keys::Enter});    // the build's pause, View All
+    f.term.Press({keys::F2, keys::F9});  // mark it, end the run
+    f.term.RecordScreens(true);
+    f.Run();
+    ASSERT_GE(f.term.ScreensAtKeys().size(), 2u) << c.name;
+    const Grid& entry = f.term.ScreensAtKeys().back();  // at F9
+    EXPECT_EQ(KindRow(entry), "     [Indexed Search] on:") << c.name;
+    std::string shown = c.name;
+    shown.resize(16, ' ');
+    shown += "Bytes: 133248, Count: 3909";
+    EXPECT_EQ(entry.RowBytes(10).substr(0, shown.size()), shown) << c.name;
+    EXPECT_NE(f.dir.Read("RIDEDIZU.DES").find("\r\n" + entry.RowBytes(10).substr(0, 79) + "\r\n"),
+              std::string::npos)
+        << c.name;
+  }
+}
+
+// An entry of 20 lines whose last is the blank line before the next entry:
+// the indexed display reads it without that line's line end, so row 22 shows
+// line 19, the last line before the separator.
+TEST(IndexedSearchTest, TheSeparatorOfALongEntryIsNotRead) {
+  for (const std::string eol : {"\r\n", "\n"}) {
+    std::string catalog = "[70000,1001]    Lib:  1" + eol +
+                          "E1.ZIP/Bin      Bytes:   1000, Count:   10, 01-Jan-92" + eol;
+    for (int line = 3; line <= 19; ++line) catalog += "  line " + std::to_string(line) + eol;
+    catalog += eol + "[70000,1002]    Lib:  2" + eol + "E2.ZIP/Bin" + eol;
+    Flow f;
+    WriteCatalog(f, catalog);
+    f.term.Press(kChooseA);
+    f.term.Press({'x', keys::Enter});  // the build's pause, View All
+    f.Run();
+    EXPECT_EQ(KindRow(f.grid()), "     [Indexed Search] on:");
+    EXPECT_EQ(f.Row(21), "  line 13");
+    EXPECT_EQ(f.Row(22), "  line 19") << (eol == "\n" ? "LF" : "CR LF");
+  }
 }
 
 TEST(IndexedSearchTest, RandomRecordsBehindAValidHeaderNeverCrash) {

@@ -99,5 +99,37 @@ TEST(MarkFlowTest, MarksFromSequentialAndIndexedSearchesReachAllThreeFiles) {
   EXPECT_NE(txt.find("\r\n Total   3 "), std::string::npos);
 }
 
+// The library of a marked item is the last two characters of the number in
+// 3 columns: the same two characters whichever search showed the entry.
+TEST(MarkFlowTest, TheLibraryIsTheSameInBothSearches) {
+  struct Case {
+    std::string column;  // the header line from column 21
+    std::string library;
+  };
+  for (const Case& c : {Case{"  0", " 0"}, Case{"  1", " 1"}, Case{" 12", "12"}, Case{"123", "23"},
+                        Case{"1234", "34"}}) {
+    for (const bool indexed : {false, true}) {
+      const std::string what = c.column + (indexed ? ", indexed" : ", sequential");
+      Flow f;
+      f.dir.Write("A.CAT", CrLf({"[70000,1001]    Lib:" + c.column,
+                                 "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91", "",
+                                 "  Title   : AUTOSIG"}));
+      if (!indexed) test::WriteTooLargeIndex(f.dir, "A.CAT");
+      ChooseCatalog(f, 1);
+      if (indexed) f.term.Press(keys::Enter);  // the index result screen
+      f.term.Press(keys::Enter);               // View All
+      f.term.Press({keys::F2, keys::F9});
+      f.Run();
+      ASSERT_TRUE(f.scriptEnded) << what;
+      const std::vector<std::string> items = Records(f.dir.Read("RIDEDIZU.CUR"));
+      ASSERT_EQ(items.size(), 1u) << what;
+      EXPECT_EQ(items[0].substr(8, 2), c.library) << what;
+      EXPECT_NE(f.dir.Read("RIDEDIZU.TXT").find("\r\nA        " + c.library + " ATO68B.EXE"),
+                std::string::npos)
+          << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace librix

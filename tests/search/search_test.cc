@@ -555,6 +555,28 @@ TEST(SearchTest, UnixLineEndsAndNoFinalLineEnd) {
 namespace librix {
 namespace {
 
+// The bundled samples have the file names of their time: six characters, a
+// dot and three at most, so that the index record holds every name whole.
+TEST(SamplesTest, FileNamesHaveAtMostTenCharacters) {
+  int names = 0;
+  for (const char* catalog : {"UTILS.CAT", "COMM.CAT", "PROG.CAT"}) {
+    std::ifstream in(std::string(LIBRIX_SOURCE_DIR) + "/samples/" + catalog, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(bytes.empty()) << catalog;
+    bool afterHeader = false;
+    for (size_t pos = 0, end; (end = bytes.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
+      const std::string line = bytes.substr(pos, end - pos);
+      if (afterHeader) {
+        const std::string name = line.substr(0, line.find('/'));
+        EXPECT_LE(name.size(), 10u) << catalog << ": " << line;
+        ++names;
+      }
+      afterHeader = !line.empty() && line[0] == '[';
+    }
+  }
+  EXPECT_EQ(names, 300 + 250 + 400);
+}
+
 // The bundled samples: a keyword search shows exactly the entries whose
 // first keyword line holds the word, in catalog order, then the notice.
 TEST(SamplesTest, KeywordSearchOverTheUtilitiesSample) {

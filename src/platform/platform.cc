@@ -527,7 +527,7 @@ DosError Platform::OpenInput(std::string_view name, InputFile& file) {
     ::close(fd);
     return err;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !readsStreams)) {
     ::close(fd);
     return NoteFailure(name, dos::kAccessDenied,
                        S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file");

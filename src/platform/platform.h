@@ -198,6 +198,11 @@ class Platform {
   int64_t FreeDisk() const;
   LocalTime Now() const;
 
+  // Inputs that are not regular files (a pipe, a terminal, a device) are
+  // read too, as a command-line tool reads what it is given; otherwise
+  // they are refused with "Access denied", so that nothing waits on a FIFO.
+  bool readsStreams = false;
+
   // Where the marked-items files go when the program's directory refuses
   // them ($XDG_STATE_HOME/librix or ~/.local/state/librix); empty: nowhere.
   std::string stateDirectory;

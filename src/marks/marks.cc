@@ -126,9 +126,9 @@ void KeepElsewhere(Context& ctx, const MarkFiles& files) {
     return;
   }
   Platform there(dir);
-  for (const auto& [name, bytes] : {std::pair{kDescriptionFile, &files.des},
-                                    std::pair{kHeaderListFile, &files.txt},
-                                    std::pair{kStoreFile, &files.cur}}) {
+  for (const auto& [name, bytes] :
+       {std::pair{kDescriptionFile, &files.des}, std::pair{kHeaderListFile, &files.txt},
+        std::pair{kStoreFile, &files.cur}}) {
     if (DosError err = there.ReplaceFile(name, *bytes)) {
       const FailureNote failure = there.DescribeFailure(err);
       marks.lostBecause = dir + "/" + failure.file + ": " + failure.reason;

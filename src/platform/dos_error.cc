@@ -25,11 +25,13 @@ DosError DosErrorFromErrno(int err) {
     case EDQUOT:
 #endif
       return dos::kDiskFull;
-    case EOVERFLOW: return dos::kInputPastEnd;  // a size or position beyond what can be read
+    case EOVERFLOW:
+      return dos::kInputPastEnd;  // a size or position beyond what can be read
     case ENAMETOOLONG:
     case EILSEQ:  // a name the file system cannot store
       return dos::kBadFilename;
-    case EMLINK: return dos::kDirectoryFull;
+    case EMLINK:
+      return dos::kDirectoryFull;
     case ENODEV:
     case ENXIO:
       return dos::kDeviceUnavailable;
@@ -42,7 +44,8 @@ DosError DosErrorFromErrno(int err) {
 #endif
       return dos::kDriveNotReady;
 #ifdef EMEDIUMTYPE
-    case EMEDIUMTYPE: return dos::kMediaError;
+    case EMEDIUMTYPE:
+      return dos::kMediaError;
 #endif
     case EACCES:
     case EPERM:
@@ -64,35 +67,58 @@ DosError DosErrorFromErrno(int err) {
     case ETXTBSY:
     case EBUSY:
       return dos::kSharingConflict;
-    case EPIPE: return dos::kDeviceFault;
+    case EPIPE:
+      return dos::kDeviceFault;
     default: return dos::kUndefined;
   }
 }
 
 const char* DosErrorReason(DosError code) {
   switch (code) {
-    case dos::kDeviceFault: return "Device fault";
-    case dos::kOutOfPaper: return "Out of paper";
-    case dos::kBadFileNumber: return std::strerror(EBADF);
-    case dos::kFileNotFound: return std::strerror(ENOENT);
-    case dos::kDeviceIo: return std::strerror(EIO);
-    case dos::kDiskFull: return std::strerror(ENOSPC);
-    case dos::kInputPastEnd: return "Unexpected end of file";
-    case dos::kBadFilename: return std::strerror(ENAMETOOLONG);
-    case dos::kDirectoryFull: return std::strerror(EMLINK);
-    case dos::kDeviceUnavailable: return std::strerror(ENODEV);
-    case dos::kWriteProtect: return std::strerror(EROFS);
-    case dos::kDriveNotReady: return "Drive not ready";
-    case dos::kMediaError: return "Wrong medium type";
-    case dos::kAccessDenied: return std::strerror(EACCES);
-    case dos::kPathNotFound: return std::strerror(ENOTDIR);
-    case dos::kInvalidDrive: return std::strerror(ENODEV);
-    case dos::kTooManyHandles: return std::strerror(EMFILE);
-    case dos::kBufferTooSmall: return "Line too long";
-    case dos::kLockingConflict: return std::strerror(EAGAIN);
-    case dos::kSharingConflict: return std::strerror(ETXTBSY);
-    case dos::kReadOnlyConflict: return "Read-only file (no write permission)";
-    default: return "Unknown error";
+    case dos::kDeviceFault:
+      return "Device fault";
+    case dos::kOutOfPaper:
+      return "Out of paper";
+    case dos::kBadFileNumber:
+      return std::strerror(EBADF);
+    case dos::kFileNotFound:
+      return std::strerror(ENOENT);
+    case dos::kDeviceIo:
+      return std::strerror(EIO);
+    case dos::kDiskFull:
+      return std::strerror(ENOSPC);
+    case dos::kInputPastEnd:
+      return "Unexpected end of file";
+    case dos::kBadFilename:
+      return std::strerror(ENAMETOOLONG);
+    case dos::kDirectoryFull:
+      return std::strerror(EMLINK);
+    case dos::kDeviceUnavailable:
+      return std::strerror(ENODEV);
+    case dos::kWriteProtect:
+      return std::strerror(EROFS);
+    case dos::kDriveNotReady:
+      return "Drive not ready";
+    case dos::kMediaError:
+      return "Wrong medium type";
+    case dos::kAccessDenied:
+      return std::strerror(EACCES);
+    case dos::kPathNotFound:
+      return std::strerror(ENOTDIR);
+    case dos::kInvalidDrive:
+      return std::strerror(ENODEV);
+    case dos::kTooManyHandles:
+      return std::strerror(EMFILE);
+    case dos::kBufferTooSmall:
+      return "Line too long";
+    case dos::kLockingConflict:
+      return std::strerror(EAGAIN);
+    case dos::kSharingConflict:
+      return std::strerror(ETXTBSY);
+    case dos::kReadOnlyConflict:
+      return "Read-only file (no write permission)";
+    default:
+      return "Unknown error";
   }
 }
 

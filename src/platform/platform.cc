@@ -40,7 +40,8 @@ std::string RandomPart() {
     // No random source: the clock and the process make the names differ.
     const uint64_t seed = static_cast<uint64_t>(::time(nullptr)) * 2654435761u ^
                           static_cast<uint64_t>(::getpid()) ^ static_cast<uint64_t>(clock());
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
   }
   std::string out;
   for (unsigned char b : bytes) out += kChars[b % kChars.size()];
@@ -131,7 +132,8 @@ DosError InputFile::Read(char* buffer, size_t n, size_t& got) {
 DosError InputFile::Seek(int64_t offset) {
   if (fd_ < 0) return dos::kBadFileNumber;
   if (DosError fault = platform_->CountOperation("seek", name_)) return fault;
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return platform_->SystemFailure(name_);
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    return platform_->SystemFailure(name_);
   return dos::kOk;
 }
 
@@ -343,8 +345,8 @@ DosError FileSet::WriteUndoRecord() {
   const std::string& first = members_.front().name;
   std::string record(kUndoMagic);
   for (const Member& m : members_) {
-    record += m.name + "\t" + (m.backup.empty() ? "-" : m.backup) + "\t" +
-              std::to_string(m.inode) + "\n";
+    record +=
+        m.name + "\t" + (m.backup.empty() ? "-" : m.backup) + "\t" + std::to_string(m.inode) + "\n";
   }
   std::string path;
   if (DosError err = platform_.CreateTemporary(first, undoFd_, path)) return err;
@@ -593,9 +595,9 @@ DosError Platform::ReplaceFile(std::string_view name, std::string_view bytes) {
 namespace {
 
 bool IsRandomPart(std::string_view part) {
-  return part.size() == kRandomChars &&
-         std::all_of(part.begin(), part.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  return part.size() == kRandomChars && std::all_of(part.begin(), part.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0;
+         });
 }
 
 // ".librix-XXXXXX", and the ".NAME.XXXXXX" of earlier versions, where NAME is
@@ -766,7 +768,8 @@ void Platform::UseEnvironment() {
       const passwd* pw = ::getpwuid(::getuid());
       home = pw != nullptr ? pw->pw_dir : nullptr;
     }
-    if (home != nullptr && home[0] == '/') stateDirectory = std::string(home) + "/.local/state/librix";
+    if (home != nullptr && home[0] == '/')
+      stateDirectory = std::string(home) + "/.local/state/librix";
   }
   if (const char* pause = std::getenv("LIBRIX_TEST_PAUSE_BEFORE")) pauseBefore = pause;
 }

@@ -57,7 +57,7 @@ struct FaultPlan {
 // The failure behind the last error a file operation returned, in the
 // system's own terms.
 struct FailureNote {
-  std::string file;  // the file it concerned
+  std::string file;    // the file it concerned
   std::string reason;  // "Permission denied", "Is a directory", ...
 };
 
@@ -141,9 +141,9 @@ class FileSet {
  private:
   struct Member {
     std::string name;
-    std::string temp;    // the staged file
-    std::string backup;  // the earlier file's second name, or empty
-    uint64_t inode = 0;  // the staged file's, to know it again
+    std::string temp;     // the staged file
+    std::string backup;   // the earlier file's second name, or empty
+    uint64_t inode = 0;   // the staged file's, to know it again
     bool placed = false;  // renamed over its target
   };
   DosError Replace();
@@ -260,7 +260,7 @@ class Platform {
 // What FreeMemory works from: the system's available memory, and the
 // process limits with what the process uses of each.
 struct MemoryFigures {
-  int64_t available = 0;  // MemAvailable
+  int64_t available = 0;                // MemAvailable
   std::optional<int64_t> addressLimit;  // RLIMIT_AS, when set
   int64_t addressUsed = 0;              // VmSize
   std::optional<int64_t> dataLimit;     // RLIMIT_DATA, when set

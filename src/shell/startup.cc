@@ -47,7 +47,8 @@ bool ScanCatalogs(Context& ctx) {
     ctx.screen.PrintAt(" Maximum *.CAT files = " + NumberText(kMaxCatalogs), 24, 5,
                        ctx.attr.NormalAttr);
     ShowWarning(ctx, "Too many Choices on this directory");
-    ctx.endNotice = "more than " + std::to_string(kMaxCatalogs) + " catalogs (*.CAT) in this directory";
+    ctx.endNotice =
+        "more than " + std::to_string(kMaxCatalogs) + " catalogs (*.CAT) in this directory";
     return false;
   }
   if (names.empty()) {

@@ -1,6 +1,8 @@
 // Marking entries and the three marked-items files, the end-of-run screens and
 // printing. Each run starts up in a temporary directory, marks shown entries
 // the way F2 does, then runs the exit sequence with scripted keys.
+#include "marks/marks.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,7 +14,6 @@
 #include <iterator>
 #include <optional>
 
-#include "marks/marks.h"
 #include "marks/report.h"
 #include "platform/signals.h"
 #include "shell/exit_sequence.h"
@@ -660,7 +661,8 @@ TEST(MarkFilesTest, AFailedWriteLeavesTheEarlierFiles) {
     StartRun(f);
     for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
     f.platform.operationObserver = [&](std::string_view what, std::string_view file) {
-      if (file.starts_with("RIDEDIZU.")) steps.push_back(std::string(what) + " " + std::string(file));
+      if (file.starts_with("RIDEDIZU."))
+        steps.push_back(std::string(what) + " " + std::string(file));
     };
     ASSERT_FALSE(Exit(f, {}));  // the print options
     ASSERT_EQ(f.Row(9), "     3 Items saved.");
@@ -685,10 +687,9 @@ TEST(MarkFilesTest, AFailedWriteLeavesTheEarlierFiles) {
     EXPECT_EQ(f.Row(25),
               " [Program Loc  5]  DOS error: Disk is full             [ENTER]  to Continue ...");
     earlier.ExpectUntouched();
-    EXPECT_EQ(KeptFiles(state),
-              (std::vector<std::string>{"1992-03-15_11-00-00/RIDEDIZU.CUR",
-                                        "1992-03-15_11-00-00/RIDEDIZU.DES",
-                                        "1992-03-15_11-00-00/RIDEDIZU.TXT"}));
+    EXPECT_EQ(KeptFiles(state), (std::vector<std::string>{"1992-03-15_11-00-00/RIDEDIZU.CUR",
+                                                          "1992-03-15_11-00-00/RIDEDIZU.DES",
+                                                          "1992-03-15_11-00-00/RIDEDIZU.TXT"}));
     EXPECT_EQ(ExitReport(f.ctx), "RIDEDIZU." + steps[step].substr(steps[step].size() - 3) +
                                      ": No space left on device (program location 5); the 3 "
                                      "marked items are in " +
@@ -729,8 +730,9 @@ TEST(MarkFilesTest, AnErrorExitKeepsTheMarksElsewhere) {
   // directory that cannot be made loses the marks, and says why.
   for (const bool blocked : {false, true}) {
     Flow g;
-    g.platform.stateDirectory = blocked ? state.path() + "/deep/librix/1992-03-15_11-00-00/RIDEDIZU.CUR/x"
-                                        : state.path() + "/deep/librix";
+    g.platform.stateDirectory =
+        blocked ? state.path() + "/deep/librix/1992-03-15_11-00-00/RIDEDIZU.CUR/x"
+                : state.path() + "/deep/librix";
     g.platform.clockOverride = LocalTime{1992, 3, 15, 11, 0, 0};
     StartRun(g);
     MarkEntry(g.ctx, Shown(EntryFixture{}), "UTILS");
@@ -740,7 +742,8 @@ TEST(MarkFilesTest, AnErrorExitKeepsTheMarksElsewhere) {
       EXPECT_EQ(ExitReport(g.ctx).substr(ExitReport(g.ctx).find(';')),
                 "; the marked item is lost (" + kept + "RIDEDIZU.CUR/x: Not a directory)");
     } else {
-      EXPECT_TRUE(std::filesystem::exists(state.path() + "/deep/librix/1992-03-15_11-00-00-2/RIDEDIZU.TXT"));
+      EXPECT_TRUE(std::filesystem::exists(state.path() +
+                                          "/deep/librix/1992-03-15_11-00-00-2/RIDEDIZU.TXT"));
     }
   }
 }

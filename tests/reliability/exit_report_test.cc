@@ -31,11 +31,14 @@ TEST(ExitStatusTest, StatusAndLineForEachWayARunEnds) {
       {"the rates cannot be saved",
        [](Flow& f) {
          f.dir.Write("LIBRIX.CNF", std::string(120, 'x'));
-         std::filesystem::permissions(f.dir.PathOf("LIBRIX.CNF"), std::filesystem::perms::owner_read);
+         std::filesystem::permissions(f.dir.PathOf("LIBRIX.CNF"),
+                                      std::filesystem::perms::owner_read);
        },
        1, "LIBRIX.CNF: Read-only file (no write permission) (program location 99)"},
       {"an injected refusal after the listing",
-       [](Flow& f) { f.platform.faults = {2, dos::kAccessDenied}; },
+       [](Flow& f) {
+         f.platform.faults = {2, dos::kAccessDenied};
+       },
        1, "A.CAT: Permission denied (program location 3)"},
       {"an index that is a directory",
        [](Flow& f) { std::filesystem::create_directory(f.dir.PathOf("A.INX")); }, 1,
@@ -92,9 +95,10 @@ TEST_F(ExitReportTest, MarksThatCannotBeSavedHereAreKeptAndTheLineSaysWhere) {
     kept.push_back(e.path());
   }
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(s.StandardError(), "librix: RIDEDIZU.TXT: Is a directory (program location 5); the "
-                               "marked item is in " +
-                                   kept[0].string() + "/\n");
+  EXPECT_EQ(s.StandardError(),
+            "librix: RIDEDIZU.TXT: Is a directory (program location 5); the "
+            "marked item is in " +
+                kept[0].string() + "/\n");
   EXPECT_EQ(std::filesystem::file_size(kept[0] / "RIDEDIZU.CUR"), 64u);
   EXPECT_TRUE(std::filesystem::exists(kept[0] / "RIDEDIZU.DES"));
   EXPECT_TRUE(std::filesystem::is_empty(work.PathOf("RIDEDIZU.TXT")));

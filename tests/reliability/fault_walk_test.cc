@@ -5,9 +5,8 @@
 // that owns operation N with the right message, leave every file the user
 // keeps either as it was or whole and new, and keep its marks elsewhere when
 // they could not be saved.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -223,7 +222,8 @@ struct WalkFlow : Flow {
 // The files of the one directory under the state directory, or none.
 std::optional<std::array<std::string, 3>> KeptReports(const WalkFlow& f) {
   std::vector<std::filesystem::path> runs;
-  for (const auto& e : std::filesystem::directory_iterator(f.state.path())) runs.push_back(e.path());
+  for (const auto& e : std::filesystem::directory_iterator(f.state.path()))
+    runs.push_back(e.path());
   if (runs.size() != 1) return std::nullopt;
   std::array<std::string, 3> files;
   for (int k = 0; k < 3; ++k) {
@@ -294,11 +294,11 @@ TEST(FaultWalkTest, EveryOperationFailingInTurn) {
   for (const char* step :
        {"commit LIBRIX.CNF", "rename LIBRIX.CNF", "syncdir LIBRIX.CNF", "rename A.INX",
         "syncdir A.INX", "commit RIDEDIZU.TXT", "link RIDEDIZU.CUR", "link RIDEDIZU.TXT",
-        "rename RIDEDIZU.DES", "rename RIDEDIZU.TXT", "rename RIDEDIZU.CUR",
-        "syncdir RIDEDIZU.DES", "unlink RIDEDIZU.DES"}) {
-    EXPECT_TRUE(std::any_of(clean.ops.begin(), clean.ops.end(),
-                            [&](const Operation& op) { return Describe(op) == step; }))
-        << step;
+        "rename RIDEDIZU.DES", "rename RIDEDIZU.TXT", "rename RIDEDIZU.CUR", "syncdir RIDEDIZU.DES",
+        "unlink RIDEDIZU.DES"}) {
+    EXPECT_TRUE(std::any_of(clean.ops.begin(), clean.ops.end(), [&](const Operation& op) {
+      return Describe(op) == step;
+    })) << step;
   }
 
   int walked = 0;
@@ -327,9 +327,9 @@ TEST(FaultWalkTest, EveryOperationFailingInTurn) {
       if (owner->fatal) {
         EXPECT_EQ(f.ctx.err.ProgramLoc, owner->loc);
         EXPECT_EQ(f.ctx.err.ErrorCode, error);
-        EXPECT_TRUE(ExitReport(f.ctx).starts_with(
-            op.file + ": " + DosErrorReason(error) + " (program location " +
-            std::to_string(owner->loc) + ")"))
+        EXPECT_TRUE(ExitReport(f.ctx).starts_with(op.file + ": " + DosErrorReason(error) +
+                                                  " (program location " +
+                                                  std::to_string(owner->loc) + ")"))
             << ExitReport(f.ctx);
       } else {
         EXPECT_EQ(ExitReport(f.ctx), "");

@@ -33,7 +33,7 @@ TEST(LongNameTest, CatalogNamesUpTo255BytesGetTheirIndex) {
     f.dir.SetTime(base + ".CAT", 1992, 3, 15);
     f.term.RecordScreens(true);
     f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});  // the build
-    f.term.Press({keys::Enter, keys::Down, keys::Enter});                          // Keyword
+    f.term.Press({keys::Enter, keys::Down, keys::Enter});                         // Keyword
     f.term.Type("zmodem\r");
     for (int i = 0; i < 6; ++i) f.term.Press(keys::Esc);
     f.Run();
@@ -55,7 +55,8 @@ TEST(TemporaryFileTest, TheirNamesAreShortWhateverTheTarget) {
       for (const std::string& name : DotFiles(f.dir)) seen.push_back(name);
     }
   };
-  f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Enter, keys::F9});
+  f.term.Press(
+      {keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Enter, keys::F9});
   f.Run();
   ASSERT_FALSE(seen.empty());
   for (const std::string& name : seen) {
@@ -95,9 +96,12 @@ TEST(TemporaryFileTest, AReplacementCutShortIsUndoneAtTheNextStart) {
     bool earlier;  // the earlier files are back
   };
   const Case cases[] = {
-      {"link RIDEDIZU.CUR", true},    {"write RIDEDIZU.DES", true},
-      {"syncdir RIDEDIZU.DES", true}, {"rename RIDEDIZU.TXT", true},
-      {"rename RIDEDIZU.CUR", true},  {"unlink RIDEDIZU.DES", true},
+      {"link RIDEDIZU.CUR", true},
+      {"write RIDEDIZU.DES", true},
+      {"syncdir RIDEDIZU.DES", true},
+      {"rename RIDEDIZU.TXT", true},
+      {"rename RIDEDIZU.CUR", true},
+      {"unlink RIDEDIZU.DES", true},
       {"", false},
   };
   for (const bool hadTxt : {true, false}) {

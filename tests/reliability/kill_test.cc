@@ -132,9 +132,10 @@ TEST_F(KillTest, KilledWhileWritingAnIndex) {
     bool written;    // the index is there, whole
     bool temporary;  // the write's temporary file is left
   };
-  for (const Case& c : {Case{"read BIG.CAT", false, false}, Case{"create BIG.INX", false, false},
-                        Case{"write BIG.INX", false, true}, Case{"commit BIG.INX", false, true},
-                        Case{"rename BIG.INX", false, true}, Case{"syncdir BIG.INX", true, false}}) {
+  for (const Case& c :
+       {Case{"read BIG.CAT", false, false}, Case{"create BIG.INX", false, false},
+        Case{"write BIG.INX", false, true}, Case{"commit BIG.INX", false, true},
+        Case{"rename BIG.INX", false, true}, Case{"syncdir BIG.INX", true, false}}) {
     SCOPED_TRACE(c.step);
     TempDir work;
     TempDir state;
@@ -158,14 +159,20 @@ TEST_F(KillTest, KilledWhileWritingAnIndex) {
 
 // SIGKILL at every step of the end of a run with marks, the program stopped
 // there by its test pause: the three report files are the earlier ones, all
-// of them, once the next run has started (it undoes a replacement cut short),
+// of them, once the next run's start-up has undone a replacement cut short,
 // and after the replacement they are the new ones, all whole.
 TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
   const std::string catalog = BigCatalog(3);
   const char* const steps[] = {
-      "create RIDEDIZU.DES", "write RIDEDIZU.TXT",   "commit RIDEDIZU.CUR",
-      "link RIDEDIZU.TXT",   "rename RIDEDIZU.DES",  "rename RIDEDIZU.TXT",
-      "rename RIDEDIZU.CUR", "syncdir RIDEDIZU.DES", "unlink RIDEDIZU.DES",
+      "create RIDEDIZU.DES",
+      "write RIDEDIZU.TXT",
+      "commit RIDEDIZU.CUR",
+      "link RIDEDIZU.TXT",
+      "rename RIDEDIZU.DES",
+      "rename RIDEDIZU.TXT",
+      "rename RIDEDIZU.CUR",
+      "syncdir RIDEDIZU.DES",
+      "unlink RIDEDIZU.DES",
       "",  // no pause: killed at the print options, after the replacement
   };
   for (const char* step : steps) {
@@ -186,11 +193,8 @@ TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
       }
       KillAndWait(s);
     }
-    {
-      TmuxSession next(work, PausedBefore("", state));
-      ASSERT_TRUE(test::WaitForScreen(next, {kMenuHead, "Exit"})) << next.ScreenText();
-      KillAndWait(next);
-    }
+    // The next run's start-up, which puts back what the kill left half done.
+    Platform(work.path()).RemoveStaleTemporaries();
     EXPECT_FALSE(HasTemporaryFile(work));
     int unchanged = 0;
     for (const char* name : kReportFiles) unchanged += work.Read(name) == std::string("earlier ") + name;

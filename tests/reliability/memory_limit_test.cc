@@ -26,7 +26,9 @@ TEST(GrantableMemoryTest, TheLimitsLessWhatIsUsed) {
   const Case cases[] = {
       {"no limits", {600 * kMB, {}, 0, {}, 0}, 600 * kMB - kWorkingReserve},
       // ulimit -v 12000 with 7.5 MB mapped: 4.2 MB are left, not 12.
-      {"address space", {8000 * kMB, 12000 * 1024, 7500 * 1024, {}, 0}, 4500 * 1024 - kWorkingReserve},
+      {"address space",
+       {8000 * kMB, 12000 * 1024, 7500 * 1024, {}, 0},
+       4500 * 1024 - kWorkingReserve},
       {"data", {8000 * kMB, {}, 0, 6 * kMB, 4 * kMB}, kMB},
       {"the tighter of both", {8000 * kMB, 20 * kMB, 10 * kMB, 9 * kMB, 2 * kMB}, 6 * kMB},
       {"the system has less", {3 * kMB, 20 * kMB, 1 * kMB, {}, 0}, 2 * kMB},
@@ -81,7 +83,8 @@ TEST(MemoryLimitTest, AnIndexThatCannotBeHadIsNotRoomInMemory) {
       return std::string("exception: ") + e.what();
     }
     return std::to_string(f.ctx.EntryLimit) + "\n" +
-           (test::ShowedMessage(f, "    Not room in memory for Index") ? "not room" : "no warning") +
+           (test::ShowedMessage(f, "    Not room in memory for Index") ? "not room"
+                                                                       : "no warning") +
            "\n" + f.Row(24);
   });
   EXPECT_EQ(result,

@@ -48,7 +48,8 @@ inline bool WaitUntilStopped(int pid) {
     std::string line;
     std::getline(stat, line);
     const size_t close = line.rfind(')');
-    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return true;
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
+      return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -28,16 +28,45 @@ TEST(DosErrorTest, EveryErrnoHasItsNearestCode) {
   };
   const Case cases[] = {
       // The platform's table.
-      {ENOENT, 53}, {EBADF, 52}, {EIO, 57}, {ENOSPC, 61}, {EDQUOT, 61}, {ENAMETOOLONG, 64},
-      {EACCES, 75}, {EPERM, 75}, {ENOTDIR, 76}, {EROFS, 70}, {EMFILE, 78}, {ENFILE, 78},
+      {ENOENT, 53},
+      {EBADF, 52},
+      {EIO, 57},
+      {ENOSPC, 61},
+      {EDQUOT, 61},
+      {ENAMETOOLONG, 64},
+      {EACCES, 75},
+      {EPERM, 75},
+      {ENOTDIR, 76},
+      {EROFS, 70},
+      {EMFILE, 78},
+      {ENFILE, 78},
       {ETXTBSY, 86},
       // The nearest code for the others.
-      {EISDIR, 75}, {EEXIST, 75}, {ENOTEMPTY, 75}, {EXDEV, 75}, {ELOOP, 76}, {EFBIG, 61},
-      {EOVERFLOW, 62}, {EMLINK, 67}, {ENXIO, 68}, {ENODEV, 68}, {EBUSY, 86}, {EAGAIN, 85},
-      {ENOLCK, 85}, {ESPIPE, 57}, {ESTALE, 57}, {EUCLEAN, 57}, {EOPNOTSUPP, 57},
-      {ETIMEDOUT, 71}, {ENOMEDIUM, 71}, {EMEDIUMTYPE, 72}, {EPIPE, 25},
+      {EISDIR, 75},
+      {EEXIST, 75},
+      {ENOTEMPTY, 75},
+      {EXDEV, 75},
+      {ELOOP, 76},
+      {EFBIG, 61},
+      {EOVERFLOW, 62},
+      {EMLINK, 67},
+      {ENXIO, 68},
+      {ENODEV, 68},
+      {EBUSY, 86},
+      {EAGAIN, 85},
+      {ENOLCK, 85},
+      {ESPIPE, 57},
+      {ESTALE, 57},
+      {EUCLEAN, 57},
+      {EOPNOTSUPP, 57},
+      {ETIMEDOUT, 71},
+      {ENOMEDIUM, 71},
+      {EMEDIUMTYPE, 72},
+      {EPIPE, 25},
       // None is near.
-      {EINVAL, dos::kUndefined}, {ENOMEM, dos::kUndefined}, {EINTR, dos::kUndefined},
+      {EINVAL, dos::kUndefined},
+      {ENOMEM, dos::kUndefined},
+      {EINTR, dos::kUndefined},
       {EFAULT, dos::kUndefined},
   };
   for (const Case& c : cases) {
@@ -93,7 +122,8 @@ TEST(SpecialFileTest, FifosAreAccessDeniedNeverAWait) {
     if (name == "LIBRIX.HLP") {
       EXPECT_EQ(result, "no report\n0\n");
     } else {
-      EXPECT_EQ(result, std::string(c.expected) + "\n1\n" + name + ": Not a regular file (program location " +
+      EXPECT_EQ(result, std::string(c.expected) + "\n1\n" + name +
+                            ": Not a regular file (program location " +
                             (name == "A.INX" ? "7" : "0") + ")");
     }
   }
@@ -111,7 +141,8 @@ TEST(SpecialFileTest, CatalogSwappedForAFifo) {
       if (!indexed) test::WriteTooLargeIndex(f.dir, "A.CAT");
       f.platform.operationObserver = [&, done = false](std::string_view what,
                                                        std::string_view file) mutable {
-        const bool moment = indexed ? what == "rename" && file == "A.INX" : what == "stat" && file == "A.CAT";
+        const bool moment =
+            indexed ? what == "rename" && file == "A.INX" : what == "stat" && file == "A.CAT";
         if (!done && moment) {
           done = true;
           MakeFifo(f.dir, "A.CAT");
@@ -138,7 +169,8 @@ TEST(DescriptorTest, FiveDescriptorsKeepTheMarks) {
     Flow f;
     f.dir.Write("A.CAT", test::TwoEntryCatalog());
     test::WriteTooLargeIndex(f.dir, "A.CAT");
-    for (const char* name : {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"}) f.dir.Write(name, "old");
+    for (const char* name : {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"})
+      f.dir.Write(name, "old");
     f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
     f.term.Press({keys::Enter, keys::F2, keys::Enter, keys::F2, keys::F9, keys::Esc});
     for (int fd = 3; fd < 1024; ++fd) {
@@ -146,7 +178,9 @@ TEST(DescriptorTest, FiveDescriptorsKeepTheMarks) {
     }
     struct rlimit usual {};
     ::getrlimit(RLIMIT_NOFILE, &usual);
-    struct rlimit limit {5, usual.rlim_max};
+    struct rlimit limit {
+      5, usual.rlim_max
+    };
     ::setrlimit(RLIMIT_NOFILE, &limit);
     f.Run();
     ::setrlimit(RLIMIT_NOFILE, &usual);

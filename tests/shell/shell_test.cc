@@ -210,9 +210,9 @@ TEST(StartupTest, TemporaryFilesOfAKilledRunAreRemovedLiveOnesKept) {
                            ".A.INX.000000", ".a.inx.qwerty"}) {
     EXPECT_FALSE(f.dir.Exists(name)) << name;
   }
-  for (const char* name : {".profile", ".LIBRIX.CNF.x", "RIDEDIZU.TXT.a1B2c3", ".NOTES.TXT.a1B2c3",
-                           ".librix-a1B2", ".librix-a1B2c3d", "librix-a1B2c3",
-                           ".RIDEDIZU.CUR.live01"}) {
+  for (const char* name :
+       {".profile", ".LIBRIX.CNF.x", "RIDEDIZU.TXT.a1B2c3", ".NOTES.TXT.a1B2c3", ".librix-a1B2",
+        ".librix-a1B2c3d", "librix-a1B2c3", ".RIDEDIZU.CUR.live01"}) {
     EXPECT_TRUE(f.dir.Exists(name)) << name;
   }
 }

@@ -168,8 +168,8 @@ std::string RunInChildProcess(const std::function<std::string()>& body) {
     } catch (const std::exception& e) {
       result = std::string("(exception: ") + e.what() + ")";
     }
-    const bool sent = ::write(kChildChannel, result.data(), result.size()) ==
-                      static_cast<ssize_t>(result.size());
+    const bool sent =
+        ::write(kChildChannel, result.data(), result.size()) == static_cast<ssize_t>(result.size());
     ::_exit(sent ? 0 : 1);  // no destructors, no atexit: the parent owns those
   }
   ::close(channel[1]);
@@ -182,7 +182,8 @@ std::string RunInChildProcess(const std::function<std::string()>& body) {
   ::close(channel[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  if (WIFSIGNALED(status)) out += "(the child died of signal " + std::to_string(WTERMSIG(status)) + ")";
+  if (WIFSIGNALED(status))
+    out += "(the child died of signal " + std::to_string(WTERMSIG(status)) + ")";
   return out;
 }
 

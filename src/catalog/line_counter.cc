@@ -35,30 +35,17 @@ inline void LineCounter::Line() {
   }
 }
 
-namespace {
-
-struct NarrowMasks {
-  static void Of(const char* p, uint64_t& crs, uint64_t& lfs, uint64_t& marks) {
-    line_ends::CrLfMarkBits(p, '[', crs, lfs, marks);
-  }
-};
-
-
-}  // namespace
-
 // Whole 64-byte blocks from p[i] while a byte follows the block (so a CR in
 // its last byte is settled), no piece can end inside it, and the stop line
-// lies beyond it. Returns where it stopped.
-template <typename Masks>
-[[gnu::always_inline]] inline size_t LineCounter::BlocksWith(const char* p, size_t i, size_t n,
-                                                             int64_t stop) {
+// lies beyond it; the masks 16 bytes a compare. Returns where it stopped.
+size_t LineCounter::NarrowBlocks(const char* p, size_t i, size_t n, int64_t stop) {
   const int64_t base = pos_;
-  while (n - i > 64 && base + static_cast<int64_t>(i) + 64 - lineStart_ <
-                           static_cast<int64_t>(pieceBytes_)) {
+  while (n - i > 64 &&
+         base + static_cast<int64_t>(i) + 64 - lineStart_ < static_cast<int64_t>(pieceBytes_)) {
     uint64_t crs = 0;
     uint64_t lfs = 0;
     uint64_t marks = 0;
-    Masks::Of(p + i, crs, lfs, marks);
+    line_ends::CrLfMarkBits(p + i, '[', crs, lfs, marks);
     const uint64_t ends = line_ends::EndBits(crs, lfs, false);
     const int count = std::popcount(ends);
     if (tally_.lines + count >= stop) break;
@@ -103,7 +90,7 @@ size_t LineCounter::Blocks(const char* p, size_t i, size_t n, int64_t stop) {
 #if defined(LIBRIX_LINE_ENDS_AVX2)
   if (wide_) return WideBlocks(p, i, n, stop);
 #endif
-  return BlocksWith<NarrowMasks>(p, i, n, stop);
+  return NarrowBlocks(p, i, n, stop);
 }
 
 #if defined(LIBRIX_LINE_ENDS_AVX2)
@@ -116,7 +103,7 @@ namespace {
 
 }  // namespace
 
-// BlocksWith on AVX2, with no state carried from block to block: the
+// NarrowBlocks on AVX2, with no state carried from block to block: the
 // compares of the bytes one place back tell whether an LF follows a CR. A
 // block is a compare, a count and no branch that the data decides: the
 // blocks with a "[" are noted as they come (a store whether or not), and
@@ -274,9 +261,9 @@ size_t LineCounter::Feed(std::string_view bytes, int64_t stopAtLine) {
   // being read is kept (the earlier feeds' part of it was looked at then).
   if (!crPending_ && ctrlZ_ < lineStart_) {
     const int64_t from = std::max(lineStart_, base);
-    const void* z = from < pos_ ? std::memchr(p + (from - base), '\x1A',
-                                              static_cast<size_t>(pos_ - from))
-                                : nullptr;
+    const void* z = from < pos_
+                        ? std::memchr(p + (from - base), '\x1A', static_cast<size_t>(pos_ - from))
+                        : nullptr;
     ctrlZ_ = z == nullptr ? -1 : base + (static_cast<const char*>(z) - p);
   }
   return i;

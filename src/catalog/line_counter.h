@@ -87,18 +87,18 @@ class LineCounter {
   void Line();
   // The header line at `offset`, line number `line`, delivered.
   void Header(int64_t offset, int64_t line);
-  // Whole blocks from p[i] on, by masks; where it stopped.
+  // Whole blocks from p[i] on, as far as they can be counted by masks; where
+  // it stopped.
   size_t Blocks(const char* p, size_t i, size_t n, int64_t stop);
+  size_t NarrowBlocks(const char* p, size_t i, size_t n, int64_t stop);
   size_t WideBlocks(const char* p, size_t i, size_t n, int64_t stop);
-  template <typename Masks>
-  size_t BlocksWith(const char* p, size_t i, size_t n, int64_t stop);
 
   size_t pieceBytes_;
   LineTally tally_;
-  int64_t pos_ = 0;        // file offset of the next byte to be fed
-  int64_t lineStart_ = 0;  // file offset where the line now being read begins
-  int64_t ctrlZ_ = -1;     // the first ^Z at or after lineStart_ fed so far, if any
-  bool crPending_ = false; // the last byte fed is a CR that waits for the next one
+  int64_t pos_ = 0;             // file offset of the next byte to be fed
+  int64_t lineStart_ = 0;       // file offset where the line now being read begins
+  int64_t ctrlZ_ = -1;          // the first ^Z at or after lineStart_ fed so far, if any
+  bool crPending_ = false;      // the last byte fed is a CR that waits for the next one
   bool headerPending_ = false;  // the line now being read is a header line,
   int64_t pendingOffset_ = 0;   // which starts here
   bool anyByte_ = false;

@@ -13,9 +13,7 @@ LineReader::LineReader(Platform& platform, size_t bufferBytes)
   useAvx2_ = line_ends::HaveAvx2();
 }
 
-void LineReader::UseWideCompare(bool on) {
-  useAvx2_ = on && line_ends::HaveAvx2();
-}
+void LineReader::UseWideCompare(bool on) { useAvx2_ = on && line_ends::HaveAvx2(); }
 
 void LineReader::Close() {
   file_.Close();

@@ -186,7 +186,7 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
 }
 
 [[gnu::target("avx2,bmi")]] size_t TextFinder::FindPairWide(const char* data, size_t size,
-                                                           size_t from) const {
+                                                            size_t from) const {
   const size_t lastStart = size - text_.size();
   const __m256i ones = _mm256_set1_epi8(text_[at1_]);
   const __m256i twos = _mm256_set1_epi8(text_[at2_]);

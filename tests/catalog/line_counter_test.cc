@@ -43,9 +43,8 @@ bool Same(const HeaderMark& a, const HeaderMark& b) {
          << "pass: lines " << want.lines << " bytePos " << want.bytePos << " headers "
          << want.headers << " last " << want.last.offset << "/" << want.last.line << " previous "
          << want.previous.offset << "/" << want.previous.line << "; counter: lines " << got.lines
-         << " bytePos " << got.bytePos << " headers " << got.headers << " last "
-         << got.last.offset << "/" << got.last.line << " previous " << got.previous.offset << "/"
-         << got.previous.line;
+         << " bytePos " << got.bytePos << " headers " << got.headers << " last " << got.last.offset
+         << "/" << got.last.line << " previous " << got.previous.offset << "/" << got.previous.line;
 }
 
 struct ReaderRun {
@@ -168,7 +167,10 @@ std::string MixedFile(unsigned seed, size_t longLine) {
     if (rng() % 3 == 0) text.insert(0, "[");
     bytes += text + ends[rng() % 5];
   }
-  if (rng() % 2) bytes += "[tail" + std::string(rng() % 2 ? "\x1A" "junk" : "");
+  if (rng() % 2)
+    bytes += "[tail" + std::string(rng() % 2 ? "\x1A"
+                                               "junk"
+                                             : "");
   return bytes;
 }
 
@@ -266,9 +268,8 @@ TEST(LineCounterTest, GoesOnFromALineStartAndEndsBeforeAHeader) {
   at.bytePos = before.bytePos;
   at.headers = before.headers;
   LineCounter counter(4096, at);
-  const std::string_view stretch =
-      std::string_view(bytes).substr(static_cast<size_t>(one.offset),
-                                     static_cast<size_t>(three.offset - one.offset));
+  const std::string_view stretch = std::string_view(bytes).substr(
+      static_cast<size_t>(one.offset), static_cast<size_t>(three.offset - one.offset));
   EXPECT_EQ(counter.Feed(stretch), stretch.size());
   EXPECT_FALSE(counter.AtLineStart());  // the CR before "[three" waits for its next byte
   EXPECT_TRUE(counter.LineStartsHere());

@@ -68,8 +68,8 @@ TEST(TextFinderTest, EdgesOfTheBuffer) {
   for (const size_t size : {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 127, 128, 129, 200}) {
     for (const size_t length : {1, 2, 3, 5, 16, 17, 33, 67}) {
       std::string bytes(size, '.');
-      const std::string text = "Z" + std::string(length > 2 ? length - 2 : 0, 'Q') +
-                               (length > 1 ? "Z" : "");
+      const std::string text =
+          "Z" + std::string(length > 2 ? length - 2 : 0, 'Q') + (length > 1 ? "Z" : "");
       for (size_t at = 0; at + length <= size; ++at) {
         std::string with = bytes;
         with.replace(at, length, text);
@@ -104,8 +104,8 @@ TEST(TextFinderTest, EveryPlaceInAGeneratedCatalog) {
     for (const Method method : kMethods) {
       TextFinder finder(text, method);
       std::vector<size_t> got;
-      for (size_t at = finder.Find(data.get(), bytes.size());
-           at != TextFinder::npos; at = finder.Find(data.get(), bytes.size(), at + 1)) {
+      for (size_t at = finder.Find(data.get(), bytes.size()); at != TextFinder::npos;
+           at = finder.Find(data.get(), bytes.size(), at + 1)) {
         got.push_back(at);
       }
       EXPECT_EQ(got, want) << text << ", method " << static_cast<int>(method);

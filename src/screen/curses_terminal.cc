@@ -252,7 +252,7 @@ void CursesTerminal::UpdateFatalRestore() {
 }
 
 void CursesTerminal::WriteRaw(const std::string& bytes) {
-  // Behind whatever curses has sent, never in the middle of it.
+  // Between two of curses' updates, never in the middle of one.
   std::fflush(stdout);
   size_t done = 0;
   while (done < bytes.size()) {
@@ -344,6 +344,8 @@ void CursesTerminal::Sync() {
     fatalLayout_ = layout;
     UpdateFatalRestore();
   }
+  // Before the cells: once the screen shows, so does its title.
+  UpdateWindowTitle(layout);
   if (layout == Layout::kTooSmall) {
     if (!requestShown_) {
       const std::string request = EnlargeRequest(COLS, LINES);
@@ -356,7 +358,6 @@ void CursesTerminal::Sync() {
       requestShown_ = true;
       shown_.reset();
     }
-    UpdateWindowTitle(layout);
     return;
   }
   bool changed = false;
@@ -394,7 +395,6 @@ void CursesTerminal::Sync() {
     move(line, col);
     refresh();
   }
-  UpdateWindowTitle(layout);
 }
 
 void CursesTerminal::Present(const Grid& grid, const CursorState& cursor) {

@@ -82,7 +82,8 @@ TEST_F(TerminalTest, MainMenuThenEscLeavesTheLastScreen) {
   expected = head;
   expected.push_back("    " + std::string(kNothingSaved));
   EXPECT_TRUE(s.WaitForScreen(expected)) << s.ScreenText();
-  EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x}"), "0 1 23 0")
+  EXPECT_TRUE(
+      s.WaitForPaneFormat("#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x}", "0 1 23 0"))
       << "normal screen, cursor shown on the line of row 24";
   EXPECT_EQ(dir.Read("LIBRIX.CNF").size(), 120u);
   EXPECT_EQ(s.StandardError(), "");
@@ -210,7 +211,10 @@ TEST(CompactLayoutEndToEndTest, EightyByTwentyFour) {
   menu.erase(menu.begin());
   EXPECT_EQ(test::Normalised(s.Screen()), menu);
   const std::string ownTitle = s.PaneFormat("#{host}");
-  EXPECT_EQ(s.PaneFormat("#{pane_title}"), "LIBRIX v 1.11");
+  auto titleIs = [&](const std::string& title) {
+    return s.WaitForPaneFormat("#{pane_title}", title);
+  };
+  EXPECT_TRUE(titleIs("LIBRIX v 1.11")) << s.PaneFormat("#{pane_title}");
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
   ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();  // the index build
   EXPECT_EQ(s.Screen()[0],
@@ -219,12 +223,12 @@ TEST(CompactLayoutEndToEndTest, EightyByTwentyFour) {
   ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();  // SEARCH OPTIONS
   ASSERT_TRUE(run.Resize(80, 25)) << s.ScreenText();
   EXPECT_EQ(s.Screen()[0], "                                LIBRIX v 1.11");
-  EXPECT_EQ(s.PaneFormat("#{pane_title}"), ownTitle);
+  EXPECT_TRUE(titleIs(ownTitle)) << s.PaneFormat("#{pane_title}");
   ASSERT_TRUE(run.Resize(80, 24)) << s.ScreenText();
-  EXPECT_EQ(s.PaneFormat("#{pane_title}"), "LIBRIX v 1.11");
+  EXPECT_TRUE(titleIs("LIBRIX v 1.11")) << s.PaneFormat("#{pane_title}");
   ASSERT_TRUE(run.Press("F9", keys::F9)) << s.ScreenText();  // the end: the last screen stays
   EXPECT_EQ(s.WaitForExit(), 0);
-  EXPECT_EQ(s.PaneFormat("#{pane_title} #{cursor_flag} #{cursor_y}"), ownTitle + " 1 22")
+  EXPECT_TRUE(s.WaitForPaneFormat("#{pane_title} #{cursor_flag} #{cursor_y}", ownTitle + " 1 22"))
       << "the title of before back, the cursor on the line of row 24";
   EXPECT_EQ(s.StandardError(), "");
 }
@@ -344,7 +348,7 @@ TEST_F(TerminalTest, ExitSignalsEndQuietlyAndSave) {
     }
     EXPECT_EQ(s.WaitForExit(), c.status);
     EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
-    EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag}"), "0 1");
+    EXPECT_TRUE(s.WaitForPaneFormat("#{alternate_on} #{cursor_flag}", "0 1"));
   }
 }
 
@@ -353,7 +357,7 @@ TEST_F(TerminalTest, FatalSignalRestoresTheTerminal) {
   ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"IBMCOM", "UTILS"}))) << s.ScreenText();
   ASSERT_EQ(::kill(s.ProgramPid(), SIGABRT), 0);
   EXPECT_EQ(s.WaitForExit(), 128 + SIGABRT);
-  EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
+  EXPECT_TRUE(s.WaitForPaneFormat("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}", "0 1 0"));
 }
 
 // A terminal that goes away without a hang-up signal (the pty is not the

@@ -283,6 +283,10 @@ std::string TmuxSession::PaneFormat(const std::string& format) {
   return value;
 }
 
+bool TmuxSession::WaitForPaneFormat(const std::string& format, const std::string& expected) {
+  return PollUntil([&] { return PaneFormat(format) == expected; });
+}
+
 std::string TmuxSession::StandardError() const { return control_.Read("stderr"); }
 
 namespace {

@@ -78,6 +78,9 @@ class TmuxSession {
 
   // A tmux format of the pane, e.g. "#{cursor_y}".
   std::string PaneFormat(const std::string& format);
+  // Waits until the format shows `expected`: the terminal's state (cursor,
+  // title, modes) may come behind the cells of the screen.
+  bool WaitForPaneFormat(const std::string& format, const std::string& expected);
   std::string StandardError() const;
 
  private:

@@ -48,8 +48,12 @@ TEST(TerminalSizeTest, TooSmallAtStartUpThenEnlarged) {
     // The request to enlarge it, cut to the narrow terminal.
     ASSERT_TRUE(run.Start()) << s.ScreenText();
     EXPECT_EQ(s.Screen()[0].rfind("Please enl", 0), 0u) << s.ScreenText();
+    // Down is three bytes (ESC [ B or ESC O B), Enter one.
+    const int64_t before = s.ProgramBytesRead();
+    ASSERT_GE(before, 0);
     s.SendKeys({"Down", "Down", "Enter"});
-    ASSERT_TRUE(s.WaitUntilInputRead());
+    ASSERT_TRUE(s.WaitUntil([&] { return s.ProgramBytesRead() >= before + 7; }))
+        << s.ProgramBytesRead() - before;
     // The main menu as it was, the bar on Exit.
     ASSERT_TRUE(run.Resize(80, 25)) << s.ScreenText();
     ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();  // the bar's item: Exit

@@ -1,7 +1,5 @@
 #include "support/tmux_session.h"
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -255,16 +254,14 @@ bool TmuxSession::WaitForScreen(const std::vector<std::string>& expected) {
 
 bool TmuxSession::WaitUntil(const std::function<bool()>& ready) { return PollUntil(ready); }
 
-bool TmuxSession::WaitUntilInputRead() {
-  const std::string tty = PaneFormat("#{pane_tty}");
-  const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  const bool read = PollUntil([&] {
-    int waiting = -1;
-    return ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
-  });
-  ::close(fd);
-  return read;
+int64_t TmuxSession::ProgramBytesRead() {
+  std::ifstream io("/proc/" + std::to_string(ProgramPid()) + "/io");
+  std::string name;
+  int64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return -1;
 }
 
 std::optional<int> TmuxSession::WaitForExit() {

@@ -3,6 +3,7 @@
 // type and see it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -67,10 +68,10 @@ class TmuxSession {
   // Waits until some line of the pane contains `text`. Only for screens that
   // are still changing (a scan running); before a key, wait for the screen.
   bool WaitForText(const std::string& text);
-  // Waits until the program has read every byte sent to its terminal (the
-  // terminal's input queue is empty): the keys sent so far are in its hands,
-  // acted on or dropped.
-  bool WaitUntilInputRead();
+  // The bytes the program has read so far, from its terminal and any file
+  // (at a key wait, only from its terminal): a test that sent keys can wait
+  // until they are in the program's hands, acted on or dropped.
+  int64_t ProgramBytesRead();
   // Waits for the program to end; its exit status.
   std::optional<int> WaitForExit();
   // The program's process id (it is started with exec, so this is librix itself).

@@ -10,7 +10,7 @@
 #include "platform/signals.h"
 #include "screen/curses_terminal.h"
 #include "screen/screen.h"
-#include "shell/context.h"
+#include "run/context.h"
 #include "shell/run.h"
 
 namespace {

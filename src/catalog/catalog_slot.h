@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -27,5 +28,13 @@ struct CatalogSlot {
   IndexState indexState = IndexState::kNone;
   bool visited = false;
 };
+
+// The index file name of a catalog: its base name and ".INX", in the letter
+// case of the catalog's extension.
+std::string IndexFileName(const std::string& catalogFileName);
+
+// Sorts catalog names as the main menu lists them: by their upper-cased
+// bytes, padded to 12 characters.
+void SortCatalogNames(std::vector<std::string>& names);
 
 }  // namespace librix

@@ -1,7 +1,7 @@
 // The Instructions screen: the built-in page, or "LIBRIX.HLP" page by page.
 #pragma once
 
-#include "shell/context.h"
+#include "run/context.h"
 
 namespace librix {
 

@@ -6,12 +6,11 @@
 #include "catalog/numbers.h"
 #include "marks/report.h"
 #include "platform/read_only.h"
-#include "shell/messages.h"
+#include "run/messages.h"
 
 namespace librix {
 namespace {
 
-constexpr int16_t kSaveStoreLoc = 5;
 
 std::string Columns(const std::string& line, size_t first, size_t last) {
   if (line.size() < first) return {};
@@ -135,16 +134,16 @@ void WriteMarkFiles(Context& ctx) {
   const DosError storeErr = SaveMarkedItems(ctx, staged.cur);
   if (err == dos::kOk) err = storeErr;
   if (err == dos::kOk) err = CommitAll(ctx, staged);
-  CheckStep(ctx, kSaveStoreLoc, err);
+  CheckStep(ctx, ProgramLocation::kSaveMarks, err);
   // Whatever was not committed is thrown away when `staged` goes.
 }
 
 }  // namespace
 
-void StartMarkFiles(Context& ctx) {
+void StartMarkFiles(Context& ctx, const LocalTime& startTime) {
   ctx.marks = MarksState{};
   MarksState& marks = ctx.marks;
-  marks.titleText = TitleText(ctx.startTime);
+  marks.titleText = TitleText(startTime);
   marks.description.headerLines = {""};
   marks.headerList.headerLines = {"", kColumnLine, ""};
   marks.writer.Start(ctx.platform, kDescriptionFile);

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "marks/marked_list.h"
+#include "run/marked_items.h"
 #include "platform/platform.h"
 
 namespace librix {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "search/last_search.h"
+#include "catalog/search_spec.h"
 
 namespace librix {
 namespace {

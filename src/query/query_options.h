@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "search/last_search.h"
+#include "catalog/search_spec.h"
 
 namespace librix {
 

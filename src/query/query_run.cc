@@ -1,11 +1,11 @@
 #include "query/query_run.h"
 
-#include "catalog/dates.h"
+#include "catalog/catalog_slot.h"
+#include "catalog/index.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "query/formatters.h"
 #include "query/query_scan.h"
-#include "platform/cp437.h"
-#include "shell/startup.h"
 
 namespace librix {
 namespace {
@@ -96,7 +96,7 @@ int RunQuery(const QueryOptions& options, const std::string& directory, QueryOut
       continue;
     }
     slot.baseName = FileNameToCp437(BaseNameOf(slot.fileName));
-    slot.dayNumber = DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day);
+    slot.dayNumber = CatalogDayNumber(slot.stamp);
 
     int64_t count = 0;
     const std::string reason = QueryCatalog(

@@ -1,5 +1,5 @@
-// One pass of librix-query over one catalog: the interactive search's line
-// reader, scan steps, decoration and matching, with no one to watch the screen.
+// One pass of librix-query over one catalog: the engine's line cursor,
+// decoration and matching, as the interactive search has them.
 #pragma once
 
 #include <functional>
@@ -8,8 +8,8 @@
 
 #include "catalog/catalog_record.h"
 #include "catalog/catalog_slot.h"
+#include "catalog/search_spec.h"
 #include "platform/platform.h"
-#include "search/last_search.h"
 
 namespace librix {
 

@@ -8,7 +8,7 @@
 #include "catalog/numbers.h"
 #include "screen/field_editor.h"
 #include "screen/menu.h"
-#include "shell/messages.h"
+#include "run/messages.h"
 
 namespace librix {
 namespace {
@@ -173,7 +173,6 @@ void ChangeRatesScreen(Context& ctx) {
     const SlotTexts texts = DrawScreen(ctx);
     const MenuChoice choice =
         MenuSelect(ctx.screen, kMenuItems, 1, ctx.attr.BrightAttr, ctx.attr.BarAttr, kMenuLayout);
-    ctx.LastKey = choice.key;
     const int item = choice.key == keys::Esc ? kDoneItem : choice.item;
     if (item == kDoneItem) {
       RefreshDefaultRate(ctx.rates);

@@ -8,8 +8,9 @@
 
 #include "catalog/catalog_record.h"
 #include "catalog/index.h"
+#include "search/index_screens.h"
 #include "search/visit.h"
-#include "shell/messages.h"
+#include "run/messages.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -150,7 +151,7 @@ TEST(CheckIndexTest, StatesInTheirOrder) {
     ASSERT_EQ(f.ctx.catalogs.size(), 1u);
     EXPECT_EQ(f.ctx.catalogs[0].indexState, c.want) << c.what;
     EXPECT_EQ(f.ctx.catalogs[0].dayNumber, 92 * 365 + 59 + 15) << c.what;
-    EXPECT_EQ(f.ctx.err.ProgramLoc, 7) << c.what;
+    EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kIndexHeader) << c.what;
     EXPECT_FALSE(f.ctx.err.FatalError) << c.what;
   }
 }
@@ -238,7 +239,7 @@ TEST(LoadIndexTest, ReadsWholeRecordsAsFarAsTheRoomGoes) {
     t.f.dir.Write("A.INX", c.file);
     LoadIndex(t.f.ctx, t.slot);
     EXPECT_FALSE(t.f.ctx.err.FatalError) << c.file.size();
-    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6);
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kLoadIndex);
     EXPECT_EQ(t.f.ctx.index.entryCount, c.entries) << c.file.size();
     for (int k = 1; k <= c.entries; ++k) {
       EXPECT_EQ(t.f.ctx.index.Entry(k).entryOffset, k);
@@ -264,7 +265,7 @@ TEST(LoadIndexTest, FailuresSetLocation6) {
     }
     LoadIndex(t.f.ctx, t.slot);
     EXPECT_TRUE(t.f.ctx.err.FatalError) << c.what;
-    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6) << c.what;
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kLoadIndex) << c.what;
     EXPECT_EQ(t.f.ctx.err.ErrorCode, c.want) << c.what;
   }
   for (int64_t op = 1; op <= 3; ++op) {  // open, read, close
@@ -273,7 +274,7 @@ TEST(LoadIndexTest, FailuresSetLocation6) {
     t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDeviceIo};
     LoadIndex(t.f.ctx, t.slot);
     EXPECT_EQ(t.f.ctx.err.ErrorCode, dos::kDeviceIo) << op;
-    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6) << op;
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kLoadIndex) << op;
   }
 }
 
@@ -293,7 +294,6 @@ std::string RowOf(std::initializer_list<std::pair<int, std::string>> parts) {
 struct BuildFixture {
   explicit BuildFixture(int64_t disk) {
     f.ctx.EntryLimit = 5;
-    f.ctx.entryLimitText = "     5";
     f.ctx.index.Reset(5);
     f.platform.diskOverride = disk;
     slot.fileName = "A.CAT";
@@ -323,7 +323,7 @@ TEST(BuildResultTest, BuiltWritesEveryRecordAndPausesQuietly) {
   const int64_t needed = 108 * 3 + 2048;
   BuildFixture t(needed);  // exactly enough
   t.Store(2);
-  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234), IndexOutcome::kBuilt);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234).outcome, IndexOutcome::kBuilt);
   EXPECT_EQ(t.f.dir.Read("A.INX"),
             HeaderBytes("920315102030", " 3", 0, 3, 5000) + t.Entry(1) + t.Entry(2));
   EXPECT_EQ(t.slot.indexState, IndexState::kReady);
@@ -343,7 +343,7 @@ TEST(BuildResultTest, NoRoomOnDiskWritesNothing) {
   BuildFixture t(108 * 3 + 2048 - 1);
   t.f.dir.Write("A.INX", "old");
   t.Store(2);
-  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234), IndexOutcome::kNoDisk);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234).outcome, IndexOutcome::kNoDisk);
   EXPECT_EQ(t.f.dir.Read("A.INX"), "old");
   EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
   EXPECT_FALSE(t.f.ctx.err.FatalError);
@@ -359,7 +359,7 @@ TEST(BuildResultTest, NoRoomOnDiskWritesNothing) {
 TEST(BuildResultTest, NoRoomInMemoryLeavesTheIndicatorRecord) {
   BuildFixture t(int64_t{1} << 30);
   t.Store(5);
-  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 40000, true, 99), IndexOutcome::kNoMemory);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 40000, true, 99).outcome, IndexOutcome::kNoMemory);
   EXPECT_EQ(t.f.dir.Read("A.INX"),
             HeaderBytes("920315102030", " 32767  Indicator Record Only", -1, 32767, 5000));
   EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
@@ -374,7 +374,7 @@ TEST(BuildResultTest, NoRoomInMemoryLeavesTheIndicatorRecord) {
 
 TEST(BuildResultTest, NoRoomInMemoryWhereNoFileCanBeCreated) {
   BuildFixture t(0);
-  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99), IndexOutcome::kNoMemory);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99).outcome, IndexOutcome::kNoMemory);
   EXPECT_FALSE(t.f.dir.Exists("A.INX"));
   EXPECT_FALSE(t.f.ctx.err.FatalError);
   EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
@@ -387,7 +387,7 @@ TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
     t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
     FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234);
     EXPECT_TRUE(t.f.ctx.err.FatalError);
-    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 4);
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kSaveIndex);
     EXPECT_EQ(t.f.ctx.err.ErrorCode, dos::kDiskFull);
     EXPECT_EQ(t.f.term.KeysLeft(), 1u) << "no result screen after a failed write";
     EXPECT_EQ(t.f.dir.Read("A.INX"), "old");
@@ -398,7 +398,7 @@ TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
     t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
     FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99);
     EXPECT_TRUE(t.f.ctx.err.FatalError);
-    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 10);
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kSaveIndicator);
     EXPECT_FALSE(t.f.dir.Exists("A.INX"));
     EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
   }
@@ -767,7 +767,7 @@ void VisitA(Flow& f, std::initializer_list<KeyCode> keys) {
   f.scriptEnded = false;
   f.term.Press(keys);
   try {
-    VisitCatalog(f.ctx, 5);
+    VisitCatalog(f.ctx, 5, keys::Enter);
   } catch (const ScriptEnded&) {
     f.scriptEnded = true;
   }
@@ -852,7 +852,7 @@ TEST(IndexedSearchTest, EntriesOutsideTheCatalogAreReportedNeverShown) {
                        EntryBytes("[70000,1001] ", "X", " 1", "", 0, 0, 0, c.length, c.offset));
     VisitA(f, {keys::Enter});
     EXPECT_TRUE(f.ctx.err.FatalError) << c.offset;
-    EXPECT_EQ(f.ctx.err.ProgramLoc, c.loc) << c.offset;
+    EXPECT_EQ(static_cast<int>(f.ctx.err.ProgramLoc), c.loc) << c.offset;
     EXPECT_EQ(f.ctx.err.ErrorCode, dos::kInputPastEnd) << c.offset;
     EXPECT_EQ(f.Row(9), "") << "nothing of the entry is shown";
   }
@@ -1004,7 +1004,7 @@ TEST(IndexedSearchTest, RandomRecordsBehindAValidHeaderNeverCrash) {
     // Either the search went through (back at the main menu, or ended) or a
     // location of the entry display was reported.
     if (f.ctx.err.FatalError) {
-      EXPECT_TRUE(f.ctx.err.ProgramLoc == 8 || f.ctx.err.ProgramLoc == 9) << seed;
+      EXPECT_TRUE(f.ctx.err.ProgramLoc == ProgramLocation::kSeekEntry || f.ctx.err.ProgramLoc == ProgramLocation::kReadEntry) << seed;
     } else {
       EXPECT_TRUE(f.scriptEnded || f.status == 0) << seed;
     }
@@ -1044,7 +1044,7 @@ TEST(IndexedSearchTest, ACatalogThatDisappearedReportsLocation12) {
   std::filesystem::remove(f.dir.PathOf("A.CAT"));
   VisitA(f, {keys::Enter});
   EXPECT_TRUE(f.ctx.err.FatalError);
-  EXPECT_EQ(f.ctx.err.ProgramLoc, 12);
+  EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kOpenCatalog);
   EXPECT_EQ(f.ctx.err.ErrorCode, dos::kFileNotFound);
   EXPECT_FALSE(f.dir.Exists("A.CAT"));
 }
@@ -1066,7 +1066,7 @@ TEST(IndexedSearchTest, FailingFileOperationsReportTheirLocations) {
     f.platform.faults = {f.platform.operationCount() + c.op, dos::kDeviceIo};
     VisitA(f, {keys::Enter, keys::Enter, keys::Enter, 'x'});
     EXPECT_TRUE(f.ctx.err.FatalError) << c.op;
-    EXPECT_EQ(f.ctx.err.ProgramLoc, c.loc) << c.op;
+    EXPECT_EQ(static_cast<int>(f.ctx.err.ProgramLoc), c.loc) << c.op;
     EXPECT_EQ(f.ctx.err.ErrorCode, dos::kDeviceIo) << c.op;
   }
 }

@@ -630,7 +630,7 @@ TEST(MarkFilesTest, AnErrorExitAbandonsTheMarks) {
   EarlierFiles earlier(f.dir);
   StartRun(f);
   for (int i = 0; i < 40; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
-  f.ctx.err = {dos::kFileNotFound, 12, true};  // a search failed to open its catalog
+  f.ctx.err = {dos::kFileNotFound, ProgramLocation::kOpenCatalog, true};  // a search failed to open its catalog
   ASSERT_TRUE(Exit(f, {keys::Enter}));
   earlier.ExpectUntouched();  // the temporary description file is gone as well
 }

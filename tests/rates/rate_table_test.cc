@@ -1,5 +1,5 @@
 // The rate table: its file, the working rate and the download estimate.
-#include "rates/rate_table.h"
+#include "run/rate_table.h"
 
 #include <gtest/gtest.h>
 
@@ -191,7 +191,7 @@ TEST(RateTableTest, UnreadableFileEndsTheRun) {
     f.term.Press(keys::Enter);
     f.Run();
     EXPECT_EQ(f.status, 0);
-    EXPECT_EQ(f.ctx.err.ProgramLoc, 0) << c.failAt;
+    EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kLoadRates) << c.failAt;
     EXPECT_EQ(f.ctx.err.ErrorCode, c.error) << c.failAt;
     EXPECT_EQ(f.dir.Read("LIBRIX.CNF"), DefaultFile());
   }

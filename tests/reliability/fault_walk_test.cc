@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "rates/config_bytes.h"
-#include "shell/messages.h"
+#include "run/messages.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -293,7 +293,7 @@ TEST(FaultWalkTest, EveryOperationFailingInTurn) {
         EXPECT_FALSE(ShowedAnyReport(f)) << "a report for a harmless failure";
       }
       if (owner->fatal) {
-        EXPECT_EQ(f.ctx.err.ProgramLoc, owner->loc);
+        EXPECT_EQ(static_cast<int>(f.ctx.err.ProgramLoc), owner->loc);
         EXPECT_EQ(f.ctx.err.ErrorCode, error);
       }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/messages.h"
+#include "run/messages.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -133,7 +133,7 @@ TEST(RealFaultTest, FullDiskWhenBuildingAnIndex) {
     EXPECT_FALSE(f.scriptEnded);
     EXPECT_TRUE(ShowedMessage(f, "    Not room on Disk for this Index"));
     // Only the rates, at the end, meet the full disk as an error.
-    EXPECT_EQ(f.ctx.err.ProgramLoc, 99);
+    EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kSaveRates);
     EXPECT_FALSE(f.dir.Exists("A.INX"));
     EXPECT_FALSE(HasTemporaryFiles(f.dir));
   }

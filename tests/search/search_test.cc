@@ -369,6 +369,44 @@ TEST(VisitTest, EntryKeysF8AndF9) {
   }
 }
 
+// F1 at an entry shows the instructions, then the visit ends and the main
+// menu returns, whatever key leaves the instructions: the same in a
+// sequential and in an indexed search.
+TEST(VisitTest, F1AtAnEntryThenAnyKeyReturnsToTheMainMenuInBothSearches) {
+  for (const KeyCode leaving : {keys::F9, keys::F1, keys::Esc, keys::Home, keys::Enter}) {
+    std::vector<std::string> rows[2];
+    for (const bool indexed : {false, true}) {
+      const std::string what = std::to_string(leaving) + (indexed ? ", indexed" : ", sequential");
+      Flow f;
+      f.dir.Write("A.CAT", Catalog({Entry{}, Entry{}}));
+      f.dir.SetTime("A.CAT", 1992, 3, 15);
+      if (!indexed) test::WriteTooLargeIndex(f.dir, "A.CAT");
+      ChooseCatalog1(f);
+      if (indexed) f.term.Press('x');  // the build's result
+      f.term.Press(keys::Enter);       // View All
+      f.term.Press({keys::F1, leaving});
+      f.term.RecordScreens(true);
+      f.Run();
+      ASSERT_TRUE(f.scriptEnded) << what << ": the run goes on";
+      const auto& screens = f.term.ScreensAtKeys();
+      ASSERT_GE(screens.size(), 2u) << what;
+      const Grid& entry = screens[screens.size() - 2];
+      const Grid& instructions = screens.back();
+      EXPECT_EQ(test::Trimmed(entry, 24).substr(0, 25),
+                indexed ? "     [Indexed Search] on:" : "  [Sequential Search] on:");
+      EXPECT_EQ(test::Trimmed(instructions, 3),
+                "         The catalog files to be viewed must be in the "
+                "long description fromat")
+          << what << ": the instructions";
+      EXPECT_EQ(f.Row(7), "                  Select Catalog using   ↑↓←→   then [ENTER]")
+          << what << ": the main menu";
+      EXPECT_EQ(f.Text(14, 28, 12), "√ A         ") << what;
+      for (int r = 1; r <= 25; ++r) rows[indexed ? 1 : 0].push_back(f.Row(r));
+    }
+    EXPECT_EQ(rows[0], rows[1]) << leaving;
+  }
+}
+
 TEST(VisitTest, PromptOfBlanksIsViewAllUnderTheChosenLabel) {
   Flow f;
   WriteCatalog(f, "A.CAT", Catalog({Entry{}}));

@@ -36,7 +36,6 @@ class OutputWriter {
 
   // Begins a new file (nothing is created yet).
   void Start(Platform& platform, std::string name);
-  bool IsActive() const { return platform_ != nullptr; }
   // The text followed by CR LF. After a failure further lines are dropped.
   void WriteLine(std::string_view text);
   // Writes out the buffer and hands over the uncommitted file; the result is

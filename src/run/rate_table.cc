@@ -1,4 +1,4 @@
-#include "rates/rate_table.h"
+#include "run/rate_table.h"
 
 #include <algorithm>
 #include <limits>

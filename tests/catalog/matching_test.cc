@@ -1,12 +1,12 @@
 // EntryMatches over decorated records: text containment and thresholds.
-#include "search/matching.h"
+#include "catalog/matching.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "catalog/dates.h"
-#include "search/browse.h"
+#include "catalog/decoration.h"
 
 namespace librix {
 namespace {
@@ -31,9 +31,7 @@ CatalogRecord Record(int library, int size, int count, int16_t weeks, const char
   r.Slot(5) = Slot(std::string("  Keywords: ") + keywords);
   r.weeksOld = weeks;
   r.avgPerWeek = AveragePerWeek(count, weeks);
-  CatalogSlot catalog;
-  catalog.baseName = "UTILS";
-  DecorateEntry(CatalogVisit(catalog), r);
+  DecorateEntry("UTILS", r);
   return r;
 }
 
@@ -90,16 +88,14 @@ TEST(MatchingTest, DecorationColumns) {
   r.Slot(1) = Slot("[70000,1001]    Lib:  1    XXXXXXXXXX");
   r.avgPerWeek = 12345;
   r.weeksOld = 20;
-  CatalogSlot catalog;
-  catalog.baseName = "ABC";
-  DecorateEntry(CatalogVisit(catalog), r);
+  DecorateEntry("ABC", r);
   EXPECT_EQ(r.Slot(1).substr(27, 10), "ABCXXXXXXX");  // only the name's own columns
   EXPECT_EQ(r.Slot(1).substr(61, 11), "Avg/Wk:2345");
   EXPECT_EQ(r.avgPerWeek, 12345);  // the test still uses the whole value...
   EXPECT_EQ(r.Slot(2).substr(64, 8), "Wks:  20");
   EXPECT_EQ(r.Slot(1).size(), 79u);
   r.avgPerWeek = 40000;
-  DecorateEntry(CatalogVisit(catalog), r);
+  DecorateEntry("ABC", r);
   EXPECT_EQ(r.avgPerWeek, 32767);  // ...up to the limit
 }
 

@@ -1,4 +1,4 @@
-#include "search/matching.h"
+#include "catalog/matching.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "catalog/catalog_record.h"
-#include "search/last_search.h"
+#include "catalog/search_spec.h"
 
 namespace librix {
 

@@ -215,10 +215,6 @@ std::string_view LineReader::ReadLineSlow(std::string_view fileName, int16_t& en
   if (!file_.IsOpen()) {
     readFailed_ = false;
     if (platform_.OpenInput(fileName, file_) != dos::kOk) return {};
-    if (file_.Size() == 0) {
-      Close();
-      return {};
-    }
     buffer_.assign(capacity_ + 1, '\0');
     ends_.assign(kListBytes + 64, 0);
     begin_ = end_ = 0;
@@ -226,6 +222,12 @@ std::string_view LineReader::ReadLineSlow(std::string_view fileName, int16_t& en
     scanned_ = 0;
     ForgetLineEnds();
     Refill();
+    // An empty file has no line at all. Its size does not say so: a pipe
+    // has none, however much it brings.
+    if (end_ == 0 && eof_ && !readFailed_) {
+      Close();
+      return {};
+    }
   }
   const char* data = buffer_.data();
   for (;;) {

@@ -1,6 +1,8 @@
 #include "query/entry_fields.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 
 #include "catalog/numbers.h"
 
@@ -33,12 +35,50 @@ std::string_view TrimRight(std::string_view text) {
   return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
+std::string IsoDate(std::string_view dateText) {
+  constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (dateText.size() < 9 || dateText[2] != '-' || dateText[6] != '-') return "";
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  // The day may stand with a blank before it (" 5-Oct-91"); the year is two digits.
+  if (!digit(dateText[1]) || !(digit(dateText[0]) || dateText[0] == ' ')) return "";
+  if (!digit(dateText[7]) || !digit(dateText[8])) return "";
+  std::string month(dateText.substr(3, 3));
+  for (char& c : month) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const auto found = std::find(kMonths.begin(), kMonths.end(), month);
+  if (found == kMonths.end()) return "";
+  const int m = static_cast<int>(found - kMonths.begin()) + 1;
+  const int day = (dateText[0] == ' ' ? 0 : dateText[0] - '0') * 10 + (dateText[1] - '0');
+  const int year = 1900 + (dateText[7] - '0') * 10 + (dateText[8] - '0');
+  const bool leap = year % 4 == 0 && year != 1900;  // 1901 to 1999: every fourth year
+  if (day < 1 || day > kDays[m - 1] || (m == 2 && day == 29 && !leap)) return "";
+  std::array<char, 11> iso{};
+  std::snprintf(iso.data(), iso.size(), "%04d-%02d-%02d", year, m, day);
+  return std::string(iso.data(), 10);
+}
+
+std::vector<std::string_view> KeywordContinuations(const std::vector<std::string>& entryLines) {
+  std::vector<std::string_view> lines;
+  for (size_t k = 6; k <= entryLines.size(); ++k) {
+    const std::string_view line = entryLines[k - 1];
+    if (IsBlank(line) || line.size() <= kTextColumn || line.find_first_not_of(' ') < kTextColumn) {
+      break;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,
                           std::string_view catalog) {
   EntryFields f;
   f.catalog = catalog;
   f.library = record.libraryNumber;
   f.date = Trim(record.dateText);
+  f.dateIso = IsoDate(record.dateText);
   f.weeks = record.weeksOld;
   f.avgPerWeek = std::min<int32_t>(record.avgPerWeek, 32767);
   const std::string& slot2 = record.Slot(2);
@@ -48,7 +88,8 @@ EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::st
   // "[70000,1001]" in the 13-character user-ID field.
   std::string_view user = Trim(LineOf(entryLines, 1).substr(0, 13));
   if (user.starts_with('[')) user.remove_prefix(1);
-  if (const size_t close = user.find(']'); close != std::string_view::npos) user = user.substr(0, close);
+  if (const size_t close = user.find(']'); close != std::string_view::npos)
+    user = user.substr(0, close);
   f.user = Trim(user);
 
   // "ATO68B.EXE/Bin  Bytes: ...": the name before the "/", the type after it
@@ -64,19 +105,14 @@ EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::st
 
   f.title = Trim(From(LineOf(entryLines, 4), kTextColumn));
 
-  // The keyword line, then its continuation lines (indented 12 blanks) up to
-  // the first blank line.
-  size_t k = 5;
-  f.keywords = Trim(From(LineOf(entryLines, k), kTextColumn));
-  for (k = 6; k <= entryLines.size(); ++k) {
-    const std::string_view line = entryLines[k - 1];
-    if (IsBlank(line) || line.size() <= kTextColumn ||
-        line.find_first_not_of(' ') < kTextColumn) {
-      break;
-    }
+  // The keyword line, then its continuation lines.
+  f.keywords = Trim(From(LineOf(entryLines, 5), kTextColumn));
+  const std::vector<std::string_view> continuations = KeywordContinuations(entryLines);
+  for (std::string_view line : continuations) {
     if (!f.keywords.empty()) f.keywords += ' ';
     f.keywords += Trim(line);
   }
+  size_t k = 6 + continuations.size();
 
   // The description: the lines after the blank line, without their 2-blank
   // indent; blank lines inside it kept, those at its ends dropped.

@@ -11,12 +11,13 @@
 namespace librix {
 
 struct EntryFields {
-  std::string catalog;      // the catalog file as named or found
+  std::string catalog;  // the catalog file as named or found
   int32_t library = 0;
-  std::string file;         // the file name, before the "/"
-  std::string type;         // the transfer type, after the "/"
-  std::string user;         // the uploader's ID, without its brackets
-  std::string date;         // as the catalog writes it, e.g. "26-Oct-91"
+  std::string file;     // the file name, before the "/"
+  std::string type;     // the transfer type, after the "/"
+  std::string user;     // the uploader's ID, without its brackets
+  std::string date;     // as the catalog writes it, e.g. "26-Oct-91"
+  std::string dateIso;  // the same date as "1991-10-26"; empty when it is no real date
   int32_t bytes = 0;
   int32_t count = 0;
   int32_t weeks = 0;
@@ -31,6 +32,16 @@ struct EntryFields {
 // full (the slots keep only 79 characters and 14 lines).
 EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,
                           std::string_view catalog);
+
+// The date of an entry's 9 date columns ("26-Oct-91", the month in any
+// letter case, the two-digit year the years since 1900 as for ages) as
+// YYYY-MM-DD; empty when the columns hold no real date.
+std::string IsoDate(std::string_view dateText);
+
+// The continuation lines of an entry's keyword line (its lines 6 on that are
+// indented 12 blanks or more and hold text from column 13), up to the first
+// other line.
+std::vector<std::string_view> KeywordContinuations(const std::vector<std::string>& entryLines);
 
 // The text without its trailing blanks.
 std::string_view TrimRight(std::string_view text);

@@ -10,13 +10,121 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kCrLf = "\r\n";
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The length of the well-formed UTF-8 sequence at the start of `s` (as
+// Unicode defines it: no overlong forms, no surrogates, nothing above
+// U+10FFFF), 0 when there is none; its code point in `cp`.
+size_t Utf8Sequence(std::string_view s, char32_t& cp) {
+  const auto at = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+  const uint8_t b = at(0);
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  size_t length = 0;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < length || at(1) < low || at(1) > high) return 0;
+  cp = b & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((at(i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (at(i) & 0x3F);
+  }
+  return length;
+}
+
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+// CP437 as Unicode for JSON: the control bytes as the control characters
+// they are (the writer escapes them), every other byte as its character.
+std::string JsonText(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) {
+    const auto b = static_cast<uint8_t>(c);
+    AppendUtf8(out, b < 0x20 || b == 0x7F ? char32_t{b} : Cp437ToUnicode(b));
+  }
+  return out;
+}
 
 std::string Dump(const Json& j) {
-  // File names are the system's bytes and need not be UTF-8: replace what is not.
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  // Names are the system's bytes and need not be UTF-8: the writer replaces
+  // what is not. It escapes U+0000 to U+001F but writes DEL and the C1
+  // controls as they are; those are escaped here. Outside strings JSON has
+  // neither, and their UTF-8 forms (0x7F, 0xC2 0x80 to 0xC2 0x9F) are no part
+  // of any other character.
+  const std::string dumped = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  out.reserve(dumped.size() + 1);
+  for (size_t i = 0; i < dumped.size(); ++i) {
+    const auto b = static_cast<uint8_t>(dumped[i]);
+    const auto next = i + 1 < dumped.size() ? static_cast<uint8_t>(dumped[i + 1]) : 0;
+    if (b == 0x7F || (b == 0xC2 && next >= 0x80 && next <= 0x9F)) {
+      const unsigned cp = b == 0x7F ? 0x7Fu : next;
+      constexpr std::string_view kHex = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[cp >> 4];
+      out += kHex[cp & 0xF];
+      if (b == 0xC2) ++i;
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  out += '\n';
+  return out;
 }
 
 }  // namespace
+
+std::string CatalogText(std::string_view cp437, TextEncoding encoding) {
+  if (encoding == TextEncoding::kRaw) return std::string(cp437);
+  std::string out;
+  out.reserve(cp437.size() + cp437.size() / 4);
+  for (char c : cp437) {
+    if (c == '\n') {
+      out += c;
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+    }
+  }
+  return out;
+}
+
+std::string NameText(std::string_view name, TextEncoding encoding) {
+  if (encoding == TextEncoding::kRaw) return std::string(name);
+  std::string out;
+  out.reserve(name.size());
+  while (!name.empty()) {
+    char32_t cp = 0;
+    const size_t length = Utf8Sequence(name, cp);
+    if (length == 0) {
+      AppendUtf8(out, kReplacement);
+      name.remove_prefix(1);
+      continue;
+    }
+    if (IsControl(cp)) {
+      out += '?';
+    } else {
+      out.append(name.substr(0, length));
+    }
+    name.remove_prefix(length);
+  }
+  return out;
+}
 
 std::string CsvField(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
@@ -31,34 +139,37 @@ std::string CsvField(std::string_view text) {
 
 std::string CsvHeaderRow() {
   return std::string(
-             "catalog,library,file,type,user,date,bytes,count,weeks,avg_per_week,title,keywords,"
-             "description") +
+             "catalog,library,file,type,user,date,date_iso,bytes,count,weeks,avg_per_week,title,"
+             "keywords,description") +
          kCrLf;
 }
 
-std::string CsvRow(const EntryFields& f) {
+std::string CsvRow(const EntryFields& f, TextEncoding encoding) {
   std::string row;
   const auto text = [&](std::string_view t) {
-    row += CsvField(t);
+    row += CsvField(CatalogText(t, encoding));
     row += ',';
   };
   const auto number = [&](int64_t n) {
     row += std::to_string(n);
     row += ',';
   };
-  text(f.catalog);
+  row += CsvField(NameText(f.catalog, encoding));
+  row += ',';
   number(f.library);
   text(f.file);
   text(f.type);
   text(f.user);
   text(f.date);
+  row += f.dateIso;
+  row += ',';
   number(f.bytes);
   number(f.count);
   number(f.weeks);
   number(f.avgPerWeek);
   text(f.title);
   text(f.keywords);
-  row += CsvField(f.description);
+  row += CsvField(CatalogText(f.description, encoding));
   row += kCrLf;
   return row;
 }
@@ -67,43 +178,60 @@ std::string JsonLine(const EntryFields& f) {
   Json j;
   j["catalog"] = f.catalog;
   j["library"] = f.library;
-  j["file"] = Cp437ToUtf8Text(f.file);
-  j["type"] = Cp437ToUtf8Text(f.type);
-  j["user"] = Cp437ToUtf8Text(f.user);
-  j["date"] = Cp437ToUtf8Text(f.date);
+  j["file"] = JsonText(f.file);
+  j["type"] = JsonText(f.type);
+  j["user"] = JsonText(f.user);
+  j["date"] = JsonText(f.date);
+  if (f.dateIso.empty()) {
+    j["date_iso"] = nullptr;
+  } else {
+    j["date_iso"] = f.dateIso;
+  }
   j["bytes"] = f.bytes;
   j["count"] = f.count;
   j["weeks"] = f.weeks;
   j["avg_per_week"] = f.avgPerWeek;
-  j["title"] = Cp437ToUtf8Text(f.title);
-  j["keywords"] = Cp437ToUtf8Text(f.keywords);
-  j["description"] = Cp437ToUtf8Text(f.description);
+  j["title"] = JsonText(f.title);
+  j["keywords"] = JsonText(f.keywords);
+  j["description"] = JsonText(f.description);
   return Dump(j);
 }
 
-std::string TextEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines) {
+std::string TextEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                      TextEncoding encoding) {
   std::vector<std::string_view> lines = {TrimRight(record.Slot(1)), TrimRight(record.Slot(2))};
   for (size_t k = 3; k <= entryLines.size(); ++k) lines.push_back(TrimRight(entryLines[k - 1]));
   while (lines.size() > 2 && lines.back().empty()) lines.pop_back();
   std::string out;
   for (std::string_view line : lines) {
-    out += line;
+    out += CatalogText(line, encoding);
     out += '\n';
   }
   return out;
 }
 
-std::string OutputStart(QueryFormat format, bool countOnly) {
+std::string OutputStart(QueryFormat format, QueryListing listing) {
   if (format != QueryFormat::kCsv) return "";
-  return countOnly ? std::string("catalog,count") + kCrLf : CsvHeaderRow();
+  switch (listing) {
+    case QueryListing::kEntries:
+      return CsvHeaderRow();
+    case QueryListing::kCount:
+      return std::string("catalog,count") + kCrLf;
+    case QueryListing::kNames:
+      return std::string("catalog") + kCrLf;
+    case QueryListing::kQuiet:
+      break;
+  }
+  return "";
 }
 
 std::string EntrySeparator(QueryFormat format) { return format == QueryFormat::kText ? "\n" : ""; }
 
-std::string CountLine(QueryFormat format, std::string_view catalog, int64_t count) {
+std::string CountLine(QueryFormat format, std::string_view catalog, int64_t count,
+                      TextEncoding encoding) {
   switch (format) {
     case QueryFormat::kCsv:
-      return CsvField(catalog) + "," + std::to_string(count) + kCrLf;
+      return CsvField(NameText(catalog, encoding)) + "," + std::to_string(count) + kCrLf;
     case QueryFormat::kJson: {
       Json j;
       j["catalog"] = catalog;
@@ -113,7 +241,7 @@ std::string CountLine(QueryFormat format, std::string_view catalog, int64_t coun
     case QueryFormat::kText:
       break;
   }
-  return std::string(catalog) + ": " + std::to_string(count) + "\n";
+  return NameText(catalog, encoding) + ": " + std::to_string(count) + "\n";
 }
 
 std::string TotalLine(QueryFormat format, int64_t total) {
@@ -129,6 +257,21 @@ std::string TotalLine(QueryFormat format, int64_t total) {
       break;
   }
   return "total: " + std::to_string(total) + "\n";
+}
+
+std::string NameLine(QueryFormat format, std::string_view catalog, TextEncoding encoding) {
+  switch (format) {
+    case QueryFormat::kCsv:
+      return CsvField(NameText(catalog, encoding)) + kCrLf;
+    case QueryFormat::kJson: {
+      Json j;
+      j["catalog"] = catalog;
+      return Dump(j);
+    }
+    case QueryFormat::kText:
+      break;
+  }
+  return NameText(catalog, encoding) + "\n";
 }
 
 }  // namespace librix

@@ -1,19 +1,40 @@
 // librix-query: searches the forum library catalogs from the command line and
 // writes the matching entries as text, CSV or JSON Lines.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "query/formatters.h"
 #include "query/query_options.h"
 #include "query/query_output.h"
 #include "query/query_run.h"
+
+namespace {
+
+librix::QueryInput StandardInput() {
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) != 0) return librix::QueryInput::kOther;
+  if (S_ISFIFO(st.st_mode)) return librix::QueryInput::kPipe;
+  if (S_ISREG(st.st_mode)) return librix::QueryInput::kFile;
+  return librix::QueryInput::kOther;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   librix::QueryOptions options;
   std::string error;
   if (!librix::ParseQueryArgs(args, options, error)) {
-    std::fprintf(stderr, "librix-query: %s\nTry 'librix-query --help'.\n", error.c_str());
+    if (!error.empty()) {
+      const std::string line =
+          "librix-query: " + librix::NameText(error, librix::TextEncoding::kUtf8) + "\n";
+      std::fputs(line.c_str(), stderr);
+    }
+    std::fputs(librix::QueryUsageHint().c_str(), stderr);
     return librix::kQueryError;
   }
   if (options.help) {
@@ -24,7 +45,9 @@ int main(int argc, char** argv) {
     std::printf("librix-query %s\n", LIBRIX_VERSION);
     return std::fflush(stdout) == 0 ? 0 : librix::kQueryError;
   }
+  librix::QueryEnvironment environment;
+  environment.input = StandardInput();
   librix::QueryOutput out(stdout);
   librix::QueryOutput errors(stderr);
-  return librix::RunQuery(options, ".", out, errors);
+  return librix::RunQuery(options, environment, out, errors);
 }

@@ -1,41 +1,131 @@
 #include "query/query_options.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
+#include "catalog/dates.h"
+#include "catalog/matching.h"
 #include "catalog/search_spec.h"
 
 namespace librix {
 namespace {
 
 // Each criterion option and the search option of the interactive program
-// whose matching rule it applies.
+// whose matching rule it applies; a threshold takes a number.
 struct CriterionOption {
-  std::string_view name;
+  const char* name;
   int16_t searchField;
+  bool number;
 };
 
 constexpr std::array<CriterionOption, 12> kCriteria = {{
-    {"--keyword", 2},
-    {"--file", 3},
-    {"--user", 4},
-    {"--library", 5},
-    {"--avg-max", 9},
-    {"--avg-min", 10},
-    {"--count-max", 11},
-    {"--count-min", 12},
-    {"--weeks-max", 13},
-    {"--weeks-min", 14},
-    {"--size-max", 15},
-    {"--size-min", 16},
+    {"keyword", field::kKeyword, false},
+    {"file", field::kFileName, false},
+    {"user", field::kUserId, false},
+    {"library", field::kLibrary, false},
+    {"avg-max", field::kAvgAtMost, true},
+    {"avg-min", field::kAvgAtLeast, true},
+    {"count-max", field::kCountAtMost, true},
+    {"count-min", field::kCountAtLeast, true},
+    {"weeks-max", field::kWeeksAtMost, true},
+    {"weeks-min", field::kWeeksAtLeast, true},
+    {"size-max", field::kSizeAtMost, true},
+    {"size-min", field::kSizeAtLeast, true},
 }};
 
-const CriterionOption* FindCriterion(std::string_view name) {
-  for (const CriterionOption& c : kCriteria) {
-    if (c.name == name) return &c;
+// getopt_long's codes of the options without a short form.
+enum LongOnly : int {
+  kFormat = 256,
+  kRaw,
+  kAsOf,
+  kAllKeywordLines,
+  kFirstCriterion,  // kFirstCriterion + i is kCriteria[i]
+};
+
+std::vector<option> LongOptions() {
+  std::vector<option> options = {
+      {"count", no_argument, nullptr, 'c'},
+      {"files-with-matches", no_argument, nullptr, 'l'},
+      {"quiet", no_argument, nullptr, 'q'},
+      {"silent", no_argument, nullptr, 'q'},
+      {"invert-match", no_argument, nullptr, 'v'},
+      {"version", no_argument, nullptr, 'V'},
+      {"help", no_argument, nullptr, 'h'},
+      {"format", required_argument, nullptr, kFormat},
+      {"raw", no_argument, nullptr, kRaw},
+      {"as-of", required_argument, nullptr, kAsOf},
+      {"all-keyword-lines", no_argument, nullptr, kAllKeywordLines},
+  };
+  for (size_t i = 0; i < kCriteria.size(); ++i) {
+    options.push_back(
+        {kCriteria[i].name, required_argument, nullptr, kFirstCriterion + static_cast<int>(i)});
   }
-  return nullptr;
+  options.push_back({nullptr, 0, nullptr, 0});
+  return options;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A whole decimal number, optionally signed, blanks around it allowed. One
+// beyond 32 bits is held at that end: no catalog column holds more, so every
+// comparison gives what the number itself would.
+bool ReadWholeNumber(std::string_view text, int32_t& number) {
+  text = TrimBlanks(text);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return false;
+  int64_t magnitude = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    magnitude = std::min<int64_t>(magnitude * 10 + (c - '0'), int64_t{1} << 32);
+  }
+  const int64_t value = negative ? -magnitude : magnitude;
+  number = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+  return true;
+}
+
+// "YYYY-MM-DD", a real day of 1900 or later, as a day number of the ages'
+// calendar.
+bool ReadIsoDate(std::string_view text, int32_t& dayNumber) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  int32_t year = 0;
+  int32_t month = 0;
+  int32_t day = 0;
+  const auto digits = [&](size_t from, size_t count, int32_t& out) {
+    out = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      out = out * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  if (!digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day)) return false;
+  if (year < 1900 || month < 1 || month > 12 || day < 1) return false;
+  constexpr std::array<int32_t, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[static_cast<size_t>(month - 1)] || (month == 2 && day == 29 && !leap)) {
+    return false;
+  }
+  dayNumber = DayNumber(year - 1900, month, day);
+  return true;
+}
+
+// A value as a message shows it: an empty one as ''.
+std::string Shown(std::string_view value) {
+  return value.empty() ? std::string("''") : std::string(value);
 }
 
 }  // namespace
@@ -43,103 +133,149 @@ const CriterionOption* FindCriterion(std::string_view name) {
 bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
                     std::string& error) {
   options = QueryOptions{};
-  bool onlyFiles = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
-      options.catalogs.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      onlyFiles = true;
-      continue;
-    }
-    // "--name=value" or "--name value".
-    std::string name = arg;
-    std::string value;
-    bool hasValue = false;
-    if (const size_t eq = arg.find('='); eq != std::string::npos && arg.starts_with("--")) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      hasValue = true;
-    }
-    const auto takeValue = [&]() {
-      if (hasValue) return true;
-      if (i + 1 >= args.size()) {
-        error = "option " + name + " needs a value";
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    const auto noValue = [&]() {
-      if (!hasValue) return true;
-      error = "option " + name + " takes no value";
-      return false;
-    };
+  error.clear();
+  // getopt_long names the program by argv[0] in its messages.
+  std::vector<std::string> words = {"librix-query"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::vector<option> longOptions = LongOptions();
 
-    if (name == "--help" || name == "-h") {
-      if (!noValue()) return false;
-      options.help = true;
-    } else if (name == "--version") {
-      if (!noValue()) return false;
-      options.version = true;
-    } else if (name == "--count") {
-      if (!noValue()) return false;
-      options.countOnly = true;
-    } else if (name == "--format") {
-      if (!takeValue()) return false;
-      if (value == "text") {
-        options.format = QueryFormat::kText;
-      } else if (value == "csv") {
-        options.format = QueryFormat::kCsv;
-      } else if (value == "json") {
-        options.format = QueryFormat::kJson;
-      } else {
-        error = "unknown format '" + value + "' (text, csv or json)";
-        return false;
+  bool count = false;
+  bool names = false;
+  bool quiet = false;
+  optind = 0;  // glibc: start afresh, as for a new program
+  opterr = 1;
+  for (;;) {
+    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), "clqvVh",
+                              longOptions.data(), nullptr);
+    if (c == -1) break;
+    const std::string_view value = optarg != nullptr ? optarg : "";
+    switch (c) {
+      case 'c':
+        count = true;
+        break;
+      case 'l':
+        names = true;
+        break;
+      case 'q':
+        quiet = true;
+        break;
+      case 'v':
+        options.criteria.invert = true;
+        break;
+      case 'V':
+        options.version = true;
+        break;
+      case 'h':
+        options.help = true;
+        break;
+      case kFormat:
+        if (value == "text") {
+          options.format = QueryFormat::kText;
+        } else if (value == "csv") {
+          options.format = QueryFormat::kCsv;
+        } else if (value == "json") {
+          options.format = QueryFormat::kJson;
+        } else {
+          error = "--format: unknown format: " + Shown(value) + " (text, csv or json)";
+          return false;
+        }
+        break;
+      case kRaw:
+        options.raw = true;
+        break;
+      case kAsOf: {
+        int32_t day = 0;
+        if (!ReadIsoDate(value, day)) {
+          error = "--as-of: not a date (YYYY-MM-DD): " + Shown(value);
+          return false;
+        }
+        options.asOfDay = day;
+        break;
       }
-    } else if (const CriterionOption* c = FindCriterion(name)) {
-      if (!takeValue()) return false;
-      // As at the search prompt: an empty text searches every entry.
-      std::string text = SearchTextFromTyped(value);
-      if (text.empty()) continue;
-      options.criteria.push_back(SearchSpec{c->searchField, std::move(text)});
-    } else {
-      error = "unknown option " + name;
-      return false;
+      case kAllKeywordLines:
+        options.criteria.allKeywordLines = true;
+        break;
+      default: {
+        if (c < kFirstCriterion || c >= kFirstCriterion + static_cast<int>(kCriteria.size())) {
+          return false;  // getopt_long has said what is wrong
+        }
+        const CriterionOption& criterion = kCriteria[static_cast<size_t>(c - kFirstCriterion)];
+        std::string text;
+        if (criterion.number) {
+          int32_t number = 0;
+          if (!ReadWholeNumber(value, number)) {
+            error = std::string("--") + criterion.name + ": not a number: " + Shown(value);
+            return false;
+          }
+          text = std::to_string(number);
+        } else {
+          // As at the search prompt: an empty text searches every entry.
+          text = SearchTextFromTyped(value);
+          if (text.empty()) break;
+        }
+        options.criteria.specs.push_back(SearchSpec{criterion.searchField, std::move(text)});
+        break;
+      }
     }
   }
+  for (size_t i = static_cast<size_t>(optind); i < words.size(); ++i) {
+    options.catalogs.emplace_back(argv[i]);
+  }
+  // As in grep: -q above -l above -c.
+  options.listing = quiet   ? QueryListing::kQuiet
+                    : names ? QueryListing::kNames
+                    : count ? QueryListing::kCount
+                            : QueryListing::kEntries;
   return true;
 }
 
+std::string QueryUsageHint() {
+  return "Usage: librix-query [OPTION]... [CATALOG]...\n"
+         "Try 'librix-query --help' for more information.\n";
+}
+
 std::string QueryUsage() {
-  return "Usage: librix-query [CRITERIA] [--format text|csv|json] [--count] [CATALOG...]\n"
+  return "Usage: librix-query [OPTION]... [CATALOG]...\n"
+         "Search CompuServe forum library catalogs (*.CAT) and write the entries that\n"
+         "meet every criterion to standard output.\n"
          "\n"
-         "Search CompuServe forum library catalogs (*.CAT) and write the matching\n"
-         "entries to standard output. With no CATALOG, every *.CAT file of the\n"
-         "current directory is searched, in the order librix lists them.\n"
+         "CATALOG is a catalog file, a directory (its *.CAT files, in the order librix\n"
+         "lists them) or - for standard input. With none, standard input is read when\n"
+         "it is a pipe or a file, else the current directory is searched.\n"
          "\n"
          "Criteria (all must hold; none selects every entry). Texts are trimmed and\n"
-         "upper-cased, then must occur exactly in the entry's line, as in librix:\n"
-         "  --keyword TEXT    in the first keyword line\n"
-         "  --file TEXT       in the file line (name, type, size, count, date)\n"
-         "  --user TEXT       in the header line (user ID, library, catalog name)\n"
-         "  --library TEXT    in the library number\n"
-         "Thresholds (inclusive), numbers read as librix reads them:\n"
-         "  --avg-min N, --avg-max N       average downloads per week\n"
-         "  --count-min N, --count-max N   total downloads\n"
-         "  --weeks-min N, --weeks-max N   age in weeks, from the catalog file's date\n"
-         "  --size-min N, --size-max N     file size in bytes\n"
+         "upper-cased, then must occur byte for byte in the entry's line, as in librix:\n"
+         "      --keyword TEXT       in the first keyword line\n"
+         "      --all-keyword-lines  --keyword also looks in the continuation lines\n"
+         "      --file TEXT          in the file line (name, type, size, count, date)\n"
+         "      --user TEXT          in the header line (user ID, library, catalog name)\n"
+         "      --library TEXT       in the library number\n"
+         "Thresholds, inclusive; N is a whole number such as 1000:\n"
+         "      --avg-min N, --avg-max N       average downloads per week\n"
+         "      --count-min N, --count-max N   total downloads\n"
+         "      --weeks-min N, --weeks-max N   age in weeks\n"
+         "      --size-min N, --size-max N     file size in bytes\n"
+         "      --as-of YYYY-MM-DD   count ages to this day, not to the file's date\n"
+         "  -v, --invert-match       select the entries that do NOT meet the criteria\n"
          "\n"
          "Output:\n"
-         "  --format text     each entry as librix shows it (default)\n"
-         "  --format csv      RFC 4180 with a header row\n"
-         "  --format json     JSON Lines, texts in UTF-8\n"
-         "  --count           only the number of matching entries per catalog and in all\n"
-         "  --help, --version\n"
+         "      --format text        each entry as librix shows it (the default)\n"
+         "      --format csv         RFC 4180 with a header row\n"
+         "      --format json        JSON Lines\n"
+         "      --raw                text and CSV in the catalog's own bytes (code page\n"
+         "                           437), not UTF-8; a terminal still gets UTF-8\n"
+         "  -c, --count              only the number of selected entries per catalog, and\n"
+         "                           the total\n"
+         "  -l, --files-with-matches only the name of each catalog with a selected entry\n"
+         "  -q, --quiet, --silent    nothing; stop at the first selected entry\n"
+         "  -h, --help               this text\n"
+         "  -V, --version            the version\n"
          "\n"
-         "Exit status: 0 when an entry matched, 1 when none did, 2 on an error.\n"
+         "Exit status: 0 when an entry was selected, 1 when none was, 2 on an error\n"
+         "(with -q, 0 as soon as an entry is selected, even after an error).\n"
          "See librix-query(1).\n";
 }
 

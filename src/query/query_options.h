@@ -1,6 +1,9 @@
-// The command line of librix-query: criteria, output format, catalogs.
+// The command line of librix-query: criteria, what is written and how,
+// catalogs.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,23 +13,49 @@ namespace librix {
 
 enum class QueryFormat { kText, kCsv, kJson };
 
-struct QueryOptions {
+// What is written for the selected entries, as grep's -c, -l and -q choose.
+enum class QueryListing {
+  kEntries,  // each entry
+  kCount,    // the number per catalog, then the total
+  kNames,    // the name of each catalog with an entry, once; its reading stops there
+  kQuiet,    // nothing: the run stops at the first entry
+};
+
+// Which entries a search selects.
+struct QueryCriteria {
   // Every criterion must hold; none means every entry.
-  std::vector<SearchSpec> criteria;
+  std::vector<SearchSpec> specs;
+  // The keyword criterion also looks in the keyword continuation lines.
+  bool allKeywordLines = false;
+  // Selects the entries that do NOT meet the criteria.
+  bool invert = false;
+};
+
+struct QueryOptions {
+  QueryCriteria criteria;
   QueryFormat format = QueryFormat::kText;
-  bool countOnly = false;
+  QueryListing listing = QueryListing::kEntries;
+  // Text and CSV keep the catalog's bytes (not on a terminal).
+  bool raw = false;
+  // The day number ages are counted to, instead of each catalog's file date.
+  std::optional<int32_t> asOfDay;
   bool help = false;
   bool version = false;
-  // Files named on the command line; empty: the catalogs of the current directory.
+  // Files, directories or "-" named on the command line; empty: the catalogs
+  // of the current directory, or standard input when that is a pipe or a file.
   std::vector<std::string> catalogs;
 };
 
-// Parses the arguments after the program name. False with `error` set on a
-// wrong command line.
+// Parses the arguments after the program name with getopt_long. False on a
+// wrong command line: then `error` is the reason, or empty when getopt_long
+// has already written its own message to standard error.
 bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
                     std::string& error);
 
 // The --help text.
 std::string QueryUsage();
+
+// The two lines after a wrong command line.
+std::string QueryUsageHint();
 
 }  // namespace librix

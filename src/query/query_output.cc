@@ -1,6 +1,10 @@
 #include "query/query_output.h"
 
+#include <unistd.h>
+
 namespace librix {
+
+QueryOutput::QueryOutput(std::FILE* file) : file_(file), terminal_(::isatty(::fileno(file)) == 1) {}
 
 void QueryOutput::Write(std::string_view bytes) {
   if (capture_ != nullptr) {
@@ -13,7 +17,8 @@ void QueryOutput::Write(std::string_view bytes) {
 
 bool QueryOutput::Flush() {
   if (file_ != nullptr && !failed_) {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+    if (!buffer_.empty() &&
+        std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
       failed_ = true;
     }
     if (std::fflush(file_) != 0) failed_ = true;

@@ -11,8 +11,11 @@ class QueryOutput {
  public:
   static constexpr size_t kBufferBytes = 64 * 1024;
 
-  explicit QueryOutput(std::FILE* file) : file_(file) {}
-  explicit QueryOutput(std::string& capture) : capture_(&capture) {}
+  // The stream's terminal is found out here.
+  explicit QueryOutput(std::FILE* file);
+  // `terminal`: the capture stands for a terminal.
+  explicit QueryOutput(std::string& capture, bool terminal = false)
+      : capture_(&capture), terminal_(terminal) {}
   QueryOutput(const QueryOutput&) = delete;
   QueryOutput& operator=(const QueryOutput&) = delete;
   ~QueryOutput() { Flush(); }
@@ -21,11 +24,15 @@ class QueryOutput {
   // Sends what is buffered; false once a write has failed.
   bool Flush();
   bool failed() const { return failed_; }
+  // Whether the bytes go to a terminal, which must never get a control byte
+  // from a catalog.
+  bool terminal() const { return terminal_; }
 
  private:
   std::FILE* file_ = nullptr;
   std::string* capture_ = nullptr;
   std::string buffer_;
+  bool terminal_ = false;
   bool failed_ = false;
 };
 

@@ -1,7 +1,10 @@
 #include "query/query_run.h"
 
+#include <filesystem>
+#include <optional>
+
 #include "catalog/catalog_slot.h"
-#include "catalog/index.h"
+#include "catalog/dates.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "query/formatters.h"
@@ -11,18 +14,22 @@ namespace librix {
 namespace {
 
 constexpr const char* kProgram = "librix-query: ";
+// The catalog name of standard input in the decorated header line.
+constexpr const char* kStandardInputBaseName = "(stdin)";
+
+// One catalog to search: as the output names it, and where it is.
+struct Target {
+  std::string shown;
+  std::string directory;
+  std::string fileName;
+  bool standardInput = false;
+};
 
 // "dir/NAME.CAT" as the directory and the name within it.
-void SplitPath(const std::string& path, const std::string& here, std::string& dir,
-               std::string& name) {
+void SplitPath(const std::string& path, std::string& dir, std::string& name) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    dir = here;
-    name = path;
-  } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
+  dir = slash == 0 ? "/" : path.substr(0, slash);
+  name = path.substr(slash + 1);
 }
 
 // The name librix gives a catalog: its file name without ".CAT".
@@ -35,6 +42,16 @@ std::string BaseNameOf(const std::string& name) {
     if (ext == ".CAT") return name.substr(0, name.size() - 4);
   }
   return name;
+}
+
+// `name` joined to `directory`, unless it is absolute.
+std::string Resolved(const std::string& directory, const std::string& name) {
+  if (name.starts_with('/')) return name;
+  return directory.ends_with('/') ? directory + name : directory + "/" + name;
+}
+
+std::string Joined(const std::string& directory, const std::string& name) {
+  return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
 }  // namespace
@@ -50,83 +67,141 @@ bool FindCatalogs(const std::string& directory, std::vector<std::string>& names,
   return true;
 }
 
-int RunQuery(const QueryOptions& options, const std::string& directory, QueryOutput& out,
+int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, QueryOutput& out,
              QueryOutput& errors) {
   bool failed = false;
   const auto complain = [&](std::string_view what, std::string_view reason) {
+    // Names reach a person's terminal: never a control character.
     std::string line = kProgram;
-    if (!what.empty()) line += std::string(what) + ": ";
+    if (!what.empty()) line += NameText(what, TextEncoding::kUtf8) + ": ";
     line += reason;
     line += '\n';
     errors.Write(line);
     errors.Flush();
     failed = true;
   };
+  // A terminal shows glyphs whatever the options say.
+  const TextEncoding encoding =
+      options.raw && !out.terminal() ? TextEncoding::kRaw : TextEncoding::kUtf8;
+  const std::string& here = environment.directory;
 
-  std::vector<std::string> catalogs = options.catalogs;
-  if (catalogs.empty()) {
+  std::vector<Target> targets;
+  const auto addCatalogsOf = [&](const std::string& shownDir, const std::string& dir) {
+    std::vector<std::string> names;
     std::string error;
-    if (!FindCatalogs(directory, catalogs, error)) {
-      complain(directory, error);
-      return kQueryError;
+    if (!FindCatalogs(dir, names, error)) {
+      complain(shownDir.empty() ? dir : shownDir, error);
+      return false;
     }
-    if (catalogs.empty()) {
-      complain("", "no *.CAT files in " + (directory == "." ? std::string("the current directory")
-                                                            : directory));
+    for (const std::string& name : names) {
+      targets.push_back({shownDir.empty() ? name : Joined(shownDir, name), dir, name, false});
+    }
+    return !names.empty();
+  };
+  const auto addStandardInput = [&]() {
+    Target t{kStandardInputName, "", "", true};
+    SplitPath(environment.inputPath, t.directory, t.fileName);
+    targets.push_back(t);
+  };
+
+  std::vector<std::string> named = options.catalogs;
+  if (named.empty() && environment.input != QueryInput::kOther) named.push_back("-");
+  if (named.empty()) {
+    if (!addCatalogsOf("", here)) {
+      if (!failed) {
+        complain(
+            "", "no *.CAT files in " + (here == "." ? std::string("the current directory") : here));
+      }
       return kQueryError;
     }
   }
+  for (const std::string& name : named) {
+    if (name == "-") {
+      addStandardInput();
+      continue;
+    }
+    const std::string path = Resolved(here, name);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      if (!addCatalogsOf(name, path) && !failed) complain(name, "no *.CAT files");
+      continue;
+    }
+    Target t{name, "", "", false};
+    SplitPath(path, t.directory, t.fileName);
+    targets.push_back(t);
+  }
 
-  out.Write(OutputStart(options.format, options.countOnly));
+  out.Write(OutputStart(options.format, options.listing));
   int64_t total = 0;
-  for (const std::string& path : catalogs) {
-    std::string dir;
+  for (const Target& target : targets) {
     CatalogSlot slot;
-    SplitPath(path, directory, dir, slot.fileName);
-    Platform platform(dir);
+    slot.fileName = target.fileName;
+    Platform platform(target.directory);
     {
       InputFile probe;
       if (const DosError err = platform.OpenInput(slot.fileName, probe)) {
-        complain(path, std::string("cannot open: ") + DosErrorMessage(err));
+        complain(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
         continue;
       }
     }
-    if (const DosError err = platform.Stat(slot.fileName, slot.stamp)) {
-      complain(path, std::string("cannot read its date: ") + DosErrorMessage(err));
+    if (target.standardInput && environment.input != QueryInput::kFile) {
+      // A pipe has no date of its own: ages count to today.
+      const LocalTime now = platform.Now();
+      slot.stamp.year = now.year;
+      slot.stamp.month = now.month;
+      slot.stamp.day = now.day;
+    } else if (const DosError err = platform.Stat(slot.fileName, slot.stamp)) {
+      complain(target.shown, std::string("cannot read its date: ") + DosErrorMessage(err));
       continue;
     }
-    slot.baseName = FileNameToCp437(BaseNameOf(slot.fileName));
-    slot.dayNumber = CatalogDayNumber(slot.stamp);
+    slot.baseName = target.standardInput ? std::string(kStandardInputBaseName)
+                                         : FileNameToCp437(BaseNameOf(slot.fileName));
+    slot.dayNumber = options.asOfDay.value_or(
+        DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day));
 
     int64_t count = 0;
-    const std::string reason = QueryCatalog(
-        platform, slot, options.criteria,
-        [&](const CatalogRecord& record, const std::vector<std::string>& lines) {
-          if (!options.countOnly) {
-            if (total + count > 0) out.Write(EntrySeparator(options.format));
-            switch (options.format) {
-              case QueryFormat::kText:
-                out.Write(TextEntry(record, lines));
-                break;
-              case QueryFormat::kCsv:
-                out.Write(CsvRow(ExtractFields(record, lines, path)));
-                break;
-              case QueryFormat::kJson:
-                out.Write(JsonLine(ExtractFields(record, lines, path)));
-                break;
-            }
-          }
-          ++count;
-        });
+    const MatchHandler onEntry = [&](const CatalogRecord& record,
+                                     const std::vector<std::string>& lines) {
+      ++count;
+      switch (options.listing) {
+        case QueryListing::kQuiet:
+          return false;
+        case QueryListing::kNames:
+          out.Write(NameLine(options.format, target.shown, encoding));
+          return false;
+        case QueryListing::kCount:
+          return true;
+        case QueryListing::kEntries:
+          break;
+      }
+      if (total + count > 1) out.Write(EntrySeparator(options.format));
+      switch (options.format) {
+        case QueryFormat::kText:
+          out.Write(TextEntry(record, lines, encoding));
+          break;
+        case QueryFormat::kCsv:
+          out.Write(CsvRow(ExtractFields(record, lines, target.shown), encoding));
+          break;
+        case QueryFormat::kJson:
+          out.Write(JsonLine(ExtractFields(record, lines, target.shown)));
+          break;
+      }
+      return !out.failed();
+    };
+    const std::string reason = QueryCatalog(platform, slot, options.criteria, onEntry);
     total += count;
+    // As grep -q: an entry found is the answer, whatever went wrong before.
+    if (options.listing == QueryListing::kQuiet && total > 0) return kQueryMatched;
     if (!reason.empty()) {
-      complain(path, reason);
+      complain(target.shown, reason);
       continue;
     }
-    if (options.countOnly) out.Write(CountLine(options.format, path, count));
+    if (options.listing == QueryListing::kCount) {
+      out.Write(CountLine(options.format, target.shown, count, encoding));
+    }
     if (out.failed()) break;
   }
-  if (options.countOnly) out.Write(TotalLine(options.format, total));
+  if (options.listing == QueryListing::kCount) out.Write(TotalLine(options.format, total));
   if (!out.Flush()) {
     complain("", "cannot write the output");
     return kQueryError;

@@ -4,6 +4,7 @@
 #include "catalog/format_check.h"
 #include "catalog/line_cursor.h"
 #include "catalog/matching.h"
+#include "query/query_criteria.h"
 
 namespace librix {
 namespace {
@@ -13,29 +14,18 @@ namespace {
 // lines beyond it are left out of the texts (the record still has them).
 constexpr size_t kEntryTextLimit = 1 << 20;
 
-// Every criterion by the interactive search's own rule.
-bool Matches(const std::vector<SearchSpec>& criteria, const CatalogRecord& record) {
-  for (const SearchSpec& spec : criteria) {
-    if (!EntryMatches(spec, record)) return false;
-  }
-  return true;
-}
-
 // The entries are finished the way the sequential search finishes them; an
 // entry that a criterion decided by one line rejects is passed over as soon
 // as that line is stored, since its test would answer the same at the end.
-CursorOptions PassOptions(const std::vector<SearchSpec>& criteria) {
+CursorOptions PassOptions(const QueryCriteria& criteria) {
   CursorOptions options;
   options.keepTextBytes = kEntryTextLimit;
-  for (const SearchSpec& spec : criteria) {
+  for (const SearchSpec& spec : criteria.specs) {
     if (const int deciding = DecidingSlot(spec.SearchField)) options.askSlots |= 1u << deciding;
   }
   if (options.askSlots != 0) {
     options.reject = [&criteria](const CatalogRecord& record, int slot) {
-      for (const SearchSpec& spec : criteria) {
-        if (DecidingSlot(spec.SearchField) == slot && !EntryMatches(spec, record)) return true;
-      }
-      return false;
+      return RejectedAtSlot(criteria, slot, record);
     };
   }
   return options;
@@ -59,14 +49,18 @@ std::string ReasonOf(FormatVerdict verdict) {
 }  // namespace
 
 std::string QueryCatalog(Platform& platform, const CatalogSlot& slot,
-                         const std::vector<SearchSpec>& criteria, const MatchHandler& onMatch) {
+                         const QueryCriteria& criteria, const MatchHandler& onMatch) {
   LineCursor cursor(platform, slot.fileName, slot.dayNumber, PassOptions(criteria));
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kEntry) {
     FinishedEntry& entry = cursor.entry();
     ComputeAverage(entry.record);
     DecorateEntry(slot.baseName, entry.record);
-    if (Matches(criteria, entry.record)) onMatch(entry.record, entry.text);
+    // Once the handler has had enough, no further line is read.
+    if (SelectsEntry(criteria, entry.record, entry.text) && !onMatch(entry.record, entry.text)) {
+      cursor.Close();
+      return "";
+    }
   }
   return step == CursorStep::kStopped ? ReasonOf(cursor.verdict()) : "";
 }

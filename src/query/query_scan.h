@@ -10,18 +10,20 @@
 #include "catalog/catalog_slot.h"
 #include "catalog/search_spec.h"
 #include "platform/platform.h"
+#include "query/query_options.h"
 
 namespace librix {
 
-// A matching entry: its decorated record and its own lines in full.
+// A selected entry: its decorated record and its own lines in full. Returns
+// false when no further entry is wanted: the pass then stops.
 using MatchHandler =
-    std::function<void(const CatalogRecord& record, const std::vector<std::string>& entryLines)>;
+    std::function<bool(const CatalogRecord& record, const std::vector<std::string>& entryLines)>;
 
 // Searches the catalog `slot` (its file name, base name and day number set)
-// of `platform`'s directory for the entries that meet every criterion.
+// of `platform`'s directory for the entries the criteria select.
 // Returns "" when the file was read as a catalog, otherwise the reason it was
 // not ("not a catalog: ...").
 std::string QueryCatalog(Platform& platform, const CatalogSlot& slot,
-                         const std::vector<SearchSpec>& criteria, const MatchHandler& onMatch);
+                         const QueryCriteria& criteria, const MatchHandler& onMatch);
 
 }  // namespace librix

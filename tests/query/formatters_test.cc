@@ -87,13 +87,20 @@ TEST(FormattersTest, CsvQuotesOnlyWhatNeedsIt) {
 TEST(FormattersTest, CsvRowOfTheSample) {
   const EntryFields f = ExtractFields(Decorated(kSample), kSample, "UTILS.CAT");
   EXPECT_EQ(CsvHeaderRow(),
-            "catalog,library,file,type,user,date,bytes,count,weeks,avg_per_week,title,keywords,"
-            "description\r\n");
-  EXPECT_EQ(CsvRow(f),
-            "UTILS.CAT,1,ATO68B.EXE,Bin,\"70000,1001\",26-Oct-91,133248,3909,20,195,"
+            "catalog,library,file,type,user,date,date_iso,bytes,count,weeks,avg_per_week,title,"
+            "keywords,description\r\n");
+  EXPECT_EQ(CsvRow(f, TextEncoding::kRaw),
+            "UTILS.CAT,1,ATO68B.EXE,Bin,\"70000,1001\",26-Oct-91,1991-10-26,133248,3909,20,195,"
             "\"AUTOSIG Version 6.8b: CIS \"\"communications\"\", program\","
             "ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES LIBRARY,"
             "\"AUTOSIG version 6.8B executable program file.\n\nSelf- extracting file \x9B 5.\"\r\n");
+}
+
+TEST(FormattersTest, CsvRowInUtf8) {
+  const EntryFields f = ExtractFields(Decorated(kSample), kSample, "UTILS.CAT");
+  std::string raw = CsvRow(f, TextEncoding::kRaw);
+  raw.replace(raw.find('\x9B'), 1, "\xC2\xA2");
+  EXPECT_EQ(CsvRow(f, TextEncoding::kUtf8), raw);
 }
 
 TEST(FormattersTest, JsonLineOfTheSample) {
@@ -101,7 +108,7 @@ TEST(FormattersTest, JsonLineOfTheSample) {
   const std::string line = JsonLine(f);
   EXPECT_EQ(line,
             "{\"catalog\":\"UTILS.CAT\",\"library\":1,\"file\":\"ATO68B.EXE\",\"type\":\"Bin\","
-            "\"user\":\"70000,1001\",\"date\":\"26-Oct-91\",\"bytes\":133248,\"count\":3909,"
+            "\"user\":\"70000,1001\",\"date\":\"26-Oct-91\",\"date_iso\":\"1991-10-26\",\"bytes\":133248,\"count\":3909,"
             "\"weeks\":20,\"avg_per_week\":195,"
             "\"title\":\"AUTOSIG Version 6.8b: CIS \\\"communications\\\", program\","
             "\"keywords\":\"ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES LIBRARY\","
@@ -124,7 +131,10 @@ TEST(FormattersTest, TextEntryShowsTheDecoratedLinesThenTheEntry) {
   r.Slot(1).replace(27, 5, "UTILS");
   r.Slot(1).replace(61, 11, "Avg/Wk: 195");
   r.Slot(2).replace(64, 8, "Wks:  20");
-  EXPECT_EQ(TextEntry(r, kSample),
+  std::string utf8 = TextEntry(r, kSample, TextEncoding::kRaw);
+  utf8.replace(utf8.find('\x9B'), 1, "\xC2\xA2");
+  EXPECT_EQ(TextEntry(r, kSample, TextEncoding::kUtf8), utf8);
+  EXPECT_EQ(TextEntry(r, kSample, TextEncoding::kRaw),
             "[70000,1001]    Lib:  1    UTILS" + std::string(29, ' ') + "Avg/Wk: 195\n" +
             "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91           Wks:  20\n"
             "\n"
@@ -137,14 +147,90 @@ TEST(FormattersTest, TextEntryShowsTheDecoratedLinesThenTheEntry) {
             "  Self- extracting file \x9B 5.\n");
 }
 
+// Every byte of catalog text and every kind of file name, in each encoding.
+TEST(FormattersTest, CatalogTextAndNamesInUtf8AndRaw) {
+  const auto utf8 = TextEncoding::kUtf8;
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"plain, \"text\"", "plain, \"text\""},
+      {"\x1B]2;x\x07", "\xE2\x86\x90]2;x\xE2\x80\xA2"},  // ESC as <-, BEL as a bullet
+      {std::string("a\0b", 3), "a b"},                     // NUL as a blank
+      {"\r\x0C\x7F\x1A", "\xE2\x99\xAA\xE2\x99\x80\xE2\x8C\x82\xE2\x86\x92"},
+      {"\x9B\xB0\xC9\xFF", "\xC2\xA2\xE2\x96\x91\xE2\x95\x94\xC2\xA0"},
+      {"two\nlines", "two\nlines"},  // the join of description lines
+  };
+  for (const auto& [cp437, expected] : texts) {
+    EXPECT_EQ(CatalogText(cp437, utf8), expected) << testing::PrintToString(cp437);
+    EXPECT_EQ(CatalogText(cp437, TextEncoding::kRaw), cp437);
+  }
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"dir/UTILS.CAT", "dir/UTILS.CAT"},
+      {"d\xC3\xA9j\xC3\xA0/\xE2\x82\xAC.CAT", "d\xC3\xA9j\xC3\xA0/\xE2\x82\xAC.CAT"},  // UTF-8 kept
+      {"\x1B[2J\x07\x7F.CAT", "?[2J??.CAT"},                          // controls as "?"
+      {"\xC2\x9B" "31m.CAT", "?31m.CAT"},                              // so is the C1 CSI
+      {"X\xFF.CAT", "X\xEF\xBF\xBD.CAT"},                               // a stray byte
+      // An overlong "/", a surrogate and a cut sequence: each of their 7 bytes replaced.
+      {"\xC0\xAF\xED\xA0\x80\xE2\x82", [] {
+         std::string seven;
+         for (int i = 0; i < 7; ++i) seven += "\xEF\xBF\xBD";
+         return seven;
+       }()},
+  };
+  for (const auto& [name, expected] : names) {
+    EXPECT_EQ(NameText(name, utf8), expected) << testing::PrintToString(name);
+    EXPECT_EQ(NameText(name, TextEncoding::kRaw), name);
+  }
+}
+
+// JSON escapes the control bytes of catalog texts and of names; jq and
+// every other reader get them back as they were.
+TEST(FormattersTest, JsonEscapesControlBytes) {
+  EntryFields f;
+  f.catalog = "A\x1B\x7F\xC2\x9B.CAT";
+  f.title = std::string("\x1B]2;x\x07\0\x7F \x9B", 10);
+  f.description = "one\ntwo\r";
+  const std::string line = JsonLine(f);
+  EXPECT_NE(line.find("\"catalog\":\"A\\u001b\\u007f\\u009b.CAT\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"title\":\"\\u001b]2;x\\u0007\\u0000\\u007f \xC2\xA2\""),
+            std::string::npos)
+      << line;
+  EXPECT_NE(line.find("\"description\":\"one\\ntwo\\r\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"date_iso\":null"), std::string::npos) << line;
+  for (char c : line.substr(0, line.size() - 1)) {
+    const auto b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(b >= 0x20 && b != 0x7F) << int(b);
+  }
+  const auto j = nlohmann::json::parse(line);
+  EXPECT_EQ(j["title"], std::string("\x1B]2;x\x07\0\x7F \xC2\xA2", 11));
+  EXPECT_EQ(j["catalog"], "A\x1B\x7F\xC2\x9B.CAT");
+}
+
+TEST(EntryFieldsTest, IsoDates) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"26-Oct-91", "1991-10-26"}, {"01-jan-00", "1900-01-01"}, {" 5-DEC-99", "1999-12-05"},
+      {"29-Feb-92", "1992-02-29"}, {"29-Feb-91", ""},           {"29-Feb-00", ""},
+      {"31-Apr-91", ""},           {"00-Oct-91", ""},           {"26-Okt-91", ""},
+      {"26-Oct-9 ", ""},           {"2x-Oct-91", ""},           {"26/Oct/91", ""},
+      {"         ", ""},           {"26-Oct", ""},
+  };
+  for (const auto& [text, iso] : cases) EXPECT_EQ(IsoDate(text), iso) << text;
+}
+
 TEST(FormattersTest, CountLines) {
-  EXPECT_EQ(CountLine(QueryFormat::kText, "A.CAT", 3), "A.CAT: 3\n");
+  const auto utf8 = TextEncoding::kUtf8;
+  EXPECT_EQ(CountLine(QueryFormat::kText, "A.CAT", 3, utf8), "A.CAT: 3\n");
   EXPECT_EQ(TotalLine(QueryFormat::kText, 5), "total: 5\n");
-  EXPECT_EQ(OutputStart(QueryFormat::kCsv, true), "catalog,count\r\n");
-  EXPECT_EQ(CountLine(QueryFormat::kCsv, "A,B.CAT", 3), "\"A,B.CAT\",3\r\n");
+  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kCount), "catalog,count\r\n");
+  EXPECT_EQ(CountLine(QueryFormat::kCsv, "A,B.CAT", 3, utf8), "\"A,B.CAT\",3\r\n");
   EXPECT_EQ(TotalLine(QueryFormat::kCsv, 5), ",5\r\n");
-  EXPECT_EQ(CountLine(QueryFormat::kJson, "A.CAT", 3), "{\"catalog\":\"A.CAT\",\"count\":3}\n");
+  EXPECT_EQ(CountLine(QueryFormat::kJson, "A.CAT", 3, utf8), "{\"catalog\":\"A.CAT\",\"count\":3}\n");
   EXPECT_EQ(TotalLine(QueryFormat::kJson, 5), "{\"total\":5}\n");
+  // The -l lines.
+  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kNames), "catalog\r\n");
+  EXPECT_EQ(NameLine(QueryFormat::kText, "d/A.CAT", utf8), "d/A.CAT\n");
+  EXPECT_EQ(NameLine(QueryFormat::kCsv, "A,B.CAT", utf8), "\"A,B.CAT\"\r\n");
+  EXPECT_EQ(NameLine(QueryFormat::kJson, "A.CAT", utf8), "{\"catalog\":\"A.CAT\"}\n");
+  EXPECT_EQ(OutputStart(QueryFormat::kText, QueryListing::kNames), "");
+  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kQuiet), "");
 }
 
 }  // namespace

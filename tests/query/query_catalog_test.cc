@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "query/query_run.h"
+#include "query/query_scan.h"
 #include "screen/keys.h"
 #include "support/flow.h"
 
@@ -69,10 +70,11 @@ class QueryCatalogTest : public testing::Test {
     QueryOptions options;
     std::string error;
     EXPECT_TRUE(ParseQueryArgs(args, options, error)) << error;
-    for (std::string& name : options.catalogs) name = dir.PathOf(name);
+    QueryEnvironment environment;
+    environment.directory = dir.path();
     QueryOutput out(r.out);
     QueryOutput err(r.err);
-    r.status = RunQuery(options, dir.path(), out, err);
+    r.status = RunQuery(options, environment, out, err);
     return r;
   }
 
@@ -154,7 +156,7 @@ TEST_F(QueryCatalogTest, TextShowsEachEntryAsLibrixDoes) {
                 "  Title   : Modem setup, \"fast\" strings\n"
                 "  Keywords: MODEM HAYES INIT\n"
                 "\n"
-                "  Init strings for 2400 baud modems \x9B\n");
+                "  Init strings for 2400 baud modems \xC2\xA2\n");
 }
 
 // The same search in librix: the entry it shows on rows 9 to 22 is the text
@@ -182,7 +184,7 @@ TEST_F(QueryCatalogTest, TextIsWhatTheInteractiveSearchShows) {
   ASSERT_NE(entryScreen, nullptr);
   const Grid& shown = *entryScreen;
 
-  const Result r = Query({"--keyword", "hayes"});
+  const Result r = Query({"--raw", "--keyword", "hayes"});  // the grid's CP437 bytes
   ASSERT_EQ(r.status, kQueryMatched);
   std::vector<std::string> lines;
   for (size_t start = 0, nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1) {
@@ -202,35 +204,36 @@ TEST_F(QueryCatalogTest, CsvRowsAndTheirQuoting) {
   EXPECT_EQ(r.status, kQueryMatched);
   const std::string cat = "FORUM.CAT";
   EXPECT_EQ(r.out,
-            "catalog,library,file,type,user,date,bytes,count,weeks,avg_per_week,title,keywords,"
-            "description\r\n" +
+            "catalog,library,file,type,user,date,date_iso,bytes,count,weeks,avg_per_week,title,"
+            "keywords,description\r\n" +
                 cat +
-                ",1,ATO68B.EXE,Bin,\"70000,1001\",26-Oct-91,133248,3909,20,195,"
+                ",1,ATO68B.EXE,Bin,\"70000,1001\",26-Oct-91,1991-10-26,133248,3909,20,195,"
                 "AUTOSIG Version 6.8b: CIS communications program,"
                 "ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES LIBRARY,"
                 "\"AUTOSIG version 6.8B executable program file. See ATODOC.EXE for main\n"
                 "documentation.\"\r\n" +
                 cat +
-                ",12,MODEM2.ZIP,Bin,\"72000,2002\",15-Mar-92,99999,150,0,150,"
+                ",12,MODEM2.ZIP,Bin,\"72000,2002\",15-Mar-92,1992-03-15,99999,150,0,150,"
                 "\"Modem setup, \"\"fast\"\" strings\",MODEM HAYES INIT,"
-                "Init strings for 2400 baud modems \x9B\r\n" +
+                "Init strings for 2400 baud modems \xC2\xA2\r\n" +
                 cat +
-                ",2,NOTES.TXT,Asc,\"70000,1001\",01-Jan-92,100000,40,10,4,"
+                ",2,NOTES.TXT,Asc,\"70000,1001\",01-Jan-92,1992-01-01,100000,40,10,4,"
                 "Notes on Modem use,Modem NOTES,Plain notes.\r\n");
   const auto rows = ParseCsv(r.out);
   ASSERT_EQ(rows.size(), 4u);
-  for (const auto& row : rows) EXPECT_EQ(row.size(), 13u);
+  for (const auto& row : rows) EXPECT_EQ(row.size(), 14u);
   EXPECT_EQ(rows[1][4], "70000,1001");
-  EXPECT_EQ(rows[1][12], "AUTOSIG version 6.8B executable program file. See ATODOC.EXE for main\n"
+  EXPECT_EQ(rows[1][13], "AUTOSIG version 6.8B executable program file. See ATODOC.EXE for main\n"
                          "documentation.");
-  EXPECT_EQ(rows[2][10], "Modem setup, \"fast\" strings");
+  EXPECT_EQ(rows[2][11], "Modem setup, \"fast\" strings");
 }
 
 TEST_F(QueryCatalogTest, JsonLinesReadBack) {
   const Result r = Query({"--format", "json", "--user", "72000"});
   EXPECT_EQ(r.status, kQueryMatched);
   EXPECT_EQ(r.out, "{\"catalog\":\"FORUM.CAT\",\"library\":12,\"file\":\"MODEM2.ZIP\",\"type\":\"Bin\","
-                       "\"user\":\"72000,2002\",\"date\":\"15-Mar-92\",\"bytes\":99999,"
+                       "\"user\":\"72000,2002\",\"date\":\"15-Mar-92\",\"date_iso\":\"1992-03-15\","
+                       "\"bytes\":99999,"
                        "\"count\":150,\"weeks\":0,\"avg_per_week\":150,"
                        "\"title\":\"Modem setup, \\\"fast\\\" strings\","
                        "\"keywords\":\"MODEM HAYES INIT\","
@@ -256,8 +259,7 @@ TEST_F(QueryCatalogTest, EachCriterionAloneAndCombined) {
       {{"--library", "1"}, {"ATO68B.EXE", "MODEM2.ZIP"}},
       {{"--library", "12"}, {"MODEM2.ZIP"}},
       {{"--library", "2"}, {"MODEM2.ZIP", "NOTES.TXT"}},
-      {{"--count-min", "1 000"}, {"ATO68B.EXE"}},
-      {{"--count-min", "1,000"}, all},
+      {{"--count-min", "1000"}, {"ATO68B.EXE"}},
       {{"--count-max", "150"}, {"MODEM2.ZIP", "NOTES.TXT"}},
       {{"--size-min", "100000"}, {"ATO68B.EXE", "NOTES.TXT"}},
       {{"--size-max", "100000"}, {"MODEM2.ZIP", "NOTES.TXT"}},
@@ -273,6 +275,128 @@ TEST_F(QueryCatalogTest, EachCriterionAloneAndCombined) {
   for (const auto& [args, files] : cases) {
     EXPECT_EQ(Files(args), files) << testing::PrintToString(args);
   }
+}
+
+// -v: the entries that do not meet the criteria, shown whole (no line of
+// theirs is dropped although a criterion decided early against them).
+TEST_F(QueryCatalogTest, InvertedSelection) {
+  EXPECT_EQ(Files({"-v", "--keyword", "HAYES"}), (std::vector<std::string>{"ATO68B.EXE", "NOTES.TXT"}));
+  EXPECT_EQ(Files({"-v", "--library", "1"}), (std::vector<std::string>{"NOTES.TXT"}));
+  // Not (70000 and at most 100000 bytes): not both.
+  EXPECT_EQ(Files({"-v", "--user", "70000", "--size-max", "100000"}),
+            (std::vector<std::string>{"ATO68B.EXE", "MODEM2.ZIP"}));
+  EXPECT_EQ(Files({"-v"}), std::vector<std::string>{});
+  EXPECT_EQ(Query({"-v", "--keyword", "HAYES"}).out, Query({"--user", "70000"}).out);
+  EXPECT_EQ(Query({"-v", "--library", "12"}).out, Query({"--user", "70000"}).out);
+}
+
+// The first keyword line is what librix searches; the continuation lines
+// only on request.
+TEST_F(QueryCatalogTest, AllKeywordLines) {
+  AddCatalog("MORE.CAT", CrLf({
+                             "[70000,1001]    Lib:  3",
+                             "TWO.ZIP/Bin     Bytes:   1000, Count:   10, 01-Jan-92",
+                             "",
+                             "  Title   : Continued keywords",
+                             "  Keywords: FIRST",
+                             "            SECOND THIRD",
+                             "            FOURTH",
+                             "",
+                             "  FIFTH is in the description",
+                             "            SIXTH looks like a keyword line, after the blank line",
+                         }));
+  using Names = std::vector<std::string>;
+  const std::vector<std::pair<std::vector<std::string>, Names>> cases = {
+      {{"--keyword", "LIBRARY"}, {}},  // the first line has LIBRARIES
+      {{"--keyword", "LIBRARY", "--all-keyword-lines"}, {"ATO68B.EXE"}},
+      {{"--keyword", "FIRST", "--all-keyword-lines"}, {"TWO.ZIP"}},
+      {{"--keyword", "THIRD"}, {}},
+      {{"--keyword", "THIRD", "--all-keyword-lines"}, {"TWO.ZIP"}},
+      {{"--keyword", "FOURTH", "--all-keyword-lines"}, {"TWO.ZIP"}},
+      {{"--keyword", "FIFTH", "--all-keyword-lines"}, {}},
+      {{"--keyword", "SIXTH", "--all-keyword-lines"}, {}},
+      // Every criterion must still hold; -v turns the whole selection round.
+      {{"--keyword", "FOURTH", "--all-keyword-lines", "--library", "1"}, {}},
+      {{"--keyword", "SECOND", "--all-keyword-lines", "-v"},
+       {"ATO68B.EXE", "MODEM2.ZIP", "NOTES.TXT"}},
+  };
+  for (const auto& [args, files] : cases) {
+    EXPECT_EQ(Files(args), files) << testing::PrintToString(args);
+  }
+}
+
+// Catalogs copied with new file dates: --as-of gives back the ages of the day
+// they were published.
+TEST_F(QueryCatalogTest, AgesAsOfADate) {
+  dir.SetTime("FORUM.CAT", 2023, 6, 1);
+  const auto weeks = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--format", "json"});
+    std::vector<int> found;
+    const std::string out = Query(args).out;
+    size_t start = 0;
+    for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1) {
+      found.push_back(nlohmann::json::parse(out.substr(start, nl - start))["weeks"]);
+    }
+    return found;
+  };
+  EXPECT_EQ(weeks({}), (std::vector<int>{1648, 1628, 1638}));
+  EXPECT_EQ(weeks({"--as-of", "1992-03-15"}), (std::vector<int>{20, 0, 10}));
+  EXPECT_EQ(weeks({"--as-of", "1992-03-15", "--weeks-max", "10"}), (std::vector<int>{0, 10}));
+  EXPECT_EQ(weeks({"--as-of", "1991-01-01"}), (std::vector<int>{0, 0, 0}));
+  // The average follows the age: 3909 in 20 weeks.
+  EXPECT_EQ(Files({"--as-of", "1992-03-15", "--avg-min", "195"}),
+            (std::vector<std::string>{"ATO68B.EXE"}));
+}
+
+TEST_F(QueryCatalogTest, NamesOfCatalogsWithAnEntry) {
+  AddCatalog("A.CAT", kForum);
+  AddCatalog("B.CAT", CrLf({"[71111,2222]    Lib:  4", "OTHER.ZIP/Bin"}));
+  EXPECT_EQ(Query({"-l"}).out, "A.CAT\nB.CAT\nFORUM.CAT\n");
+  const Result r = Query({"-l", "--user", "70000"});
+  EXPECT_EQ(r.status, kQueryMatched);
+  EXPECT_EQ(r.out, "A.CAT\nFORUM.CAT\n");
+  EXPECT_EQ(Query({"-l", "--user", "70000", "--format", "csv"}).out,
+            "catalog\r\nA.CAT\r\nFORUM.CAT\r\n");
+  EXPECT_EQ(Query({"-l", "-v", "--user", "70000", "--format", "json"}).out,
+            "{\"catalog\":\"A.CAT\"}\n{\"catalog\":\"B.CAT\"}\n{\"catalog\":\"FORUM.CAT\"}\n");
+  EXPECT_EQ(Query({"-l", "--user", "99999"}).status, kQueryNoMatch);
+}
+
+// -q writes nothing and stops at the first selected entry: the catalogs
+// after it are not even opened, so their faults go unreported.
+TEST_F(QueryCatalogTest, QuietStopsAtTheFirstEntry) {
+  AddCatalog("Z.CAT", "no catalog\r\n");
+  Result r = Query({"-q", "--user", "70000"});
+  EXPECT_EQ(r.status, kQueryMatched);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  r = Query({"-q", "--user", "99999"});
+  EXPECT_EQ(r.status, kQueryError);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, Err("Z.CAT", "not a catalog: no header line"));
+}
+
+// The pass ends at the entry the handler declines to go on after.
+TEST_F(QueryCatalogTest, AHandlerEndsThePass) {
+  CatalogSlot slot;
+  slot.fileName = "FORUM.CAT";
+  slot.baseName = "FORUM";
+  Platform platform(dir.path());
+  std::vector<std::string> seen;
+  const auto until = [&](size_t wanted) {
+    seen.clear();
+    return QueryCatalog(platform, slot, QueryCriteria{},
+                        [&](const CatalogRecord&, const std::vector<std::string>& lines) {
+                          seen.push_back(lines.at(1).substr(0, 10));
+                          return seen.size() < wanted;
+                        });
+  };
+  EXPECT_EQ(until(1), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{"ATO68B.EXE"}));
+  EXPECT_EQ(until(2), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{"ATO68B.EXE", "MODEM2.ZIP"}));
+  EXPECT_EQ(until(9), "");
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 TEST_F(QueryCatalogTest, CountsPerCatalogAndTotal) {

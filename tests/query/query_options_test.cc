@@ -1,6 +1,8 @@
-// The librix-query command line.
+// The librix-query command line, parsed in-process. The messages getopt_long
+// writes itself are checked through the program (QueryRunTest).
 #include <gtest/gtest.h>
 
+#include "catalog/dates.h"
 #include "query/query_options.h"
 
 namespace librix {
@@ -10,37 +12,54 @@ struct ParseCase {
   std::vector<std::string> args;
   std::vector<std::pair<int, std::string>> criteria;  // search field, text
   QueryFormat format;
-  bool countOnly;
+  QueryListing listing;
   std::vector<std::string> catalogs;
 };
 
 TEST(QueryOptionsTest, ParsesCriteriaFormatsAndCatalogs) {
+  const auto entries = QueryListing::kEntries;
+  const auto text = QueryFormat::kText;
   const std::vector<ParseCase> cases = {
-      {{}, {}, QueryFormat::kText, false, {}},
-      {{"A.CAT", "dir/B.CAT"}, {}, QueryFormat::kText, false, {"A.CAT", "dir/B.CAT"}},
-      {{"--keyword", "  modem ", "X.CAT"}, {{2, "MODEM"}}, QueryFormat::kText, false, {"X.CAT"}},
+      {{}, {}, text, entries, {}},
+      {{"A.CAT", "dir/B.CAT"}, {}, text, entries, {"A.CAT", "dir/B.CAT"}},
+      {{"--keyword", "  modem ", "X.CAT"}, {{2, "MODEM"}}, text, entries, {"X.CAT"}},
       {{"--file=ato", "--user", "70000,1001", "--library", "1"},
        {{3, "ATO"}, {4, "70000,1001"}, {5, "1"}},
-       QueryFormat::kText,
-       false,
+       text,
+       entries,
        {}},
-      {{"--avg-max", "5", "--avg-min", "1", "--count-max", "9", "--count-min", "1 000"},
-       {{9, "5"}, {10, "1"}, {11, "9"}, {12, "1 000"}},
-       QueryFormat::kText,
-       false,
+      // Options after the catalogs, and unambiguous abbreviations, as getopt_long allows.
+      {{"X.CAT", "--key", "hayes", "--us=7"}, {{2, "HAYES"}, {4, "7"}}, text, entries, {"X.CAT"}},
+      {{"--avg-max", "5", "--avg-min", "1", "--count-max", "9", "--count-min", " 1000 "},
+       {{9, "5"}, {10, "1"}, {11, "9"}, {12, "1000"}},
+       text,
+       entries,
        {}},
-      {{"--weeks-max=52", "--weeks-min=2", "--size-max", "100000", "--size-min", "10"},
-       {{13, "52"}, {14, "2"}, {15, "100000"}, {16, "10"}},
-       QueryFormat::kText,
-       false,
+      {{"--weeks-max=52", "--weeks-min=+2", "--size-max", "-1", "--size-min", "0010"},
+       {{13, "52"}, {14, "2"}, {15, "-1"}, {16, "10"}},
+       text,
+       entries,
+       {}},
+      // Beyond 32 bits a number is held at that end.
+      {{"--size-max", "99999999999999999999", "--size-min=-4294967296"},
+       {{15, "2147483647"}, {16, "-2147483648"}},
+       text,
+       entries,
        {}},
       // Only a-z are upper-cased; other bytes stay as typed.
-      {{"--keyword", "\x84x-y"}, {{2, "\x84X-Y"}}, QueryFormat::kText, false, {}},
+      {{"--keyword", "\x84x-y"}, {{2, "\x84X-Y"}}, text, entries, {}},
       // An empty or blank text searches every entry, as at the search prompt.
-      {{"--keyword", "   ", "--file="}, {}, QueryFormat::kText, false, {}},
-      {{"--format", "csv", "--count"}, {}, QueryFormat::kCsv, true, {}},
-      {{"--format=json", "--format", "text"}, {}, QueryFormat::kText, false, {}},
-      {{"--format", "json", "--", "--count", "-"}, {}, QueryFormat::kJson, false, {"--count", "-"}},
+      {{"--keyword", "   ", "--file="}, {}, text, entries, {}},
+      {{"--format", "csv", "--count"}, {}, QueryFormat::kCsv, QueryListing::kCount, {}},
+      {{"--format=json", "--format", "text"}, {}, text, entries, {}},
+      // "--" ends the options; "-" is standard input, a catalog like any other.
+      {{"--format", "json", "--", "--count", "-"}, {}, QueryFormat::kJson, entries, {"--count", "-"}},
+      {{"-", "-c"}, {}, text, QueryListing::kCount, {"-"}},
+      // As in grep: -q above -l above -c, whatever their order; clustered or not.
+      {{"-cl"}, {}, text, QueryListing::kNames, {}},
+      {{"-l", "--count", "-q"}, {}, text, QueryListing::kQuiet, {}},
+      {{"--files-with-matches"}, {}, text, QueryListing::kNames, {}},
+      {{"--silent", "-c"}, {}, text, QueryListing::kQuiet, {}},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -48,25 +67,62 @@ TEST(QueryOptionsTest, ParsesCriteriaFormatsAndCatalogs) {
     std::string error;
     ASSERT_TRUE(ParseQueryArgs(c.args, o, error)) << error;
     std::vector<std::pair<int, std::string>> got;
-    for (const SearchSpec& s : o.criteria) got.emplace_back(s.SearchField, s.SearchText);
+    for (const SearchSpec& s : o.criteria.specs) got.emplace_back(s.SearchField, s.SearchText);
     EXPECT_EQ(got, c.criteria);
     EXPECT_EQ(o.format, c.format);
-    EXPECT_EQ(o.countOnly, c.countOnly);
+    EXPECT_EQ(o.listing, c.listing);
     EXPECT_EQ(o.catalogs, c.catalogs);
     EXPECT_FALSE(o.help);
     EXPECT_FALSE(o.version);
+    EXPECT_FALSE(o.raw);
+    EXPECT_FALSE(o.criteria.invert);
+    EXPECT_FALSE(o.criteria.allKeywordLines);
+    EXPECT_FALSE(o.asOfDay.has_value());
   }
 }
 
-TEST(QueryOptionsTest, RejectsWrongCommandLines) {
+TEST(QueryOptionsTest, FlagsAndTheAsOfDate) {
+  QueryOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseQueryArgs({"-vh", "--raw", "--all-keyword-lines", "-V"}, o, error));
+  EXPECT_TRUE(o.criteria.invert);
+  EXPECT_TRUE(o.help);
+  EXPECT_TRUE(o.version);
+  EXPECT_TRUE(o.raw);
+  EXPECT_TRUE(o.criteria.allKeywordLines);
+
+  const std::vector<std::pair<std::string, int32_t>> dates = {
+      {"1992-04-01", DayNumber(92, 4, 1)},
+      {"1900-01-01", 1},
+      {"2000-02-29", DayNumber(100, 2, 29)},
+      {"2024-12-31", DayNumber(124, 12, 31)},
+  };
+  for (const auto& [date, day] : dates) {
+    ASSERT_TRUE(ParseQueryArgs({"--as-of", date}, o, error)) << date;
+    EXPECT_EQ(o.asOfDay, day) << date;
+  }
+}
+
+// Values the program refuses with its own message (getopt_long's are
+// checked through the program).
+TEST(QueryOptionsTest, RefusesValuesThatAreNoNumbersDatesOrFormats) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"--keyword"}, "option --keyword needs a value"},
-      {{"A.CAT", "--size-min"}, "option --size-min needs a value"},
-      {{"--format", "xml"}, "unknown format 'xml' (text, csv or json)"},
-      {{"--format"}, "option --format needs a value"},
-      {{"--colour"}, "unknown option --colour"},
-      {{"-k", "x"}, "unknown option -k"},
-      {{"--count=3"}, "option --count takes no value"},
+      {{"--count-min", "abc"}, "--count-min: not a number: abc"},
+      {{"--size-max", "1.5e3"}, "--size-max: not a number: 1.5e3"},
+      {{"--count-min="}, "--count-min: not a number: ''"},
+      {{"--weeks-min", ""}, "--weeks-min: not a number: ''"},
+      {{"--avg-max", "  "}, "--avg-max: not a number:   "},
+      {{"--avg-min", "1 000"}, "--avg-min: not a number: 1 000"},
+      {{"--weeks-max", "1,000"}, "--weeks-max: not a number: 1,000"},
+      {{"--size-min", "-"}, "--size-min: not a number: -"},
+      {{"--count-max", "0x10"}, "--count-max: not a number: 0x10"},
+      {{"--format", "xml"}, "--format: unknown format: xml (text, csv or json)"},
+      {{"--as-of", "1992-4-1"}, "--as-of: not a date (YYYY-MM-DD): 1992-4-1"},
+      {{"--as-of", "1991-02-29"}, "--as-of: not a date (YYYY-MM-DD): 1991-02-29"},
+      {{"--as-of", "1900-02-29"}, "--as-of: not a date (YYYY-MM-DD): 1900-02-29"},
+      {{"--as-of", "1992-13-01"}, "--as-of: not a date (YYYY-MM-DD): 1992-13-01"},
+      {{"--as-of", "1899-12-31"}, "--as-of: not a date (YYYY-MM-DD): 1899-12-31"},
+      {{"--as-of="}, "--as-of: not a date (YYYY-MM-DD): ''"},
   };
   for (const auto& [args, message] : cases) {
     QueryOptions o;
@@ -76,14 +132,18 @@ TEST(QueryOptionsTest, RejectsWrongCommandLines) {
   }
 }
 
-TEST(QueryOptionsTest, HelpAndVersion) {
-  QueryOptions o;
-  std::string error;
-  ASSERT_TRUE(ParseQueryArgs({"--help"}, o, error));
-  EXPECT_TRUE(o.help);
-  ASSERT_TRUE(ParseQueryArgs({"--version", "X.CAT"}, o, error));
-  EXPECT_TRUE(o.version);
-  EXPECT_NE(QueryUsage().find("--weeks-min N"), std::string::npos);
+TEST(QueryOptionsTest, HelpNamesEveryOptionWithin79Columns) {
+  const std::string usage = QueryUsage();
+  for (const char* name :
+       {"--keyword", "--all-keyword-lines", "--file", "--user", "--library", "--avg-min",
+        "--avg-max", "--count-min", "--count-max", "--weeks-min", "--weeks-max", "--size-min",
+        "--size-max", "--as-of", "-v, --invert-match", "--format", "--raw", "-c, --count",
+        "-l, --files-with-matches", "-q, --quiet", "-h, --help", "-V, --version"}) {
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+  }
+  for (size_t start = 0, nl; (nl = usage.find('\n', start)) != std::string::npos; start = nl + 1) {
+    EXPECT_LE(nl - start, 79u) << usage.substr(start, nl - start);
+  }
 }
 
 }  // namespace

@@ -242,11 +242,6 @@ int32_t FieldSearch::FirstIn(const char* first, size_t stride, int32_t count) co
   return count;
 }
 
-bool MatchesWithoutDecoration(int16_t searchField) {
-  return searchField == field::kViewAll || searchField == field::kKeyword ||
-         searchField == field::kLibrary;
-}
-
 int DecidingSlot(int16_t searchField) {
   switch (searchField) {
     case field::kKeyword:

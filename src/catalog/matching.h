@@ -61,14 +61,10 @@ class FieldSearch {
   std::array<size_t, 4> wideStarts_{};
 };
 
-// Whether the test of `searchField` reads only columns that DecorateEntry
-// leaves alone (the keywords, the library column, or nothing), so that
-// EntryMatches answers the same before the decoration as after it.
-bool MatchesWithoutDecoration(int16_t searchField);
-
-// The slot whose line alone decides such a test, so that it can be asked as
-// soon as that line is stored: 5 for the keywords, 1 for the library; 0 for
-// any other search.
+// The slot whose line alone decides the test of `searchField`, in columns
+// that DecorateEntry leaves alone, so that EntryMatches can be asked as soon
+// as that line is stored, before the decoration: 5 for the keywords, 1 for
+// the library; 0 for any other search.
 int DecidingSlot(int16_t searchField);
 
 }  // namespace librix

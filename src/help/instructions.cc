@@ -8,7 +8,6 @@
 namespace librix {
 namespace {
 
-constexpr const char* kHelpFileName = "LIBRIX.HLP";
 constexpr size_t kBlankHelpLine = 70;
 
 // The built-in page; line 23 stays blank.

@@ -5,6 +5,9 @@
 
 namespace librix {
 
+// The optional help file the screen pages through, when start-up finds it.
+inline constexpr const char* kHelpFileName = "LIBRIX.HLP";
+
 // Fills the help page with the built-in text (start-up).
 void LoadBuiltInInstructions(Context& ctx);
 

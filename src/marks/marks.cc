@@ -7,6 +7,7 @@
 #include "marks/report.h"
 #include "platform/read_only.h"
 #include "run/messages.h"
+#include "run/screen_texts.h"
 
 namespace librix {
 namespace {
@@ -184,10 +185,8 @@ void FinishMarkFiles(Context& ctx) {
   if (ctx.marks.finished) return;
   Screen& s = ctx.screen;
   s.ClearWindow(4, 1, 5, 80, ctx.attr.NormalAttr);
-  s.PrintAt("    The Mark option - [F2] - will generate two printable text files:", 4, 1,
-            ctx.attr.NormalAttr);
-  s.PrintAt("    RIDEDIZU.TXT with header info, and RIDEDIZU.DES with full descriptions.", 5, 1,
-            ctx.attr.NormalAttr);
+  s.PrintAt(kMarkExplanation[0], 4, 1, ctx.attr.NormalAttr);
+  s.PrintAt(kMarkExplanation[1], 5, 1, ctx.attr.NormalAttr);
   WriteMarkFiles(ctx);
 }
 

@@ -10,6 +10,12 @@ namespace librix {
 inline constexpr std::string_view kFunctionKeyLine =
     "             [F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program";
 
+// Rows 4 and 5 of a visit once a search option is chosen, and of the exit
+// sequence while the marked items are written.
+inline constexpr std::array<std::string_view, 2> kMarkExplanation = {
+    "    The Mark option - [F2] - will generate two printable text files:",
+    "    RIDEDIZU.TXT with header info, and RIDEDIZU.DES with full descriptions."};
+
 namespace screen_texts_detail {
 constexpr std::array<char, 77> RuleChars() {
   std::array<char, 77> rule{};

@@ -33,11 +33,7 @@ void MemoryTerminal::AtNextKey(std::function<void()> action) {
   script_.push_back({keys::None, false, 0, std::move(action)});
 }
 
-void MemoryTerminal::Present(const Grid& grid, const CursorState& cursor) {
-  shown_ = grid;
-  cursor_ = cursor;
-  ++presents_;
-}
+void MemoryTerminal::Present(const Grid& grid, const CursorState&) { shown_ = grid; }
 
 KeyCode MemoryTerminal::ReadKey() {
   if (script_.empty()) throw ScriptEnded();

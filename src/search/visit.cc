@@ -41,10 +41,8 @@ void PaintExplanation(Context& ctx, bool mark) {
   const AttributeRoles& a = ctx.attr;
   s.ClearWindow(4, 1, 5, 80, a.NormalAttr);
   if (mark) {
-    s.PrintAt("    The Mark option - [F2] - will generate two printable text files:", 4, 1,
-              a.NormalAttr);
-    s.PrintAt("    RIDEDIZU.TXT with header info, and RIDEDIZU.DES with full descriptions.", 5,
-              1, a.NormalAttr);
+    s.PrintAt(kMarkExplanation[0], 4, 1, a.NormalAttr);
+    s.PrintAt(kMarkExplanation[1], 5, 1, a.NormalAttr);
     s.PrintAt("MARK", 4, 9, a.BrightAttr);
     s.PrintAt("[F2]", 4, 23, a.BrightAttr);
   } else {

@@ -95,7 +95,7 @@ StartupResult StartUp(Context& ctx, const RunOptions& options) {
   screen.HideCursor();
   ctx.attr = monochrome ? MonochromeScheme() : ColourScheme();
 
-  ctx.helpFileMode = ctx.platform.Exists("LIBRIX.HLP");
+  ctx.helpFileMode = ctx.platform.Exists(kHelpFileName);
   ctx.platform.RemoveStaleTemporaries();
 
   if (!CheckStep(ctx, ProgramLocation::kLoadRates, LoadRateTable(ctx.platform, ctx.rates))) {

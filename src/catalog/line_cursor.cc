@@ -47,17 +47,23 @@ LineCursor::LineCursor(Platform& platform, std::string fileName, int32_t referen
       fileName_(std::move(fileName)),
       referenceDay_(referenceDay),
       storedSlots_(options.slots & kAllSlots),
-      tickMask_(options.tickEvery == 0 ? 0 : options.tickEvery - 1),
-      ticks_(options.tickEvery != 0),
+      tickEvery_(options.tickEvery == 0 ? UINT64_MAX : options.tickEvery),
       askSlots_(options.reject ? options.askSlots & kAllSlots : 0),
       reject_(std::move(options.reject)),
-      keepTextBytes_(options.keepTextBytes) {
+      keepTextBytes_(options.keepTextBytes),
+      // The first tick comes before the first line.
+      untilTick_(options.tickEvery == 0 ? UINT64_MAX : 0) {
   int next = kNextEntry;
   for (int k = kEntrySlots; k >= 1; --k) {
     if ((storedSlots_ >> k) & 1u) next = k;
     nextWanted_[static_cast<size_t>(k)] = static_cast<uint8_t>(next);
   }
   nextWanted_[kEntrySlots + 1] = kNextEntry;
+  actions_ = askSlots_ | (keepTextBytes_ != 0 ? kAllSlots : 0);
+  for (int k = 1; k <= kEntrySlots; ++k) {
+    const int after = k < kEntrySlots ? k + 1 : kEntrySlots;
+    if (((storedSlots_ >> after) & 1u) == 0) actions_ |= 1u << k;
+  }
   slotsTouched_ = kEntrySlots;
   ClearSlots();
 }
@@ -101,7 +107,6 @@ inline void LineCursor::StoreLine() {
   const size_t n = std::min<size_t>(text.size(), kSlotWidth);
   if (k == 1) headerLength_ = n;
   if (k > slotsTouched_) slotsTouched_ = k;
-  lastSlot_ = k;
   slot_ = k < kEntrySlots ? k + 1 : kEntrySlots;
   if (((storedSlots_ >> k) & 1u) == 0) return;
   // Slot texts keep their length, so storing a line allocates nothing.
@@ -113,26 +118,7 @@ inline void LineCursor::StoreLine() {
   CopyBytes(target, text.data(), n);
 }
 
-inline bool LineCursor::AfterStore() {
-  if (stop_) return true;
-  if (keepTextBytes_ != 0 && textBytes_ + line_.size() <= keepTextBytes_) {
-    entry_.text.emplace_back(line_);
-    textBytes_ += line_.size();
-  }
-  // The preamble is never skipped: its lines are counted for the format test.
-  if (progress_.entryNumber < 1) return false;
-  const int k = lastSlot_;
-  if (((askSlots_ >> k) & 1u) != 0 && !rejected_ && reject_(entry_.record, k)) {
-    rejected_ = true;
-    skipUntilSlot_ = kNextEntry;
-  } else if (!rejected_ && ((storedSlots_ >> slot_) & 1u) == 0) {
-    skipUntilSlot_ = nextWanted_[static_cast<size_t>(slot_)];
-  }
-  if (skipUntilSlot_ != 0) SkipLines();
-  return false;
-}
-
-void LineCursor::SkipLines() {
+[[gnu::always_inline]] inline void LineCursor::SkipLines() {
   // After a header, StoreLine's bookkeeping of slot 1 has nothing to do.
   std::string_view text;
   while (slot_ < skipUntilSlot_ && reader_.TakeBufferedLineUnless('[', text)) {
@@ -141,6 +127,22 @@ void LineCursor::SkipLines() {
     slot_ = slot_ < kEntrySlots ? slot_ + 1 : kEntrySlots;
   }
   if (slot_ >= skipUntilSlot_) skipUntilSlot_ = 0;
+}
+
+[[gnu::always_inline]] inline void LineCursor::AfterStore(int k) {
+  if (keepTextBytes_ != 0 && textBytes_ + line_.size() <= keepTextBytes_) {
+    entry_.text.emplace_back(line_);
+    textBytes_ += line_.size();
+  }
+  // The preamble is never skipped: its lines are counted for the format test.
+  if (progress_.entryNumber < 1) return;
+  if (!rejected_ && ((askSlots_ >> k) & 1u) != 0 && reject_(entry_.record, k)) {
+    rejected_ = true;
+    skipUntilSlot_ = kNextEntry;
+  } else if (!rejected_ && ((storedSlots_ >> slot_) & 1u) == 0) {
+    skipUntilSlot_ = nextWanted_[static_cast<size_t>(slot_)];
+  }
+  if (skipUntilSlot_ != 0) SkipLines();
 }
 
 void LineCursor::ParseLibrary() {
@@ -177,7 +179,7 @@ void LineCursor::ParseDate() {
   record.weeksOld = EntryWeeks(record.dateText, referenceDay_);
 }
 
-bool LineCursor::FinishEntry() {
+[[gnu::always_inline]] inline bool LineCursor::FinishEntry() {
   ParseLibrary();
   if (skipEntry_) {
     skipEntry_ = false;
@@ -192,7 +194,7 @@ bool LineCursor::FinishEntry() {
   return true;
 }
 
-void LineCursor::BeginEntry() {
+[[gnu::always_inline]] inline void LineCursor::BeginEntry() {
   entryStart_ = progress_.bytePos - lastLineBytes_;
   entryBytes_ = 0;
   ClearSlots();
@@ -207,7 +209,7 @@ void ClearSlots(CatalogRecord& record) {
   for (std::string& text : record.lines) std::memset(text.data(), ' ', kSlotWidth);
 }
 
-void LineCursor::ClearSlots() {
+inline void LineCursor::ClearSlots() {
   // Lines reach slot 1 up to the highest slot stored; the decoration writes
   // slots 1 and 2. Every other slot is still blank.
   const int last = std::max(slotsTouched_, 2);
@@ -257,29 +259,27 @@ void LineCursor::Close() {
 }
 
 CursorStep LineCursor::Next() {
-  bool ticked = false;
   switch (resume_) {
     case Resume::kDone:
       return doneStep_;
-    case Resume::kAfterTick:
-      ticked = true;
-      break;
-    case Resume::kAfterEntry:
+    case Resume::kAfterEntry: {
       // The header line that ended the entry handed out begins the next one.
       BeginEntry();
+      const int k = slot_;
       StoreLine();
-      if (AfterStore()) return Stopped();
+      if (stop_) return Stopped();
+      if (((actions_ >> k) & 1u) != 0 || skipUntilSlot_ != 0) AfterStore(k);
       break;
+    }
     case Resume::kRead:
       break;
   }
   resume_ = Resume::kRead;
   for (;;) {
-    if (ticks_ && !ticked && (iterations_++ & tickMask_) == 0) {
-      resume_ = Resume::kAfterTick;
+    if (untilTick_-- == 0) {
+      untilTick_ = tickEvery_;
       return CursorStep::kTick;
     }
-    ticked = false;
     int16_t endFlag = 0;
     const std::string_view text = reader_.ReadLine(fileName_, endFlag);
     if (endFlag != 0) return AtEndOfFile();
@@ -291,8 +291,10 @@ CursorStep LineCursor::Next() {
       }
       BeginEntry();
     }
+    const int k = slot_;
     StoreLine();
-    if (AfterStore()) return Stopped();
+    if (stop_) return Stopped();
+    if (((actions_ >> k) & 1u) != 0 || skipUntilSlot_ != 0) AfterStore(k);
   }
 }
 

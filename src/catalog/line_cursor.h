@@ -29,7 +29,7 @@ class LineCursor final : public EntryCursor {
 
  private:
   // Where the next Next() goes on.
-  enum class Resume { kRead, kAfterTick, kAfterEntry, kDone };
+  enum class Resume { kRead, kAfterEntry, kDone };
   static constexpr int kNextEntry = kEntrySlots + 1;  // skip up to the next header
 
   // Counts the line (`lineEndBytes` from the reader); a line shorter than 3
@@ -38,9 +38,10 @@ class LineCursor final : public EntryCursor {
   bool IsHeader() const { return !line_.empty() && line_[0] == '['; }
   // The format test on the preamble, then the line into the next slot.
   void StoreLine();
-  // After StoreLine: the text kept, the taker asked, the lines it does not
-  // need skipped. True when the pass stopped.
-  bool AfterStore();
+  // After StoreLine of slot `k`, for a slot in actions_ or while lines are
+  // being skipped: the text kept, the taker asked, the lines it does not need
+  // skipped.
+  void AfterStore(int k);
   // The lines the reader holds whole, up to the next header or to slot
   // skipUntilSlot_, counted as CountLine and StoreLine count them, but not
   // stored.
@@ -65,9 +66,12 @@ class LineCursor final : public EntryCursor {
   std::string fileName_;
   int32_t referenceDay_;
   uint32_t storedSlots_;
-  uint32_t tickMask_;  // tickEvery - 1; all ones when there are no ticks
-  bool ticks_;
+  uint64_t tickEvery_;  // lines read between ticks; never with no ticks
   uint32_t askSlots_;
+  // The slots after whose line AfterStore has something to do: the slots
+  // asked about, those followed by a slot not stored, and all of them when
+  // the text is kept.
+  uint32_t actions_ = 0;
   std::function<bool(const CatalogRecord&, int)> reject_;
   size_t keepTextBytes_;
   // For each slot, the next wanted one at or after it (kNextEntry: none).
@@ -75,11 +79,10 @@ class LineCursor final : public EntryCursor {
 
   Resume resume_ = Resume::kRead;
   CursorStep doneStep_ = CursorStep::kEnd;
-  uint32_t iterations_ = 0;  // lines read by the loop itself: the tick clock
+  uint64_t untilTick_;  // lines the loop reads itself before the next tick, then 0
 
   int32_t lastLineBytes_ = 0;  // what the latest line counts in bytePos
   int slot_ = 1;               // the slot the next line goes to, 1 to 14
-  int lastSlot_ = 0;           // the slot the latest line went to
   int64_t entryBytes_ = 0;     // bytes of the current entry's lines
   int64_t entryStart_ = 0;     // byte offset of the current entry's header line
   bool firstHeaderPending_ = true;

@@ -25,7 +25,7 @@ void ScanRows::PaintCounters(int64_t lines, int64_t entry) {
   }
 }
 
-void ScanRows::Update(const PassProgress& p) {
+void ScanRows::Paint(const PassProgress& p) {
   // A new snapshot every kCounterStride lines; the exact figures painted
   // before an entry stay until then.
   if (p.shownLines != seenLines_) {

@@ -20,13 +20,16 @@ class ScanRows {
   // latest multiple of PassProgress::kCounterStride lines, and the library of
   // a newly finished entry. A pass calls it at every tick and every entry,
   // before it looks at the keyboard or shows anything.
-  void Update(const PassProgress& progress);
+  void Update(const PassProgress& progress) {
+    if (progress.shownLines != seenLines_ || progress.finished != paintedFinished_) Paint(progress);
+  }
   // The counters as they stand now: before an entry is shown and at the end.
   void Exact(const PassProgress& progress);
   // Labels and counters to blanks.
   void Clear();
 
  private:
+  void Paint(const PassProgress& progress);
   void PaintCounters(int64_t lines, int64_t entry);
 
   Screen& screen_;

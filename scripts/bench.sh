@@ -4,6 +4,7 @@
 # e.g. --runs 15, --no-tmux, --keep. With MICRO=1 the micro-benchmarks run too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh test
 build=${BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLIBRIX_BENCH=ON -DLIBRIX_TESTS=OFF >/dev/null
 ninja -C "$build" >/dev/null

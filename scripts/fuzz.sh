@@ -13,12 +13,12 @@ top="$(pwd)"
 if ! command -v clang++ >/dev/null 2>&1 ||
    ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
      clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then
-  echo "fuzz: skipped, clang++ with the libFuzzer runtime (clang, libclang-rt-14-dev) is not installed"
+  echo "fuzz: skipped, clang++ with the libFuzzer runtime (clang, libclang-rt-dev) is not installed"
   exit 77
 fi
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLIBRIX_FUZZ=ON -DLIBRIX_TESTS=OFF >/dev/null
+  -DLIBRIX_FUZZ=ON -DLIBRIX_TESTS=OFF -DLIBRIX_WERROR=ON >/dev/null
 cmake --build build-fuzz >/dev/null
 
 targets=()

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds librix with AddressSanitizer and UndefinedBehaviorSanitizer, runs
 # about a minute of fuzzing over every reader of outside bytes (the longer run
-# is `scripts/fuzz.sh 600`), then every test.
+# is `scripts/fuzz.sh 600`), then every test. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLIBRIX_SANITIZE=ON >/dev/null
+scripts/deps.sh test
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLIBRIX_SANITIZE=ON -DLIBRIX_WERROR=ON >/dev/null
 cmake --build build-test
 
 fuzz_status=0

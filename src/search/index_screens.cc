@@ -111,11 +111,12 @@ KeyCode BuildIndex(Context& ctx, CatalogSlot& slot) {
   ScanRows rows(screen, a);
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kTick || step == CursorStep::kEntry) {
-    rows.Update(cursor.progress());
-    if (step == CursorStep::kTick) {
-      screen.Refresh();
-    } else {
+    if (step == CursorStep::kEntry) {
       build.Add(cursor.entry());
+    } else {
+      // The rows reach the terminal only here and at the end.
+      rows.Update(cursor.progress());
+      screen.Refresh();
     }
   }
   rows.Exact(cursor.progress());

@@ -18,8 +18,9 @@ class ScanRows {
 
   // Paints what moved since the last call: the counters as they stood at the
   // latest multiple of PassProgress::kCounterStride lines, and the library of
-  // a newly finished entry. A pass calls it at every tick and every entry,
-  // before it looks at the keyboard or shows anything.
+  // the entry finished last. A pass calls it at every tick, before the poll
+  // or refresh that may send the grid to the terminal: in between, the grid
+  // is seen by no one.
   void Update(const PassProgress& progress) {
     if (progress.shownLines != seenLines_ || progress.finished != paintedFinished_) Paint(progress);
   }

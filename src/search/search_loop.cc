@@ -68,8 +68,10 @@ SearchEnd RunSequentialSearch(Context& ctx, CatalogVisit& visit) {
   SearchEnd end = SearchEnd::kEndVisit;
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kTick || step == CursorStep::kEntry) {
-    rows.Update(cursor.progress());
     if (step == CursorStep::kTick) {
+      // The rows reach the terminal only here (through the poll), before an
+      // entry is shown and at the end.
+      rows.Update(cursor.progress());
       // Only Esc counts; any other key typed during the scan is lost.
       if (s.PollKey() == keys::Esc) {
         interrupted = true;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ enum class ProgramLocation : int16_t {
   kSaveRates = 99,        // saving the rate table to "LIBRIX.CNF" at exit
 };
 
+// A location as the report shows it: its number.
+inline std::ostream& operator<<(std::ostream& out, ProgramLocation loc) {
+  return out << static_cast<int>(loc);
+}
+
 // How the last risky step went. Every file, directory or disk operation sets
 // ErrorCode; the step records its ProgramLoc; an error sets FatalError, which
 // stays set for the rest of the run.
@@ -61,6 +67,7 @@ struct Context {
   bool helpFileMode = false;  // "LIBRIX.HLP" is shown, until reading it fails
 
   ErrorState err;
+  FailureNote failure;  // the file and the system's reason behind the error that set FatalError
   bool beepRequested = false;  // set by a warning, consumed by the next pause
 
   std::vector<CatalogSlot> catalogs;
@@ -72,6 +79,10 @@ struct Context {
   CurrentRate currentRate;
 
   MarksState marks;
+
+  // Why start-up went straight to the exit sequence without an error: no
+  // catalogs, or too many. The run then ends with status 1 all the same.
+  std::string endNotice;
 
   // The instructions page as it was last filled: the built-in text until the
   // help file is read. After a failed read, later screens show it as it was

@@ -45,7 +45,7 @@ std::string DosErrorReportText(int programLoc, int errorCode) {
 }
 
 KeyCode ReportDosError(Context& ctx) {
-  return ShowWarning(ctx, DosErrorReportText(static_cast<int>(ctx.err.ProgramLoc), ctx.err.ErrorCode));
+  return ShowWarning(ctx, DosErrorReportText(ctx.err.ProgramLoc, ctx.err.ErrorCode));
 }
 
 }  // namespace librix

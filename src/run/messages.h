@@ -22,5 +22,8 @@ KeyCode PausePrompt(Context& ctx);
 KeyCode ReportDosError(Context& ctx);
 // The text of that report, for the location's number and the error code.
 std::string DosErrorReportText(int programLoc, int errorCode);
+inline std::string DosErrorReportText(ProgramLocation loc, int errorCode) {
+  return DosErrorReportText(static_cast<int>(loc), errorCode);
+}
 
 }  // namespace librix

@@ -16,6 +16,12 @@ std::string SortKey(const std::string& name) {
 
 }  // namespace
 
+std::string MenuItem(const CatalogSlot& slot) {
+  std::string item = (slot.visited ? "\xFB " : "  ") + slot.baseName;
+  item.resize(12, ' ');
+  return item;
+}
+
 std::string IndexFileName(const std::string& catalogFileName) {
   std::string name = catalogFileName.substr(0, catalogFileName.size() - 3);
   const std::string_view ext = std::string_view(catalogFileName).substr(catalogFileName.size() - 3);

@@ -22,12 +22,15 @@ struct CatalogSlot {
   std::string fileName;   // the real name in the directory, used to open it
   std::string baseName;   // the name without its ".CAT" extension, in CP437 for the screen
   std::string indexName;  // base name and ".INX" in the letter case of the extension
-  std::string menuItem;   // 12 characters: visited mark, blank, base name
   FileStamp stamp;        // the catalog's directory entry
   int32_t dayNumber = 0;  // the catalog's date as a day number: the reference day of ages
   IndexState indexState = IndexState::kNone;
-  bool visited = false;
+  bool visited = false;    // visited in this run: the menu item shows the mark
 };
+
+// The catalog's main-menu item, 12 characters: "√" (0xFB) and a blank once
+// it has been visited in this run, two blanks before; then the base name.
+std::string MenuItem(const CatalogSlot& slot);
 
 // The index file name of a catalog: its base name and ".INX", in the letter
 // case of the catalog's extension.

@@ -110,13 +110,6 @@ MenuOutcome ChooseSearch(Context& ctx) {
   return MenuOutcome::kSearch;
 }
 
-void SetVisitedMark(CatalogSlot& catalog) {
-  catalog.visited = true;
-  std::string menuItem = "\xFB " + catalog.menuItem.substr(2);
-  menuItem.resize(12, ' ');
-  catalog.menuItem = menuItem;
-}
-
 }  // namespace
 
 VisitEnd VisitCatalog(Context& ctx, int item, KeyCode chosenWith) {
@@ -129,7 +122,7 @@ VisitEnd VisitCatalog(Context& ctx, int item, KeyCode chosenWith) {
   s.ClearWindow(7, 1, 25, 80, a.NormalAttr);
   s.PrintAt(kRuleLine, 8, 1, a.BrightAttr);
   s.PrintAt("               Catalog Selected:", 7, 1, a.NormalAttr);
-  s.PrintAt(catalog.menuItem, 7, 35, a.InverseAttr);
+  s.PrintAt(MenuItem(catalog), 7, 35, a.InverseAttr);
   PaintSelectLine(ctx, 10);
 
   // The key that came before the first menu: the main menu's, or the one that
@@ -164,7 +157,7 @@ VisitEnd VisitCatalog(Context& ctx, int item, KeyCode chosenWith) {
     if (end != SearchEnd::kRestart && end != SearchEnd::kBackToOptions) break;
     sameSearch = end == SearchEnd::kRestart;
   }
-  SetVisitedMark(catalog);
+  catalog.visited = true;
   return end == SearchEnd::kExitRun ? VisitEnd::kExitRun : VisitEnd::kMainMenu;
 }
 

@@ -19,7 +19,7 @@ constexpr int kSeparatorItem = 4;
 // The four fixed items, then one for each catalog, its visited mark in front.
 std::vector<std::string> MenuItems(const Context& ctx) {
   std::vector<std::string> items = {"    Exit    ", "Instructions", "Change Rates", "  ........  "};
-  for (const CatalogSlot& catalog : ctx.catalogs) items.push_back(catalog.menuItem);
+  for (const CatalogSlot& catalog : ctx.catalogs) items.push_back(MenuItem(catalog));
   return items;
 }
 

@@ -19,12 +19,6 @@ constexpr int kMemoryReserve = 2000;
 constexpr int16_t kEntryLimitCap = 32766;
 constexpr const char* kTitle = " LIBRIX v 1.11 ";
 
-std::string MenuItemFor(const std::string& baseName) {
-  std::string item = "  " + baseName;
-  item.resize(12, ' ');
-  return item;
-}
-
 // The start-up check of one catalog: its day number from its file stamp and
 // its index state from an existing index file (ProgramLocation::kIndexHeader).
 void CheckIndex(Context& ctx, CatalogSlot& slot) {
@@ -66,7 +60,6 @@ bool ScanCatalogs(Context& ctx) {
     slot.fileName = name;
     slot.baseName = FileNameToCp437(name.substr(0, name.size() - 4));
     slot.indexName = IndexFileName(name);
-    slot.menuItem = MenuItemFor(slot.baseName);
     if (!CheckStep(ctx, ProgramLocation::kCatalogEntry, ctx.platform.Stat(name, slot.stamp))) {
       return false;
     }

@@ -93,8 +93,10 @@ class KeywordPreTest {
       // searched in full.
       const int32_t signedLast = std::min(last, index.signedThrough());
       const uint64_t* signatures = index.Signatures();
+      // In a local, the text's bits stay in a register through the loop.
+      const uint64_t pairs = pairs_;
       for (int32_t i = from; i <= signedLast; ++i) {
-        if ((signatures[i] & pairs_) == pairs_ &&
+        if ((signatures[i] & pairs) == pairs &&
             search_.Occurs(keywords + static_cast<size_t>(i) * kIndexRecordBytes)) {
           return i;
         }

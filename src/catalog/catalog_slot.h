@@ -12,10 +12,10 @@ namespace librix {
 // Whether a usable index file exists; the values are those the index file
 // format and its checks use.
 enum class IndexState : int16_t {
-  kNone = 0,            // no index, or one of another catalog version: build one
-  kReady = -1,          // the index matches the catalog and fits in memory
-  kUnusable = 2,        // does not fit, or could not be built: search sequentially
-  kIndicatorOnly = 3,   // only a header was written before, and the catalog now fits
+  kNone = 0,           // no index, or one of another catalog version: build one
+  kReady = -1,         // the index matches the catalog and fits in memory
+  kUnusable = 2,       // does not fit, or could not be built: search sequentially
+  kIndicatorOnly = 3,  // only a header was written before, and the catalog now fits
 };
 
 struct CatalogSlot {
@@ -25,7 +25,7 @@ struct CatalogSlot {
   FileStamp stamp;        // the catalog's directory entry
   int32_t dayNumber = 0;  // the catalog's date as a day number: the reference day of ages
   IndexState indexState = IndexState::kNone;
-  bool visited = false;    // visited in this run: the menu item shows the mark
+  bool visited = false;  // visited in this run: the menu item shows the mark
 };
 
 // The catalog's main-menu item, 12 characters: "√" (0xFB) and a blank once

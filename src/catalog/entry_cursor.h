@@ -53,9 +53,9 @@ struct FinishedEntry {
 // What a pass has counted: the figures of its counters on rows 1 and 2, and
 // of the index build's result screen.
 struct PassProgress {
-  int64_t lines = 0;       // lines delivered so far
-  int64_t bytePos = 0;     // byte offset of the next line
-  int64_t entryNumber = 0; // header lines parsed so far (plus one at the end of the file)
+  int64_t lines = 0;        // lines delivered so far
+  int64_t bytePos = 0;      // byte offset of the next line
+  int64_t entryNumber = 0;  // header lines parsed so far (plus one at the end of the file)
   // The number of the entry that the line stored last belongs to (0 in the
   // preamble), -1 before any line was stored.
   int64_t storedEntry = -1;

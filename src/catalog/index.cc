@@ -31,12 +31,11 @@ void Put32(IndexRecordBytes& record, size_t at, int32_t value) {
   for (size_t i = 0; i < 4; ++i) record[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
-uint32_t Byte(std::string_view record, size_t at) {
-  return static_cast<unsigned char>(record[at]);
-}
+uint32_t Byte(std::string_view record, size_t at) { return static_cast<unsigned char>(record[at]); }
 
 int16_t Get16(std::string_view record, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(Byte(record, at) | (Byte(record, at + 1) << 8)));
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(Byte(record, at) | (Byte(record, at + 1) << 8)));
 }
 
 int32_t Get32(std::string_view record, size_t at) {
@@ -198,14 +197,14 @@ bool CatalogIndex::Reset(int16_t entryLimit) {
 
 std::string_view CatalogIndex::Record(int32_t k) const {
   if (k < 0 || k >= capacity()) return {};
-  return bytes_.view().substr(static_cast<size_t>(k) * kIndexRecordBytes,
-                                         kIndexRecordBytes);
+  return bytes_.view().substr(static_cast<size_t>(k) * kIndexRecordBytes, kIndexRecordBytes);
 }
 
 bool CatalogIndex::Store(int32_t k, const IndexRecordBytes& record) {
   if (k < 0 || k >= capacity()) return false;
   source.reset();
-  std::copy(record.begin(), record.end(), bytes_.data() + static_cast<ptrdiff_t>(k) * kIndexRecordBytes);
+  std::copy(record.begin(), record.end(),
+            bytes_.data() + static_cast<ptrdiff_t>(k) * kIndexRecordBytes);
   if (k > 0) {
     signatures_[static_cast<size_t>(k)] =
         PairSignature(std::string_view(record.data() + kIndexKeywordsAt, kIndexKeywordsWidth));

@@ -86,11 +86,11 @@ class LineCursor final : public EntryCursor {
   int64_t entryBytes_ = 0;     // bytes of the current entry's lines
   int64_t entryStart_ = 0;     // byte offset of the current entry's header line
   bool firstHeaderPending_ = true;
-  bool skipEntry_ = false;   // the header just parsed was the first: no entry before it
-  bool badFormat_ = false;   // not a catalog
+  bool skipEntry_ = false;  // the header just parsed was the first: no entry before it
+  bool badFormat_ = false;  // not a catalog
   bool stop_ = false;
-  bool rejected_ = false;    // the taker has no use for the current entry
-  int skipUntilSlot_ = 0;    // lines are skipped until the next one would go here
+  bool rejected_ = false;  // the taker has no use for the current entry
+  int skipUntilSlot_ = 0;  // lines are skipped until the next one would go here
   size_t textBytes_ = 0;
 
   // The line being handled, as CountLine left it; valid until the next read.

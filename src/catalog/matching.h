@@ -17,9 +17,9 @@ namespace librix {
 // Search fields, numbered as the SEARCH OPTIONS menu has them.
 namespace field {
 constexpr int16_t kViewAll = 1, kKeyword = 2, kFileName = 3, kUserId = 4, kLibrary = 5,
-                  kContinueSame = 6, kQuit = 7, kSeparator = 8, kAvgAtMost = 9,
-                  kAvgAtLeast = 10, kCountAtMost = 11, kCountAtLeast = 12, kWeeksAtMost = 13,
-                  kWeeksAtLeast = 14, kSizeAtMost = 15, kSizeAtLeast = 16;
+                  kContinueSame = 6, kQuit = 7, kSeparator = 8, kAvgAtMost = 9, kAvgAtLeast = 10,
+                  kCountAtMost = 11, kCountAtLeast = 12, kWeeksAtMost = 13, kWeeksAtLeast = 14,
+                  kSizeAtMost = 15, kSizeAtLeast = 16;
 }  // namespace field
 
 // Tested after DecorateEntry, so slots 1 and 2 hold the library label, the
@@ -52,7 +52,7 @@ class FieldSearch {
 
   std::string_view text_;
   size_t width_;
-  bool filtered_ = false;  // the block compares apply: 2 <= length, 16 starting places
+  bool filtered_ = false;     // the block compares apply: 2 <= length, 16 starting places
   size_t at1_ = 0, at2_ = 0;  // the two bytes compared, as places in the text
   size_t blocks_ = 0;
   std::array<size_t, 8> starts_{};  // the first starting place of each block

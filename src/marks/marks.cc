@@ -14,7 +14,6 @@
 namespace librix {
 namespace {
 
-
 std::string Columns(const std::string& line, size_t first, size_t last) {
   if (line.size() < first) return {};
   return line.substr(first - 1, last - first + 1);
@@ -26,8 +25,8 @@ std::string Fixed(std::string_view text, size_t width) {
   return out;
 }
 
-MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown, std::string_view catalogBase,
-                          int sequence) {
+MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown,
+                          std::string_view catalogBase, int sequence) {
   const std::string& line1 = shown.Slot(1);
   const std::string& line2 = shown.Slot(2);
   MarkedItem item;
@@ -38,7 +37,8 @@ MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown, std::s
   // the indexed display (which shows only those two) gives it too.
   item.library = FormatNumber(ReadNumber(Columns(line1, 21, 27)), 3).substr(1);
   const size_t slash = line2.find('/');
-  item.fileName = Fixed(slash == std::string::npos ? line2.substr(0, 10) : line2.substr(0, slash), 10);
+  item.fileName =
+      Fixed(slash == std::string::npos ? line2.substr(0, 10) : line2.substr(0, slash), 10);
   item.userId = Fixed(line1, 13);
   item.fileDate = Fixed(Columns(line2, 45, 53), 9);
   item.sequence = static_cast<int16_t>(sequence);

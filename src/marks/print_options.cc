@@ -4,10 +4,10 @@
 #include "catalog/numbers.h"
 #include "marks/marks.h"
 #include "marks/report.h"
-#include "platform/printer.h"
 #include "platform/cp437.h"
-#include "screen/menu.h"
+#include "platform/printer.h"
 #include "run/messages.h"
+#include "screen/menu.h"
 
 namespace librix {
 namespace {

@@ -91,7 +91,8 @@ std::string FieldNumber(int64_t n, int width) {
 
 std::string MoneyText(int64_t cents) {
   const bool negative = cents < 0;
-  const uint64_t magnitude = negative ? 0ull - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  const uint64_t magnitude =
+      negative ? 0ull - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
   std::string digits = std::to_string(magnitude / 100);
   if (digits == "0") digits.clear();
   if (negative) digits.insert(0, "-");

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "query/entry_fields.h"
 #include "catalog/matching.h"
+#include "query/entry_fields.h"
 
 namespace librix {
 namespace {

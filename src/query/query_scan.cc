@@ -48,8 +48,8 @@ std::string ReasonOf(FormatVerdict verdict) {
 
 }  // namespace
 
-std::string QueryCatalog(Platform& platform, const CatalogSlot& slot,
-                         const QueryCriteria& criteria, const MatchHandler& onMatch) {
+std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const QueryCriteria& criteria,
+                         const MatchHandler& onMatch) {
   LineCursor cursor(platform, slot.fileName, slot.dayNumber, PassOptions(criteria));
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kEntry) {

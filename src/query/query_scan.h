@@ -23,7 +23,7 @@ using MatchHandler =
 // of `platform`'s directory for the entries the criteria select.
 // Returns "" when the file was read as a catalog, otherwise the reason it was
 // not ("not a catalog: ...").
-std::string QueryCatalog(Platform& platform, const CatalogSlot& slot,
-                         const QueryCriteria& criteria, const MatchHandler& onMatch);
+std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const QueryCriteria& criteria,
+                         const MatchHandler& onMatch);
 
 }  // namespace librix

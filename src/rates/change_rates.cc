@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "catalog/numbers.h"
+#include "run/messages.h"
 #include "screen/field_editor.h"
 #include "screen/menu.h"
-#include "run/messages.h"
 
 namespace librix {
 namespace {
@@ -119,8 +119,8 @@ void EditRate(Context& ctx, int slot, const RateTexts& start) {
   EditField(s, t.charge, ctx.attr.BarAttr);
 
   RateEntry& rate = ctx.rates[slot];
-  rate.centsPerHour =
-      EditedValue(t.charge, start.charge, start.wholeCharge, rate.centsPerHour, ParseCharge(t.charge));
+  rate.centsPerHour = EditedValue(t.charge, start.charge, start.wholeCharge, rate.centsPerHour,
+                                  ParseCharge(t.charge));
   const int32_t bpm =
       EditedValue(t.bpm, start.bpm, start.wholeBpm, rate.bytesPerMinute, ReadNumber(t.bpm));
   rate.bytesPerMinute = std::max(bpm, MinBytesPerMinute);

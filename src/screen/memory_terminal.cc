@@ -27,7 +27,9 @@ void MemoryTerminal::Type(std::string_view text) {
 
 void MemoryTerminal::PressWhileBusy(KeyCode key) { script_.push_back({key, true, 0, {}}); }
 
-void MemoryTerminal::SignalAtNextKey(int signal) { script_.push_back({keys::None, false, signal, {}}); }
+void MemoryTerminal::SignalAtNextKey(int signal) {
+  script_.push_back({keys::None, false, signal, {}});
+}
 
 void MemoryTerminal::AtNextKey(std::function<void()> action) {
   script_.push_back({keys::None, false, 0, std::move(action)});

@@ -36,7 +36,8 @@ int16_t Le16(std::string_view record, size_t at) {
 
 int32_t Le32(std::string_view record, size_t at) {
   uint32_t bits = 0;
-  for (size_t i = 0; i < 4; ++i) bits |= uint32_t{static_cast<unsigned char>(record[at + i])} << (8 * i);
+  for (size_t i = 0; i < 4; ++i)
+    bits |= uint32_t{static_cast<unsigned char>(record[at + i])} << (8 * i);
   return static_cast<int32_t>(bits);
 }
 
@@ -243,7 +244,8 @@ SearchEnd RunIndexedSearch(Context& ctx, CatalogVisit& visit) {
   ctx.screen.PrintAt("     [Indexed Search] on:", 24, 1, ctx.attr.NormalAttr);
 
   InputFile catalog;
-  if (!CheckStep(ctx, ProgramLocation::kOpenCatalog, ctx.platform.OpenInput(slot.fileName, catalog))) {
+  if (!CheckStep(ctx, ProgramLocation::kOpenCatalog,
+                 ctx.platform.OpenInput(slot.fileName, catalog))) {
     return SearchEnd::kEndVisit;
   }
   CatalogRecord record;

@@ -33,8 +33,7 @@ void ScanRows::Paint(const PassProgress& p) {
     seenLines_ = p.shownLines;
   }
   if (p.finished != paintedFinished_) {
-    screen_.PrintAt(std::string_view(p.library.data(), p.library.size()), 2, 9,
-                    attr_.BrightAttr);
+    screen_.PrintAt(std::string_view(p.library.data(), p.library.size()), 2, 9, attr_.BrightAttr);
     paintedFinished_ = p.finished;
   }
 }

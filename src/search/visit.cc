@@ -19,11 +19,12 @@ namespace {
 // The SEARCH OPTIONS, in menu order; the item text also labels the search on
 // row 24. 0xF3 is "≤" and 0xF2 "≥".
 const std::vector<std::string> kSearchOptions = {
-    " View  All        ", " Keyword          ", " File Name        ", " User ID          ",
-    " Library          ", " CONTINUE SAME    ", "      Quit        ", "  ..............  ",
-    " Avg Count/Week \xF3 ", " Avg Count/Week \xF2 ", " Total Count \xF3    ",
-    " Total Count \xF2    ", " Weeks Old \xF3      ", " Weeks Old \xF2      ",
-    " File Size \xF3      ", " File Size \xF2      "};
+    " View  All        ",    " Keyword          ",    " File Name        ",
+    " User ID          ",    " Library          ",    " CONTINUE SAME    ",
+    "      Quit        ",    "  ..............  ",    " Avg Count/Week \xF3 ",
+    " Avg Count/Week \xF2 ", " Total Count \xF3    ", " Total Count \xF2    ",
+    " Weeks Old \xF3      ", " Weeks Old \xF2      ", " File Size \xF3      ",
+    " File Size \xF2      "};
 
 constexpr MenuLayout kOptionsLayout{8, 2, 2, 13, 20};
 constexpr int kPromptWidth = 12;
@@ -46,10 +47,10 @@ void PaintExplanation(Context& ctx, bool mark) {
     s.PrintAt("MARK", 4, 9, a.BrightAttr);
     s.PrintAt("[F2]", 4, 23, a.BrightAttr);
   } else {
-    s.PrintAt("    CONTINUE SAME will continue the most recently specified search, even if", 4,
-              1, a.NormalAttr);
-    s.PrintAt("    you switch to another catalog.     Catalogs with \xFB have been visited.", 5,
-              1, a.NormalAttr);
+    s.PrintAt("    CONTINUE SAME will continue the most recently specified search, even if", 4, 1,
+              a.NormalAttr);
+    s.PrintAt("    you switch to another catalog.     Catalogs with \xFB have been visited.", 5, 1,
+              a.NormalAttr);
     s.PrintAt("CONTINUE SAME", 4, 5, a.BrightAttr);
     s.PrintAt("\xFB", 5, 54, a.BrightAttr);
   }
@@ -84,8 +85,8 @@ MenuOutcome ChooseSearch(Context& ctx) {
   s.PrintAt("SEARCH OPTIONS", 9, 33, a.BrightAttr);
   int item = 0;
   for (;;) {
-    const MenuChoice choice = MenuSelect(s, kSearchOptions, 1, a.BrightAttr, a.BarAttr,
-                                         kOptionsLayout);
+    const MenuChoice choice =
+        MenuSelect(s, kSearchOptions, 1, a.BrightAttr, a.BarAttr, kOptionsLayout);
     item = choice.item;
     if (choice.key == keys::Esc) item = field::kQuit;
     if (choice.key == keys::F8) return MenuOutcome::kEndVisit;
@@ -128,8 +129,7 @@ VisitEnd VisitCatalog(Context& ctx, int item, KeyCode chosenWith) {
   // The key that came before the first menu: the main menu's, or the one that
   // answered the build.
   KeyCode lastKey = chosenWith;
-  if (catalog.indexState == IndexState::kNone ||
-      catalog.indexState == IndexState::kIndicatorOnly) {
+  if (catalog.indexState == IndexState::kNone || catalog.indexState == IndexState::kIndicatorOnly) {
     // The build paints its own screens and ends the visit on a DOS error.
     lastKey = BuildIndex(ctx, catalog);
     if (ctx.err.FatalError) return VisitEnd::kMainMenu;
@@ -151,8 +151,8 @@ VisitEnd VisitCatalog(Context& ctx, int item, KeyCode chosenWith) {
     visit.mode = SearchMode::kTestEach;
     s.PrintAt(ctx.search.SearchText, 24, 49, a.InverseAttr);
     s.ClearWindow(25, 1, 25, 80, a.NormalAttr);
-    const bool indexed = catalog.indexState != IndexState::kNone &&
-                         catalog.indexState != IndexState::kUnusable;
+    const bool indexed =
+        catalog.indexState != IndexState::kNone && catalog.indexState != IndexState::kUnusable;
     end = indexed ? RunIndexedSearch(ctx, visit) : RunSequentialSearch(ctx, visit);
     if (end != SearchEnd::kRestart && end != SearchEnd::kBackToOptions) break;
     sameSearch = end == SearchEnd::kRestart;

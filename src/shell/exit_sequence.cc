@@ -38,7 +38,8 @@ void ExitSequence(Context& ctx) {
 }
 
 void QuietExit(Context& ctx) {
-  if (!ctx.err.FatalError && CheckStep(ctx, ProgramLocation::kSaveRates, SaveRateTable(ctx.platform, ctx.rates)) &&
+  if (!ctx.err.FatalError &&
+      CheckStep(ctx, ProgramLocation::kSaveRates, SaveRateTable(ctx.platform, ctx.rates)) &&
       MarkedCount(ctx) >= 1) {
     FinishMarkFilesQuietly(ctx);
   }

@@ -9,7 +9,7 @@
 namespace librix {
 
 struct RunOptions {
-  std::string commandLine;     // the arguments joined by blanks
+  std::string commandLine;       // the arguments joined by blanks
   bool forceMonochrome = false;  // NO_COLOR, or a terminal without colours
 };
 

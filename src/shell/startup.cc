@@ -74,7 +74,8 @@ bool ScanCatalogs(Context& ctx) {
 
 int16_t ComputeEntryLimit(int64_t freeMemory) {
   const int64_t limit =
-      (freeMemory - int64_t{kMarkedItemBytes} * kMaxMarkedItems - kMemoryReserve) / kIndexEntryBytes;
+      (freeMemory - int64_t{kMarkedItemBytes} * kMaxMarkedItems - kMemoryReserve) /
+      kIndexEntryBytes;
   return static_cast<int16_t>(std::clamp<int64_t>(limit, 0, kEntryLimitCap));
 }
 

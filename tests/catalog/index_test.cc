@@ -1,5 +1,7 @@
 // The index file: its bytes, the start-up check across runs, loading, and the
 // build's outcomes.
+#include "catalog/index.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,10 +9,9 @@
 #include <random>
 
 #include "catalog/catalog_record.h"
-#include "catalog/index.h"
+#include "run/messages.h"
 #include "search/index_screens.h"
 #include "search/visit.h"
-#include "run/messages.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -134,8 +135,7 @@ TEST(CheckIndexTest, StatesInTheirOrder) {
       {"count of limit", HeaderBytes(good, " 5", 0, 5, size), 5, IndexState::kReady},
       {"too large beats other date", HeaderBytes("x", " 9", 0, 9, 1), 5, IndexState::kUnusable},
       {"indicator", HeaderBytes(good, " 9", -1, 9, size), 10, IndexState::kIndicatorOnly},
-      {"indicator of other date", HeaderBytes("x", " 3", -1, 3, 1), 10,
-       IndexState::kIndicatorOnly},
+      {"indicator of other date", HeaderBytes("x", " 3", -1, 3, 1), 10, IndexState::kIndicatorOnly},
       {"too large indicator", HeaderBytes(good, " 9", -1, 9, size), 7, IndexState::kUnusable},
       {"count -1", HeaderBytes(good, "", 0, -1, size), 5, IndexState::kReady},
       {"count 32767", HeaderBytes(good, "", 0, 32767, size), 32766, IndexState::kUnusable},
@@ -254,9 +254,10 @@ TEST(LoadIndexTest, FailuresSetLocation6) {
     std::string file;  // empty name: no file; "/" a directory
     DosError want;
   };
-  for (const Case& c : {Case{"missing", "", dos::kFileNotFound}, Case{"dir", "/", dos::kAccessDenied},
-                        Case{"0 bytes", std::string(), dos::kBufferTooSmall},
-                        Case{"107 bytes", std::string(107, 'x'), dos::kBufferTooSmall}}) {
+  for (const Case& c :
+       {Case{"missing", "", dos::kFileNotFound}, Case{"dir", "/", dos::kAccessDenied},
+        Case{"0 bytes", std::string(), dos::kBufferTooSmall},
+        Case{"107 bytes", std::string(107, 'x'), dos::kBufferTooSmall}}) {
     LoadFixture t(5);
     if (c.file == "/") {
       std::filesystem::create_directory(t.f.dir.PathOf("A.INX"));
@@ -312,9 +313,7 @@ struct BuildFixture {
       f.ctx.index.Store(k, rec);
     }
   }
-  std::string ShownRow(int r) const {
-    return test::Trimmed(f.term.ScreensAtKeys().at(0), r);
-  }
+  std::string ShownRow(int r) const { return test::Trimmed(f.term.ScreensAtKeys().at(0), r); }
   Flow f;
   CatalogSlot slot;
 };
@@ -347,7 +346,8 @@ TEST(BuildResultTest, NoRoomOnDiskWritesNothing) {
   EXPECT_EQ(t.f.dir.Read("A.INX"), "old");
   EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
   EXPECT_FALSE(t.f.ctx.err.FatalError);
-  EXPECT_EQ(t.ShownRow(12), RowOf({{21, "  Index File Created:"}, {45, "A.INX"}, {61, "* Not Created *"}}));
+  EXPECT_EQ(t.ShownRow(12),
+            RowOf({{21, "  Index File Created:"}, {45, "A.INX"}, {61, "* Not Created *"}}));
   EXPECT_EQ(t.f.term.ScreensAtKeys().at(0).At(12, 61).attr, 0x9B);
   EXPECT_EQ(t.ShownRow(19), RowOf({{21, " Disk Room Available:"}, {45, "      2371"}}));
   EXPECT_EQ(t.ShownRow(25),
@@ -407,8 +407,8 @@ TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
 TEST(BuildResultTest, ReadOnlyDirectoryHasNoRoom) {
   if (::geteuid() == 0) GTEST_SKIP() << "root creates files anywhere";
   Flow f;
-  std::filesystem::permissions(f.dir.path(), std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      f.dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   f.platform.diskOverride.reset();
   EXPECT_EQ(f.platform.FreeDisk(), 0);
 }
@@ -524,9 +524,8 @@ TEST(BuildIndexTest, OneEntryTooManyLeavesTheIndicatorUntilTheCatalogFits) {
   EXPECT_EQ(test::Trimmed(shown, 13), RowOf({{21, "   Number of Entries:"}, {47, "     3"}}));
   EXPECT_EQ(test::Trimmed(shown, 14), RowOf({{21, "         Entry Limit:"}, {47, "     2"}}));
   EXPECT_EQ(test::Trimmed(shown, 25).substr(0, 32), "    Not room in memory for Index");
-  EXPECT_EQ(first.dir.Read("A.INX"),
-            HeaderBytes("920315102030", " 4  Indicator Record Only", -1, 4,
-                        static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(first.dir.Read("A.INX"), HeaderBytes("920315102030", " 4  Indicator Record Only", -1, 4,
+                                                 static_cast<int64_t>(catalog.size())));
   EXPECT_EQ(first.ctx.catalogs[0].indexState, IndexState::kUnusable);
 
   for (int limit : {2, 3}) {
@@ -600,9 +599,8 @@ TEST(BuildIndexTest, MoreEntriesThanAnyIndexHoldsAreCountedAndNeverStored) {
   const Grid& shown = f.term.ScreensAtKeys().back();
   EXPECT_EQ(test::Trimmed(shown, 13), RowOf({{21, "   Number of Entries:"}, {47, " 40000"}}));
   EXPECT_EQ(test::Trimmed(shown, 19), RowOf({{21, " Max Indexes Allowed:"}, {45, "     32766"}}));
-  EXPECT_EQ(f.dir.Read("A.INX"),
-            HeaderBytes("920315102030", " 32767  Indicator Record Only", -1, 32767,
-                        static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(f.dir.Read("A.INX"), HeaderBytes("920315102030", " 32767  Indicator Record Only", -1,
+                                             32767, static_cast<int64_t>(catalog.size())));
   EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kUnusable);
   Flow later;
   NextRun(f, later, 32766);
@@ -623,8 +621,8 @@ TEST(BuildIndexTest, LongEntriesKeepTheLargestLength) {
 
 // --- The indexed search ------------------------------------------------------
 
-constexpr std::initializer_list<KeyCode> kChooseA = {keys::Down, keys::Down, keys::Down,
-                                                      keys::Down, keys::Enter};
+constexpr std::initializer_list<KeyCode> kChooseA = {keys::Down, keys::Down, keys::Down, keys::Down,
+                                                     keys::Enter};
 
 std::string KindRow(const Grid& g) { return g.RowBytes(24).substr(0, 25); }
 
@@ -645,9 +643,10 @@ TEST(IndexedSearchTest, FirstVisitBuildsThenShowsTheIndexedDisplay) {
   EXPECT_EQ(KindRow(first), "     [Indexed Search] on:");
   EXPECT_EQ(test::Trimmed(first, 9),
             RowOf({{1, "[70000,1001]"}, {17, "Lib: 1"}, {28, "A"}, {62, "Avg/Wk: 195"}}));
-  EXPECT_EQ(test::Trimmed(first, 10),
-            RowOf({{1, "ATO68B.EXE"}, {17, "Bytes: 133248, Count: 3909"}, {45, "26-Oct-91"},
-                   {65, "Wks:  20"}}));
+  EXPECT_EQ(test::Trimmed(first, 10), RowOf({{1, "ATO68B.EXE"},
+                                             {17, "Bytes: 133248, Count: 3909"},
+                                             {45, "26-Oct-91"},
+                                             {65, "Wks:  20"}}));
   EXPECT_EQ(test::Trimmed(first, 11), "");
   EXPECT_EQ(test::Trimmed(first, 12), "  Title   : AUTOSIG");
   EXPECT_EQ(test::Trimmed(first, 13), "  Keywords: ATO AUTOSIG FORUM");
@@ -686,8 +685,8 @@ TEST(IndexedSearchTest, KeywordSearchShowsEveryEntryWhoseFieldHoldsTheText) {
     std::string field = line.size() > 12 ? line.substr(12, 67) : "";
     field.resize(kSlotWidth, ' ');
     fields.push_back(field);
-    catalog += "[7" + Right(static_cast<size_t>(i), 4) + ",1]    Lib:  1\r\n" +
-               "F" + std::to_string(i) + ".ZIP  Bytes:   10, Count:    3, 01-Jan-92\r\n\r\n" +
+    catalog += "[7" + Right(static_cast<size_t>(i), 4) + ",1]    Lib:  1\r\n" + "F" +
+               std::to_string(i) + ".ZIP  Bytes:   10, Count:    3, 01-Jan-92\r\n\r\n" +
                "  Title   : T\r\n" + line + "\r\n";
   }
   // Both after the build, where the records carry their keyword signatures,
@@ -803,11 +802,11 @@ TEST(IndexedSearchTest, AnIndexFileChangedDuringTheRunIsReadAgain) {
   f.term.Press(kChooseA);
   f.term.Press({keys::Down, keys::Enter});  // Keyword
   f.term.Type("last");
-  f.term.Press(keys::Enter);                // the third entry
-  f.term.Press(keys::Esc);                  // SEARCH OPTIONS again
+  f.term.Press(keys::Enter);  // the third entry
+  f.term.Press(keys::Esc);    // SEARCH OPTIONS again
   f.term.AtNextKey([&] { f.dir.Write("A.INX", changed); });
   for (int i = 0; i < 5; ++i) f.term.Press(keys::Down);
-  f.term.Press(keys::Enter);                // CONTINUE SAME
+  f.term.Press(keys::Enter);  // CONTINUE SAME
   f.Run();
   ASSERT_TRUE(f.scriptEnded);
   EXPECT_EQ(f.Text(9, 1, 13), "[70000,1001] ");  // the first entry matches now
@@ -1004,7 +1003,9 @@ TEST(IndexedSearchTest, RandomRecordsBehindAValidHeaderNeverCrash) {
     // Either the search went through (back at the main menu, or ended) or a
     // location of the entry display was reported.
     if (f.ctx.err.FatalError) {
-      EXPECT_TRUE(f.ctx.err.ProgramLoc == ProgramLocation::kSeekEntry || f.ctx.err.ProgramLoc == ProgramLocation::kReadEntry) << seed;
+      EXPECT_TRUE(f.ctx.err.ProgramLoc == ProgramLocation::kSeekEntry ||
+                  f.ctx.err.ProgramLoc == ProgramLocation::kReadEntry)
+          << seed;
     } else {
       EXPECT_TRUE(f.scriptEnded || f.status == 0) << seed;
     }
@@ -1059,8 +1060,8 @@ TEST(IndexedSearchTest, FailingFileOperationsReportTheirLocations) {
     int64_t op;
     int loc;
   };
-  for (const Case& c : {Case{2, 6}, Case{3, 6}, Case{4, 6}, Case{5, 12}, Case{6, 8}, Case{7, 9},
-                        Case{12, 13}}) {
+  for (const Case& c :
+       {Case{2, 6}, Case{3, 6}, Case{4, 6}, Case{5, 12}, Case{6, 8}, Case{7, 9}, Case{12, 13}}) {
     Flow f;
     StartWithIndex(f, catalog, inx);
     f.platform.faults = {f.platform.operationCount() + c.op, dos::kDeviceIo};

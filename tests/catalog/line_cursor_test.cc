@@ -54,10 +54,13 @@ TEST(LineCursorTest, ThreeLinesCountTheExtraEmptyLine) {
 
 TEST(LineCursorTest, EntriesIntoSlots) {
   std::vector<std::string> lines = {"preamble", kHeader, kFileLine};
-  for (int i = 3; i <= 20; ++i) lines.push_back("line " + std::to_string(i) + std::string(200, 'x'));
+  for (int i = 3; i <= 20; ++i)
+    lines.push_back("line " + std::to_string(i) + std::string(200, 'x'));
   std::string bytes;
   for (const auto& l : lines) bytes += l + "\r\n";
-  bytes += "[" "\r\n";  // a header line of "[" alone
+  bytes +=
+      "["
+      "\r\n";  // a header line of "[" alone
   Pass p(bytes);
   EXPECT_EQ(p.end, CursorStep::kEnd);
   ASSERT_EQ(p.entries.size(), 2u);
@@ -71,7 +74,7 @@ TEST(LineCursorTest, EntriesIntoSlots) {
   EXPECT_EQ(r.dateText, "26-Oct-91");
   EXPECT_EQ(r.weeksOld, 20);
   EXPECT_EQ(p.entries[0].length, 25 + 55 + 7 * 208 + 11 * 209);  // each line with its CR LF
-  EXPECT_EQ(p.entries[0].offset, 10);  // after the preamble line
+  EXPECT_EQ(p.entries[0].offset, 10);                            // after the preamble line
   EXPECT_EQ(p.entries[0].number, 1);
   // The "[" entry holds "[" and 4 blanks, then the extra empty line as 4 blanks.
   const CatalogRecord& last = p.entries[1].record;
@@ -99,9 +102,9 @@ TEST(LineCursorTest, ParseHeaderFields) {
       {"[1,1]           Lib: -5", kFileLine, -5, "-5", 20},
       {"[1,1]           Lib:40000", kFileLine, -25536, "36", 20},
       {"[1,1]           Lib:32768", kFileLine, -32768, "68", 20},
-      {"[1,1]           Lib:  7", "SHORT", 7, " 7", 5200},       // no date: no month
-      {"[1,1]           Lib:  7", "X/Bin           Bytes:      1, Count:    1, 15-mar-92", 7,
-       " 7", 0},
+      {"[1,1]           Lib:  7", "SHORT", 7, " 7", 5200},  // no date: no month
+      {"[1,1]           Lib:  7", "X/Bin           Bytes:      1, Count:    1, 15-mar-92", 7, " 7",
+       0},
   };
   for (const Case& c : cases) {
     Pass p(kHeader + "\r\n" + c.header + "\r\n" + c.fileLine + "\r\n");
@@ -164,7 +167,8 @@ TEST(LineCursorTest, CountersAsTheyStoodEveryKCounterStrideLines) {
     // Handed out at the next header (or the end), each entry's own library.
     const int64_t n = cursor.entry().number;
     EXPECT_EQ(n, p.entryNumber - 1);
-    EXPECT_EQ(std::string(p.library.data(), 2), n == 1 ? " 1" : FormatNumber(20 * n - 21, 4).substr(2));
+    EXPECT_EQ(std::string(p.library.data(), 2),
+              n == 1 ? " 1" : FormatNumber(20 * n - 21, 4).substr(2));
   }
   EXPECT_EQ(entryAt64, 4);
   EXPECT_EQ(cursor.progress().lines, 202);

@@ -3,13 +3,11 @@
 #include <array>
 
 #include "help/help_file.h"
-#include "shell/messages.h"
+#include "run/messages.h"
 
 namespace librix {
 namespace {
 
-constexpr const char* kHelpFileName = "LIBRIX.HLP";
-constexpr int16_t kReadHelpLoc = 11;
 constexpr size_t kBlankHelpLine = 70;
 
 // The built-in page; line 23 stays blank.
@@ -47,7 +45,7 @@ void ShowQuitKey(Context& ctx) {
 // the end of the file (or the reading had to stop).
 bool FillPageFromFile(Context& ctx, HelpFileReader& reader) {
   for (std::string& line : ctx.helpPage) line.assign(kBlankHelpLine, ' ');
-  ctx.err.ProgramLoc = kReadHelpLoc;
+  ctx.err.ProgramLoc = ProgramLocation::kReadHelp;
   for (std::string& line : ctx.helpPage) {
     if (reader.AtEnd()) break;
     std::string text;

@@ -118,15 +118,15 @@ struct KeyMapping {
   NamedKey key;
 };
 constexpr std::array<KeyMapping, 27> kNamedKeys = {{
-    {KEY_HOME, NamedKey::kHome},   {KEY_A1, NamedKey::kHome},    {KEY_FIND, NamedKey::kHome},
-    {KEY_SHOME, NamedKey::kHome},  {KEY_UP, NamedKey::kUp},      {KEY_SR, NamedKey::kUp},
-    {KEY_PPAGE, NamedKey::kPgUp},  {KEY_A3, NamedKey::kPgUp},    {KEY_SPREVIOUS, NamedKey::kPgUp},
-    {KEY_LEFT, NamedKey::kLeft},   {KEY_SLEFT, NamedKey::kLeft}, {KEY_B2, NamedKey::kCentre},
+    {KEY_HOME, NamedKey::kHome},   {KEY_A1, NamedKey::kHome},      {KEY_FIND, NamedKey::kHome},
+    {KEY_SHOME, NamedKey::kHome},  {KEY_UP, NamedKey::kUp},        {KEY_SR, NamedKey::kUp},
+    {KEY_PPAGE, NamedKey::kPgUp},  {KEY_A3, NamedKey::kPgUp},      {KEY_SPREVIOUS, NamedKey::kPgUp},
+    {KEY_LEFT, NamedKey::kLeft},   {KEY_SLEFT, NamedKey::kLeft},   {KEY_B2, NamedKey::kCentre},
     {KEY_RIGHT, NamedKey::kRight}, {KEY_SRIGHT, NamedKey::kRight}, {KEY_END, NamedKey::kEnd},
-    {KEY_C1, NamedKey::kEnd},      {KEY_SELECT, NamedKey::kEnd}, {KEY_SEND, NamedKey::kEnd},
-    {KEY_DOWN, NamedKey::kDown},   {KEY_SF, NamedKey::kDown},    {KEY_NPAGE, NamedKey::kPgDn},
-    {KEY_C3, NamedKey::kPgDn},     {KEY_SNEXT, NamedKey::kPgDn}, {KEY_IC, NamedKey::kIns},
-    {KEY_SIC, NamedKey::kIns},     {KEY_DC, NamedKey::kDel},     {KEY_SDC, NamedKey::kDel},
+    {KEY_C1, NamedKey::kEnd},      {KEY_SELECT, NamedKey::kEnd},   {KEY_SEND, NamedKey::kEnd},
+    {KEY_DOWN, NamedKey::kDown},   {KEY_SF, NamedKey::kDown},      {KEY_NPAGE, NamedKey::kPgDn},
+    {KEY_C3, NamedKey::kPgDn},     {KEY_SNEXT, NamedKey::kPgDn},   {KEY_IC, NamedKey::kIns},
+    {KEY_SIC, NamedKey::kIns},     {KEY_DC, NamedKey::kDel},       {KEY_SDC, NamedKey::kDel},
 }};
 
 // A key that curses decoded from the terminfo entry.
@@ -156,7 +156,8 @@ KeyCode CursesKey(unsigned code) {
 // under TERM=tmux-256color) or give them other meanings (the application
 // keypad's digits as the keypad's corner keys).
 void LeaveEscapeSequencesToUs() {
-  constexpr int kLastKeyCode = KEY_MAX + 1024;  // the terminfo's own extended keys come after KEY_MAX
+  constexpr int kLastKeyCode =
+      KEY_MAX + 1024;  // the terminfo's own extended keys come after KEY_MAX
   for (int code = KEY_MIN; code <= kLastKeyCode; ++code) {
     for (int n = 0;;) {
       char* bound = keybound(code, n);

@@ -29,7 +29,9 @@ void MemoryTerminal::Type(std::string_view text) {
 
 void MemoryTerminal::PressWhileBusy(KeyCode key) { script_.push_back({key, true, 0, {}}); }
 
-void MemoryTerminal::SignalAtNextKey(int signal) { script_.push_back({keys::None, false, signal, {}}); }
+void MemoryTerminal::SignalAtNextKey(int signal) {
+  script_.push_back({keys::None, false, signal, {}});
+}
 
 void MemoryTerminal::AtNextKey(std::function<void()> action) {
   script_.push_back({keys::None, false, 0, std::move(action)});
@@ -55,9 +57,8 @@ std::vector<std::string> MemoryTerminal::ShownLines() const {
   return lines;
 }
 
-void MemoryTerminal::Present(const Grid& grid, const CursorState& cursor) {
+void MemoryTerminal::Present(const Grid& grid, const CursorState&) {
   shown_ = grid;
-  cursor_ = cursor;
   view_ = ViewOf(grid, layout_);
   if (layout_ == Layout::kCompact) {
     const std::string title = TitleOf(grid);
@@ -65,7 +66,6 @@ void MemoryTerminal::Present(const Grid& grid, const CursorState& cursor) {
   } else {
     windowTitle_.clear();  // the terminal's own title again
   }
-  ++presents_;
 }
 
 KeyCode MemoryTerminal::ReadKey() {

@@ -151,7 +151,8 @@ TEST_F(TerminalTest, KeySequencesOutsideTheTerminfoEntry) {
 // them, and ESC with a character is Alt with that key.
 TEST(TerminalKeysTest, KeypadAltAndExtendedKeysUnderEveryTerminalType) {
   if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  for (const char* term : {"tmux-256color", "tmux", "screen", "screen-256color", "xterm-256color"}) {
+  for (const char* term :
+       {"tmux-256color", "tmux", "screen", "screen-256color", "xterm-256color"}) {
     SCOPED_TRACE(term);
     TempDir work;
     work.Write("A.CAT", test::TwoEntryCatalog());
@@ -167,10 +168,10 @@ TEST(TerminalKeysTest, KeypadAltAndExtendedKeysUnderEveryTerminalType) {
       const char* name;
       KeyCode key;
     };
-    for (const Extended key : {Extended{"M-1", -120}, Extended{"M-0", -129}, Extended{"F11", keys::F11},
-                               Extended{"F12", keys::F12}, Extended{"BTab", keys::ShiftTab},
-                               Extended{"M-;", -39}, Extended{"C-Left", -115},
-                               Extended{"S-F1", -84}}) {
+    for (const Extended key :
+         {Extended{"M-1", -120}, Extended{"M-0", -129}, Extended{"F11", keys::F11},
+          Extended{"F12", keys::F12}, Extended{"BTab", keys::ShiftTab}, Extended{"M-;", -39},
+          Extended{"C-Left", -115}, Extended{"S-F1", -84}}) {
       SCOPED_TRACE(key.name);
       ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
       ASSERT_TRUE(run.Press(key.name, key.key)) << s.ScreenText();
@@ -297,9 +298,10 @@ TEST_F(TerminalTest, TerminalTypesThatCannotShowTheScreenAreRefused) {
     const char* term;
     const char* message;
   };
-  for (const Case c : {Case{"dumb", "librix: cannot use the terminal type \"dumb\": it cannot move the cursor\n"},
-                       Case{"no-such-terminal",
-                            "librix: cannot drive the terminal type \"no-such-terminal\"\n"}}) {
+  for (const Case c :
+       {Case{"dumb", "librix: cannot use the terminal type \"dumb\": it cannot move the cursor\n"},
+        Case{"no-such-terminal",
+             "librix: cannot drive the terminal type \"no-such-terminal\"\n"}}) {
     SCOPED_TRACE(c.term);
     SessionOptions options;
     options.term = c.term;

@@ -19,7 +19,7 @@ using librix::fuzz::Require;
 // The lines of the help file as its format defines them, up to the first
 // that is too long (`tooLong`: there is one).
 struct HelpLines {
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   bool tooLong = false;
 };
 
@@ -29,15 +29,15 @@ HelpLines LinesOf(std::string_view file) {
   while (pos < file.size()) {
     size_t end = file.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = file.size();
-    std::string line(file.substr(pos, end - pos));
+    std::string_view line = file.substr(pos, end - pos);
     pos = end;
     if (pos < file.size()) pos += file.substr(pos, 2) == "\r\n" ? 2 : 1;
-    if (!line.empty() && line.back() == '\x1A') line.pop_back();
+    if (line.ends_with('\x1A')) line.remove_suffix(1);
     if (line.size() > librix::kMaxHelpLine) {
       help.tooLong = true;
       break;
     }
-    help.lines.push_back(std::move(line));
+    help.lines.push_back(line);
   }
   return help;
 }
@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HelpFileReader reader(scratch.platform());
   Require(reader.Open("LIBRIX.HLP") == dos::kOk, "the help file opens");
   std::array<std::string, kHelpLines> page;
+  const std::string blank(kBlankHelpLine, ' ');
   size_t line = 0;  // lines delivered so far
   bool stopped = false;
   for (size_t pages = 0;; ++pages) {
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(page[k] == expected.lines[line + k], "each line as the file has it");
         Require(page[k].size() <= kMaxHelpLine, "no line beyond 159 bytes");
       } else {
-        Require(page[k] == std::string(kBlankHelpLine, ' '), "the rest of the page is blank");
+        Require(page[k] == blank, "the rest of the page is blank");
       }
     }
     line += good;

@@ -1,14 +1,15 @@
 // The catalog line reader over any bytes, with buffers from 4 bytes to the
-// real 256 KB (at least a 64th of the file), both ways of listing line ends, lines taken from the
-// buffer as a skipping pass takes them, and a pass closed halfway and begun again. Every line
-// delivered is checked against the file: it stands where the last one ended, holds no line end, and
-// its end bytes are the file's; so every byte is accounted for once, and the pass ends with the
-// file.
+// real 256 KB (at least a 32nd of the file), both ways of listing line ends,
+// lines taken from the buffer as a skipping pass takes them, and a pass
+// closed halfway and begun again. Every line delivered is checked against
+// the file: it stands where the last one ended, holds no line end, and its
+// end bytes are the file's; so every byte is accounted for once, and the pass
+// ends with the file.
 //
 // The input: a byte choosing the buffer, the listing and the first byte that
 // stops a buffered take; a byte whose bits say which lines are taken from the
 // buffer; a byte giving the line after which the pass is closed and begun
-// again (0: never); then the file.
+// again (0 and 64 on: never); then the file.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -80,12 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const std::string_view file(reinterpret_cast<const char*>(data + 3), size - 3);
   // Each refill is a read of the file: a long file gets a buffer of at least
-  // a 64th of it, so that a pass costs at most some 64 reads.
-  const size_t capacity = std::max(kBuffers[data[0] & 15], file.size() / 64);
+  // a 32nd of it, so that a pass costs some 32 reads at most.
+  const size_t capacity = std::max(kBuffers[data[0] & 15], file.size() / 32);
   const bool wide = (data[0] & 16) != 0;
   const char stop = kStopBytes[data[0] >> 5];
   const uint8_t takes = data[1];
-  const size_t restartAfter = data[2];
+  // A quarter of the inputs close the pass after one of their first 63 lines.
+  const size_t restartAfter = data[2] < 64 ? data[2] : 0;
 
   fuzz::Scratch& scratch = fuzz::Scratch::Get();
   scratch.Put(kName, file);

@@ -1,5 +1,5 @@
 // librix-query's command line straight into its option parser: the input is
-// the arguments, each ended by a NUL byte. getopt_long writes its own
+// the arguments with a NUL byte between two. getopt_long writes its own
 // complaints to standard error, which scripts/fuzz.sh sends away for this
 // target (-close_fd_mask=2).
 #include <cstdint>

@@ -32,10 +32,11 @@ using Json = nlohmann::ordered_json;
 
 constexpr TextEncoding kEncodings[] = {TextEncoding::kUtf8, TextEncoding::kRaw};
 
-// The code points of well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF); nullopt when it is not.
-std::optional<std::u32string> Decode(std::string_view s) {
-  std::u32string out;
+// Calls `each` with the code points of `s`; false when `s` is not
+// well-formed UTF-8 (an overlong form, a surrogate, beyond U+10FFFF, cut
+// short) or `each` says stop.
+template <typename Each>
+bool ForEachCodePoint(std::string_view s, Each each) {
   for (size_t i = 0; i < s.size();) {
     const auto b = static_cast<uint8_t>(s[i]);
     size_t length = b < 0x80                 ? 1
@@ -43,21 +44,23 @@ std::optional<std::u32string> Decode(std::string_view s) {
                     : b >= 0xE0 && b <= 0xEF ? 3
                     : b >= 0xF0 && b <= 0xF4 ? 4
                                              : 0;
-    if (length == 0 || i + length > s.size()) return std::nullopt;
+    if (length == 0 || i + length > s.size()) return false;
     char32_t cp = length == 1 ? b : b & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
       const auto c = static_cast<uint8_t>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return std::nullopt;
+      if ((c & 0xC0) != 0x80) return false;
       cp = (cp << 6) | (c & 0x3F);
     }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return std::nullopt;
-    }
-    out += cp;
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (!each(cp)) return false;
     i += length;
   }
-  return out;
+  return true;
+}
+
+bool IsUtf8(std::string_view s) {
+  return ForEachCodePoint(s, [](char32_t) { return true; });
 }
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
@@ -65,11 +68,11 @@ bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 // What a terminal may be sent: well-formed UTF-8 whose only control
 // characters are those in `allowed`.
 void RequireTerminalSafe(std::string_view out, std::u32string_view allowed, const char* what) {
-  const std::optional<std::u32string> cps = Decode(out);
-  Require(cps.has_value(), what);
-  for (const char32_t cp : *cps) {
-    Require(!IsControl(cp) || allowed.find(cp) != std::u32string_view::npos, what);
-  }
+  Require(ForEachCodePoint(out,
+                           [&](char32_t cp) {
+                             return !IsControl(cp) || allowed.find(cp) != std::u32string_view::npos;
+                           }),
+          what);
 }
 
 // One RFC 4180 record ended by CR LF, and nothing after it; false when the
@@ -122,18 +125,18 @@ Json ParseJsonLine(std::string_view line) {
 // character for its glyph's byte.
 std::optional<std::string> JsonTextToCp437(const Json& value) {
   if (!value.is_string()) return std::nullopt;
-  const std::optional<std::u32string> cps = Decode(value.get<std::string>());
-  if (!cps) return std::nullopt;
   std::string out;
-  for (const char32_t cp : *cps) {
+  const bool back = ForEachCodePoint(value.get_ref<const std::string&>(), [&](char32_t cp) {
     if (cp < 0x20 || cp == 0x7F) {
       out += static_cast<char>(cp);
     } else if (const std::optional<uint8_t> b = librix::UnicodeToCp437(cp)) {
       out += static_cast<char>(*b);
     } else {
-      return std::nullopt;
+      return false;
     }
-  }
+    return true;
+  });
+  if (!back) return std::nullopt;
   return out;
 }
 
@@ -183,7 +186,7 @@ void CheckJson(const librix::EntryFields& f) {
   for (auto it = j.begin(); it != j.end(); ++it, ++k) {
     Require(it.key() == keys[k], "a JSON entry's fields in their order");
   }
-  if (Decode(f.catalog)) Require(j["catalog"] == f.catalog, "a UTF-8 catalog name comes back");
+  if (IsUtf8(f.catalog)) Require(j["catalog"] == f.catalog, "a UTF-8 catalog name comes back");
   Require(j["catalog"].is_string(), "the catalog name is a text");
   Require(j["library"] == f.library && j["bytes"] == f.bytes && j["count"] == f.count &&
               j["weeks"] == f.weeks && j["avg_per_week"] == f.avgPerWeek,
@@ -232,7 +235,7 @@ void CheckCatalogJson(const std::string& catalog, int64_t count) {
   const Json nameJson =
       ParseJsonLine(librix::NameLine(librix::QueryFormat::kJson, catalog, TextEncoding::kUtf8));
   Require(nameJson["catalog"].is_string(), "a JSON name parses back");
-  if (Decode(catalog)) {
+  if (IsUtf8(catalog)) {
     Require(countJson["catalog"] == catalog && nameJson["catalog"] == catalog,
             "a UTF-8 catalog name comes back");
   }

@@ -1,15 +1,36 @@
 #include "scratch.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "check.h"
 
 namespace librix::fuzz {
 namespace {
+
+constexpr std::string_view kPrefix = "librix-fuzz-";
+
+// The directories of targets that ended without their clean-up (a crash
+// aborts): "librix-fuzz-PID-XXXXXX" whose process is gone.
+void RemoveStale(const std::string& base) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> stale;
+  for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename();
+    if (!name.starts_with(kPrefix)) continue;
+    const long pid = std::strtol(name.c_str() + kPrefix.size(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      stale.push_back(entry.path());
+    }
+  }
+  for (const auto& path : stale) std::filesystem::remove_all(path, ec);
+}
 
 // /dev/shm when it can be written: a write and an open there cost no disk.
 std::string MakeDirectory() {
@@ -18,7 +39,8 @@ std::string MakeDirectory() {
     const char* tmp = std::getenv("TMPDIR");
     base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
   }
-  std::string pattern = base + "/librix-fuzz-XXXXXX";
+  RemoveStale(base);
+  std::string pattern = base + "/" + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX";
   Require(::mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
   return pattern;
 }

@@ -56,12 +56,15 @@ int main(int argc, char** argv) {
     librix::InstallExitSignalHandlers();
     librix::Screen screen(terminal);
     librix::Platform platform(".");
+    platform.UseEnvironment();
     librix::Context ctx(screen, platform);
     librix::RunOptions options;
     options.commandLine = commandLine;
     options.forceMonochrome = terminal.PrefersMonochrome();
     const int status = librix::RunLibrix(ctx, options);
     terminal.Finish(screen.grid(), screen.cursor());
+    const std::string report = librix::ExitReport(ctx);
+    if (!report.empty()) std::fprintf(stderr, "librix: %s\n", report.c_str());
     return status;
   } catch (const std::exception& e) {
     // The terminal has been given back by now (its destructor ran).

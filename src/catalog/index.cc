@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "catalog/dates.h"
 #include "catalog/format_check.h"
@@ -183,13 +184,22 @@ uint64_t PairSignature(std::string_view text) {
   return even | odd;
 }
 
-void CatalogIndex::Reset(int16_t entryLimit) {
+bool CatalogIndex::Reset(int16_t entryLimit) {
   const int64_t records = std::max<int64_t>(entryLimit, 0) + 1;
-  bytes_.AssignZeros(static_cast<size_t>(records * kIndexRecordBytes));
-  signatures_.assign(static_cast<size_t>(records), 0);
   signedThrough_ = 0;
   entryCount = 0;
   source.reset();
+  bool granted = bytes_.AssignZeros(static_cast<size_t>(records * kIndexRecordBytes));
+  try {
+    if (granted) signatures_.assign(static_cast<size_t>(records), 0);
+  } catch (const std::bad_alloc&) {
+    granted = false;
+  }
+  if (!granted) {
+    bytes_.AssignZeros(0);
+    signatures_ = {};
+  }
+  return granted;
 }
 
 std::string_view CatalogIndex::Record(int32_t k) const {

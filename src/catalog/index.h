@@ -115,7 +115,8 @@ uint64_t PairSignature(std::string_view text);
 class CatalogIndex {
  public:
   // Room for `entryLimit` entries and the header; forgets what it held.
-  void Reset(int16_t entryLimit);
+  // False, and no room at all, when the memory cannot be had.
+  bool Reset(int16_t entryLimit);
   // Records it has room for, header included.
   int32_t capacity() const { return static_cast<int32_t>(bytes_.size() / kIndexRecordBytes); }
 

@@ -25,34 +25,27 @@ struct MarkedItem {
   int32_t costCents = 0;
 };
 
-// The single writer of both text files: lines go into a 4096-byte buffer that
-// reaches the disk when it is full and when the file is closed. The file is a
-// temporary one until its owner commits it, so nothing replaces an earlier
-// run's file before the end of the run; a file whose lines never left the
-// buffer never touches the disk at all.
+// The single writer of both text files: the lines of a file are kept in
+// memory until the end of the run writes the three files out together. So
+// nothing replaces an earlier run's file before then, no file is open while
+// entries are marked, and a run whose directory refuses the files still has
+// them to put elsewhere. (A hundred marked entries make about 120 KB.)
 class OutputWriter {
  public:
-  static constexpr size_t kBufferBytes = 4096;
-
-  // Begins a new file (nothing is created yet).
-  void Start(Platform& platform, std::string name);
-  bool IsActive() const { return platform_ != nullptr; }
-  // The text followed by CR LF. After a failure further lines are dropped.
+  // Begins a new file.
+  void Start(std::string name);
+  bool IsActive() const { return active_; }
+  // The text followed by CR LF.
   void WriteLine(std::string_view text);
-  // Writes out the buffer and hands over the uncommitted file; the result is
-  // the first error met while writing it. The writer is idle afterwards.
-  DosError Close(OutputFile& staged);
+  // Hands over the file's bytes; the writer is idle afterwards.
+  std::string Close();
   // Throws the file away; the writer is idle afterwards.
   void Discard();
 
  private:
-  void Flush();
-
-  Platform* platform_ = nullptr;
+  bool active_ = false;
   std::string name_;
-  std::string buffer_;
-  OutputFile file_;
-  DosError error_ = dos::kOk;
+  std::string bytes_;
 };
 
 // The page state of one text file.
@@ -69,6 +62,11 @@ struct MarksState {
   PagedFile headerList;   // "RIDEDIZU.TXT"
   OutputWriter writer;
   bool finished = false;  // the end-of-run step has run (whatever its outcome)
+  // When the files could not replace the earlier ones in the program's
+  // directory: the directory they were written to instead, or why they could
+  // not be written anywhere.
+  std::string keptIn;
+  std::string lostBecause;
 };
 
 }  // namespace librix

@@ -1,11 +1,13 @@
 #include "marks/marks.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "catalog/numbers.h"
 #include "marks/report.h"
-#include "platform/read_only.h"
 #include "shell/messages.h"
 
 namespace librix {
@@ -96,47 +98,61 @@ void SortItems(std::vector<MarkedItem>& items) {
   });
 }
 
-struct StagedFiles {
-  OutputFile des;
-  OutputFile txt;
-  OutputFile cur;
+struct MarkFiles {
+  std::string des, txt, cur;
 };
 
-// Commits the three prepared files, the store first. Every file is flushed
-// and closed, and a read-only target found, before anything is replaced, so
-// that a failure leaves all three earlier files as they were and never a
-// mixture of two runs; only the renames are left after that.
-DosError CommitAll(Context& ctx, StagedFiles& staged) {
-  for (const char* name : {kStoreFile, kHeaderListFile, kDescriptionFile}) {
-    if (IsReadOnlyFile(ctx.platform, name)) return dos::kReadOnlyConflict;
-  }
-  for (OutputFile* file : {&staged.cur, &staged.txt, &staged.des}) {
-    if (DosError err = file->Prepare()) return err;
-  }
-  for (OutputFile* file : {&staged.cur, &staged.txt, &staged.des}) {
-    if (DosError err = file->Publish()) return err;
-  }
-  return dos::kOk;
+// The three files of the run as they are to be written.
+MarkFiles ComposeMarkFiles(Context& ctx) {
+  MarksState& marks = ctx.marks;
+  MarkFiles files;
+  files.des = CloseDescriptionFile(ctx);
+  SortItems(marks.items);
+  marks.writer.Start(kHeaderListFile);
+  WriteHeaderList(marks);
+  files.txt = marks.writer.Close();
+  files.cur = SaveMarkedItems(ctx);
+  return files;
 }
 
-// The end-of-run step without its screen: every file is prepared in full
-// before any earlier file is replaced. Any failure is the store's step
-// (location 5) and leaves the earlier files untouched.
-void WriteMarkFiles(Context& ctx) {
+// Where the program's directory refused the files: a new directory of the
+// state directory, named by the date and time.
+void KeepElsewhere(Context& ctx, const MarkFiles& files) {
   MarksState& marks = ctx.marks;
-  marks.finished = true;
-  StagedFiles staged;
-  DosError err = CloseDescriptionFile(ctx, staged.des);
-  SortItems(marks.items);
-  marks.writer.Start(ctx.platform, kHeaderListFile);
-  WriteHeaderList(marks);
-  const DosError listErr = marks.writer.Close(staged.txt);
-  if (err == dos::kOk) err = listErr;
-  const DosError storeErr = SaveMarkedItems(ctx, staged.cur);
-  if (err == dos::kOk) err = storeErr;
-  if (err == dos::kOk) err = CommitAll(ctx, staged);
-  CheckStep(ctx, kSaveStoreLoc, err);
-  // Whatever was not committed is thrown away when `staged` goes.
+  std::string why;
+  const std::string dir = ctx.platform.NewStateSubdirectory(ctx.platform.Now(), why);
+  if (dir.empty()) {
+    marks.lostBecause = why;
+    return;
+  }
+  Platform there(dir);
+  for (const auto& [name, bytes] :
+       {std::pair{kDescriptionFile, &files.des}, std::pair{kHeaderListFile, &files.txt},
+        std::pair{kStoreFile, &files.cur}}) {
+    if (DosError err = there.ReplaceFile(name, *bytes)) {
+      const FailureNote failure = there.DescribeFailure(err);
+      marks.lostBecause = dir + "/" + failure.file + ": " + failure.reason;
+      for (const char* written : {kDescriptionFile, kHeaderListFile, kStoreFile}) {
+        ::unlink(there.PathOf(written).c_str());
+      }
+      ::rmdir(dir.c_str());
+      return;
+    }
+  }
+  marks.keptIn = dir;
+}
+
+// The end-of-run step without its screen: the three files replace the
+// earlier ones as one set (location 5), or go elsewhere.
+void WriteMarkFiles(Context& ctx) {
+  ctx.marks.finished = true;
+  const MarkFiles files = ComposeMarkFiles(ctx);
+  FileSet set(ctx.platform);
+  DosError err = set.Stage(kDescriptionFile, files.des);
+  if (err == dos::kOk) err = set.Stage(kHeaderListFile, files.txt);
+  if (err == dos::kOk) err = set.Stage(kStoreFile, files.cur);
+  if (err == dos::kOk) err = set.Commit();
+  if (!CheckStep(ctx, kSaveStoreLoc, err)) KeepElsewhere(ctx, files);
 }
 
 }  // namespace
@@ -147,7 +163,7 @@ void StartMarkFiles(Context& ctx) {
   marks.titleText = TitleText(ctx.startTime);
   marks.description.headerLines = {""};
   marks.headerList.headerLines = {"", kColumnLine, ""};
-  marks.writer.Start(ctx.platform, kDescriptionFile);
+  marks.writer.Start(kDescriptionFile);
   BeginPage(marks, marks.description);
 }
 
@@ -167,18 +183,17 @@ void MarkEntry(Context& ctx, const CatalogRecord& shown, std::string_view catalo
   ctx.screen.PrintAt(FormatNumber(sequence, 4), 7, 72, ctx.attr.BrightAttr);
 }
 
-DosError CloseDescriptionFile(Context& ctx, OutputFile& staged) {
+std::string CloseDescriptionFile(Context& ctx) {
   MarksState& marks = ctx.marks;
   WriteRawLine(marks, marks.description, std::string(kDescriptionEndLine) + kFormFeed);
-  return marks.writer.Close(staged);
+  return marks.writer.Close();
 }
 
-DosError SaveMarkedItems(Context& ctx, OutputFile& staged) {
+std::string SaveMarkedItems(const Context& ctx) {
   std::string bytes;
   bytes.reserve(ctx.marks.items.size() * kMarkedItemBytes);
   for (const MarkedItem& item : ctx.marks.items) bytes += MarkedItemBytes(item);
-  if (DosError err = ctx.platform.BeginOutput(kStoreFile, staged)) return err;
-  return staged.Write(bytes);
+  return bytes;
 }
 
 void FinishMarkFiles(Context& ctx) {
@@ -197,6 +212,12 @@ void FinishMarkFilesQuietly(Context& ctx) {
   WriteMarkFiles(ctx);
 }
 
-void DiscardMarkFiles(Context& ctx) { ctx.marks.writer.Discard(); }
+void KeepUnsavedMarks(Context& ctx) {
+  if (!ctx.marks.finished && MarkedCount(ctx) >= 1) {
+    ctx.marks.finished = true;
+    KeepElsewhere(ctx, ComposeMarkFiles(ctx));
+  }
+  ctx.marks.writer.Discard();
+}
 
 }  // namespace librix

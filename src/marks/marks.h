@@ -2,7 +2,9 @@
 // full text in marking order), "RIDEDIZU.TXT" (one sorted header line per
 // item, with estimates and totals) and "RIDEDIZU.CUR" (the sorted 64-byte
 // records). A run replaces the three files only when it ends with marked
-// items and without an error, and then all at once at its end.
+// items and without an error, and then all at once at its end. A run whose
+// marks cannot go there (an error, a directory that refuses them) writes
+// them to a directory of their own under the state directory instead.
 #pragma once
 
 #include <string_view>
@@ -19,14 +21,14 @@ int MarkedCount(const Context& ctx);
 // F2 at a shown entry: stores the item with its estimate, appends the entry
 // to the description file and confirms on row 7 (or warns at the limit).
 void MarkEntry(Context& ctx, const CatalogRecord& shown, std::string_view catalogBase);
-// The end line of the description file; hands over the file, not yet
-// committed. The result is the first error met while writing it.
-DosError CloseDescriptionFile(Context& ctx, OutputFile& staged);
-// The items in their current order as 64-byte records, not yet committed.
-DosError SaveMarkedItems(Context& ctx, OutputFile& staged);
+// The end line of the description file; hands over its bytes.
+std::string CloseDescriptionFile(Context& ctx);
+// The items in their current order as 64-byte records.
+std::string SaveMarkedItems(const Context& ctx);
 // End of a run with marks: the description file, the header list and the
-// store, replacing the earlier files only when all three are ready. A failure
-// is reported with program location 5.
+// store replace the earlier files as one set, or none of them does. A
+// failure is reported with program location 5, and the files go to the
+// state directory.
 void FinishMarkFiles(Context& ctx);
 // The print options after the " Items saved." line.
 void ShowPrintOptions(Context& ctx);
@@ -34,8 +36,9 @@ void ShowPrintOptions(Context& ctx);
 void PrintFile(Context& ctx, std::string_view name);
 // A run ended by a signal: the marked-items files are written without any screen.
 void FinishMarkFilesQuietly(Context& ctx);
-// The end of every run: the output not committed by then is thrown away, so
-// that no temporary file outlives the run.
-void DiscardMarkFiles(Context& ctx);
+// The end of every run: marks that an error kept from the end-of-run step
+// are written to the state directory (ctx.marks.keptIn or lostBecause say
+// how that went).
+void KeepUnsavedMarks(Context& ctx);
 
 }  // namespace librix

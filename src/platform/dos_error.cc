@@ -1,6 +1,7 @@
 #include "platform/dos_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace librix {
 
@@ -9,20 +10,115 @@ DosError DosErrorFromErrno(int err) {
     case 0: return dos::kOk;
     case ENOENT: return dos::kFileNotFound;
     case EBADF: return dos::kBadFileNumber;
-    case EIO: return dos::kDeviceIo;
-    case ENOSPC: return dos::kDiskFull;
+    case EIO:
+    case ESPIPE:  // a seek the device cannot do
+    case ESTALE:
+    case ENOLINK:
+    case EUCLEAN:  // a damaged file system
+    case EBADMSG:
+    case EREMOTEIO:
+    case EOPNOTSUPP:  // a request the device does not know
+      return dos::kDeviceIo;
+    case ENOSPC:
+    case EFBIG:  // the file cannot grow any more
 #ifdef EDQUOT
-    case EDQUOT: return dos::kDiskFull;
+    case EDQUOT:
 #endif
-    case ENAMETOOLONG: return dos::kBadFilename;
-    case EACCES: return dos::kAccessDenied;
-    case EPERM: return dos::kAccessDenied;
-    case ENOTDIR: return dos::kPathNotFound;
+      return dos::kDiskFull;
+    case EOVERFLOW:
+      return dos::kInputPastEnd;  // a size or position beyond what can be read
+    case ENAMETOOLONG:
+    case EILSEQ:  // a name the file system cannot store
+      return dos::kBadFilename;
+    case EMLINK:
+      return dos::kDirectoryFull;
+    case ENODEV:
+    case ENXIO:
+      return dos::kDeviceUnavailable;
     case EROFS: return dos::kWriteProtect;
-    case EMFILE: return dos::kTooManyHandles;
-    case ENFILE: return dos::kTooManyHandles;
-    case ETXTBSY: return dos::kSharingConflict;
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+      return dos::kDriveNotReady;
+#ifdef EMEDIUMTYPE
+    case EMEDIUMTYPE:
+      return dos::kMediaError;
+#endif
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EXDEV:
+      return dos::kAccessDenied;
+    case ENOTDIR:
+    case ELOOP:  // the path cannot be followed to its end
+      return dos::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return dos::kTooManyHandles;
+    case EAGAIN:  // a region locked by another program (mandatory locks)
+    case EDEADLK:
+    case ENOLCK:
+      return dos::kLockingConflict;
+    case ETXTBSY:
+    case EBUSY:
+      return dos::kSharingConflict;
+    case EPIPE:
+      return dos::kDeviceFault;
     default: return dos::kUndefined;
+  }
+}
+
+const char* DosErrorReason(DosError code) {
+  switch (code) {
+    case dos::kDeviceFault:
+      return "Device fault";
+    case dos::kOutOfPaper:
+      return "Out of paper";
+    case dos::kBadFileNumber:
+      return std::strerror(EBADF);
+    case dos::kFileNotFound:
+      return std::strerror(ENOENT);
+    case dos::kDeviceIo:
+      return std::strerror(EIO);
+    case dos::kDiskFull:
+      return std::strerror(ENOSPC);
+    case dos::kInputPastEnd:
+      return "Unexpected end of file";
+    case dos::kBadFilename:
+      return std::strerror(ENAMETOOLONG);
+    case dos::kDirectoryFull:
+      return std::strerror(EMLINK);
+    case dos::kDeviceUnavailable:
+      return std::strerror(ENODEV);
+    case dos::kWriteProtect:
+      return std::strerror(EROFS);
+    case dos::kDriveNotReady:
+      return "Drive not ready";
+    case dos::kMediaError:
+      return "Wrong medium type";
+    case dos::kAccessDenied:
+      return std::strerror(EACCES);
+    case dos::kPathNotFound:
+      return std::strerror(ENOTDIR);
+    case dos::kInvalidDrive:
+      return std::strerror(ENODEV);
+    case dos::kTooManyHandles:
+      return std::strerror(EMFILE);
+    case dos::kBufferTooSmall:
+      return "Line too long";
+    case dos::kLockingConflict:
+      return std::strerror(EAGAIN);
+    case dos::kSharingConflict:
+      return std::strerror(ETXTBSY);
+    case dos::kReadOnlyConflict:
+      return "Read-only file (no write permission)";
+    default:
+      return "Unknown error";
   }
 }
 

@@ -35,8 +35,13 @@ constexpr DosError kReadOnlyConflict = 87;
 constexpr DosError kUndefined = 255;
 }  // namespace dos
 
-// The code for an errno value; one that fits none gives dos::kUndefined.
+// The code for an errno value: the nearest code of the table; one that has
+// none (EINVAL, ENOMEM, EINTR ...) gives dos::kUndefined.
 DosError DosErrorFromErrno(int err);
+
+// A code in the system's terms, for a failure that came without an errno
+// ("Unexpected end of file" for a file too short, ...).
+const char* DosErrorReason(DosError code);
 
 // The message for a code: "File not found", ...; "Undefined error" for a code
 // outside the table and for every code of 128 or more.

@@ -18,8 +18,9 @@ class LargeBuffer {
   LargeBuffer& operator=(LargeBuffer&& other) noexcept;
   ~LargeBuffer();
 
-  // `size` zero bytes; what it held before is gone.
-  void AssignZeros(size_t size);
+  // `size` zero bytes; what it held before is gone. False, and nothing
+  // held, when the system does not grant the memory.
+  bool AssignZeros(size_t size);
 
   char* data() { return data_; }
   const char* data() const { return data_; }

@@ -54,6 +54,13 @@ struct FaultPlan {
   DosError error = dos::kDeviceIo;
 };
 
+// The failure behind the last error a file operation returned, in the
+// system's own terms.
+struct FailureNote {
+  std::string file;    // the file it concerned
+  std::string reason;  // "Permission denied", "Is a directory", ...
+};
+
 class Platform;
 
 // A file open for reading. Closed when destroyed.
@@ -97,15 +104,10 @@ class OutputFile {
 
   bool IsOpen() const { return fd_ >= 0; }
   DosError Write(std::string_view bytes);
-  // Flushes, replaces the target and closes. A target without any write bit
-  // is read-only: error 87, and the target stays as it was.
+  // Flushes and closes, replaces the target and flushes the directory. A
+  // target without any write bit is read-only: error 87, and the target stays
+  // as it was.
   DosError Commit();
-  // The two halves of Commit, for files that must replace their targets
-  // together: Prepare flushes and closes and checks the target (the step that
-  // can fail for the usual reasons), Publish renames the file over it. A file
-  // prepared but never published is thrown away like an uncommitted one.
-  DosError Prepare();
-  DosError Publish();
   // Throws the temporary file away; the target stays as it was.
   void Abandon();
 
@@ -116,6 +118,44 @@ class OutputFile {
   std::string temp_path_;
   std::string target_path_;
   std::string name_;
+};
+
+// Files that replace their targets together, all of them or none: each is
+// staged in turn (written to a temporary file, flushed and closed, so that
+// only one is open at a time), and Commit replaces the targets. Until the
+// last replacement has succeeded the earlier files are kept under temporary
+// names, listed in an undo record; any failure puts them back, and a run
+// killed in the middle is undone by the next run's start-up
+// (RemoveStaleTemporaries). The set's own operations are counted under the
+// name of its first file.
+class FileSet {
+ public:
+  explicit FileSet(Platform& platform) : platform_(platform) {}
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+  ~FileSet();  // throws away what was staged and not committed
+
+  DosError Stage(std::string_view name, std::string_view bytes);
+  DosError Commit();
+
+ private:
+  struct Member {
+    std::string name;
+    std::string temp;     // the staged file
+    std::string backup;   // the earlier file's second name, or empty
+    uint64_t inode = 0;   // the staged file's, to know it again
+    bool placed = false;  // renamed over its target
+  };
+  DosError Replace();
+  DosError KeepEarlier(Member& m);
+  DosError WriteUndoRecord();
+  void Undo();
+  void Discard();
+
+  Platform& platform_;
+  std::vector<Member> members_;
+  std::string undo_;  // the undo record's path, while it exists
+  int undoFd_ = -1;   // held, locked, while the record exists
 };
 
 class Platform {
@@ -143,34 +183,96 @@ class Platform {
   // Writes a whole file atomically.
   DosError ReplaceFile(std::string_view name, std::string_view bytes);
 
-  // Removes the temporary files that an earlier run killed in the middle of a
-  // write left behind (".LIBRIX.CNF.x1Y2z3", ".UTILS.INX.a1B2c3", ...). A
-  // file still being written is locked by its writer and stays. Not a
+  // Puts back the earlier files of a file set whose replacement a killed run
+  // left half done, then removes the temporary files that killed runs left
+  // behind (".librix-x1Y2z3", and ".LIBRIX.CNF.x1Y2z3" of earlier versions).
+  // A file still being written is locked by its writer and stays. Not a
   // counted operation; nothing is reported.
   void RemoveStaleTemporaries();
 
-  // Bytes of memory the program may still take, 0 or more.
+  // Bytes of memory the program may still take, 0 or more: what the system
+  // has available, within what the process limits (address space, data)
+  // still grant beyond what it uses, less a reserve for its working buffers.
   int64_t FreeMemory() const;
   // Free bytes on the disk of the directory; 0 when no file can be created there.
   int64_t FreeDisk() const;
   LocalTime Now() const;
+
+  // Inputs that are not regular files (a pipe, a terminal, a device) are
+  // read too, as a command-line tool reads what it is given; otherwise
+  // they are refused with "Access denied", so that nothing waits on a FIFO.
+  bool readsStreams = false;
+
+  // Where the marked-items files go when the program's directory refuses
+  // them ($XDG_STATE_HOME/librix or ~/.local/state/librix); empty: nowhere.
+  std::string stateDirectory;
+  // Takes stateDirectory, and the test pause, from the environment.
+  void UseEnvironment();
+
+  // The file and the reason of an error just returned by a file operation
+  // (or found by its caller in what the operation read, such as a file too
+  // short: then the file of the last operation and a reason for `code`).
+  FailureNote DescribeFailure(DosError code) const;
 
   // Test settings.
   std::optional<int64_t> memoryOverride;
   std::optional<int64_t> diskOverride;
   std::optional<LocalTime> clockOverride;
   FaultPlan faults;
+  // "rename RIDEDIZU.TXT": the program stops itself (SIGSTOP) just before
+  // that operation, so that a test can kill it there and nowhere else.
+  std::string pauseBefore;
   int64_t operationCount() const { return operations_; }
   // Sees every counted operation ("open", "read", "seek", "close", "stat",
-  // "list", "create", "write", "commit") with the file it concerns.
+  // "list", "create", "write", "commit" (flush and close), "rename", "link",
+  // "unlink", "syncdir" (flush the directory)) with the file it concerns.
   std::function<void(std::string_view operation, std::string_view file)> operationObserver;
 
   // Counts one file operation; the injected fault, or 0.
   DosError CountOperation(std::string_view operation, std::string_view file);
+  // Notes a failed system call on `file` (errno as it stands) and returns its code.
+  DosError SystemFailure(std::string_view file);
+  // Notes a failure found without a system error and returns `code`; the
+  // reason is DosErrorReason(code) unless one is given.
+  DosError NoteFailure(std::string_view file, DosError code, const char* reason = nullptr);
+
+  // Makes a new directory for one run's files in stateDirectory, named by the
+  // date and time ("2024-03-15_12-00-00", then "-2" and so on when that is
+  // taken); its path, or empty with the reason in `why`.
+  std::string NewStateSubdirectory(const LocalTime& when, std::string& why) const;
 
  private:
+  friend class FileSet;
+  friend class OutputFile;
+  DosError CreateTemporary(std::string_view name, int& fd, std::string& path);
+  DosError SyncDirectory(std::string_view file);
+  // Puts back the earlier files listed in an undo record (see FileSet).
+  void UndoFileSet(std::string_view record);
+
   std::string directory_;
   int64_t operations_ = 0;
+  std::string lastFile_;  // the file of the last counted operation
+  // The failure noted since the last counted operation (code 0: none).
+  DosError failedCode_ = 0;
+  FailureNote failure_;
 };
+
+// What FreeMemory works from: the system's available memory, and the
+// process limits with what the process uses of each.
+struct MemoryFigures {
+  int64_t available = 0;                // MemAvailable
+  std::optional<int64_t> addressLimit;  // RLIMIT_AS, when set
+  int64_t addressUsed = 0;              // VmSize
+  std::optional<int64_t> dataLimit;     // RLIMIT_DATA, when set
+  int64_t dataUsed = 0;                 // VmData
+};
+
+// Bytes held back from free memory for the buffers the program takes
+// besides the index (the line reader's, the screen's, the libraries').
+constexpr int64_t kWorkingReserve = int64_t{1} << 20;
+
+// The memory that can still be granted: the available memory within what
+// each limit leaves beyond its use, less kWorkingReserve, 0 or more.
+int64_t GrantableMemory(const MemoryFigures& figures);
 
 }  // namespace librix

@@ -137,6 +137,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     CatalogSlot slot;
     slot.fileName = target.fileName;
     Platform platform(target.directory);
+    platform.readsStreams = true;  // standard input, or a pipe named on the command line
     {
       InputFile probe;
       if (const DosError err = platform.OpenInput(slot.fileName, probe)) {

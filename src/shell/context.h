@@ -47,11 +47,16 @@ struct Context {
   std::string entryLimitText;  // FormatNumber(EntryLimit, 6)
 
   ErrorState err;
+  FailureNote failure;  // the file and the system's reason behind the error that set FatalError
   bool beepRequested = false;  // set by a warning, consumed by the next pause
 
   std::vector<CatalogSlot> catalogs;
   CatalogIndex index;  // the index of the catalog built or loaded last
   std::vector<std::string> menuItems;  // the main menu: 4 fixed items, then the catalogs
+
+  // Why start-up went straight to the exit sequence without an error: no
+  // catalogs, or too many. The run then ends with status 1 all the same.
+  std::string endNotice;
 
   SearchSpec search;
   KeyCode LastKey = 0;

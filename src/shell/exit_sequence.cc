@@ -34,7 +34,7 @@ void ExitSequence(Context& ctx) {
       }
     }
   }
-  DiscardMarkFiles(ctx);
+  KeepUnsavedMarks(ctx);
   if (ctx.err.FatalError) ReportDosError(ctx);
   LeaveScreen(ctx);
 }
@@ -44,7 +44,7 @@ void QuietExit(Context& ctx) {
       MarkedCount(ctx) >= 1) {
     FinishMarkFilesQuietly(ctx);
   }
-  DiscardMarkFiles(ctx);
+  KeepUnsavedMarks(ctx);
 }
 
 }  // namespace librix

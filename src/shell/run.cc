@@ -26,13 +26,35 @@ int RunLibrix(Context& ctx, const RunOptions& options) {
   try {
     if (StartUp(ctx, options) == StartupResult::kMainMenu) MainMenu(ctx);
     ExitSequence(ctx);
-    return 0;
+    return ctx.err.FatalError || !ctx.endNotice.empty() ? 1 : 0;
   } catch (const SignalExit& exit) {
     QuietExit(ctx);
     ctx.screen.ShowCursor();
     ctx.screen.LocateCursor(24, 1);
     return 128 + exit.signal;
   }
+}
+
+std::string ExitReport(const Context& ctx) {
+  std::string line;
+  if (ctx.err.FatalError) {
+    const FailureNote& failure = ctx.failure;
+    if (!failure.file.empty()) line = failure.file + ": ";
+    line += failure.reason.empty() ? DosErrorReason(ctx.err.ErrorCode) : failure.reason;
+    line += " (program location " + std::to_string(ctx.err.ProgramLoc) + ")";
+  } else {
+    line = ctx.endNotice;
+  }
+  const MarksState& marks = ctx.marks;
+  const size_t count = marks.items.size();
+  const std::string items =
+      count == 1 ? "the marked item is" : "the " + std::to_string(count) + " marked items are";
+  if (!marks.keptIn.empty()) {
+    line += "; " + items + " in " + marks.keptIn + "/";
+  } else if (!marks.lostBecause.empty()) {
+    line += "; " + items + " lost (" + marks.lostBecause + ")";
+  }
+  return line;
 }
 
 }  // namespace librix

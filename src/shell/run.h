@@ -17,8 +17,15 @@ struct RunOptions {
 // anywhere from the first "/" on, in either case, or the --mono option.
 bool WantsMonochrome(std::string_view commandLine);
 
-// Runs the program to its end and returns the exit status: 0, or 128 plus the
-// signal number when SIGINT, SIGTERM or SIGHUP ended it.
+// Runs the program to its end and returns the exit status: 0 after a normal
+// end; 1 after a DOS error report or the no-catalogs or too-many notice; 128
+// plus the signal number when SIGINT, SIGTERM or SIGHUP ended it.
 int RunLibrix(Context& ctx, const RunOptions& options);
+
+// What the run has to say on standard error once the terminal is restored,
+// in the system's terms: "RIDEDIZU.TXT: Permission denied (program location
+// 5)", the notice, and where the marks went when they could not be saved
+// here. Empty after a normal end.
+std::string ExitReport(const Context& ctx);
 
 }  // namespace librix

@@ -47,10 +47,13 @@ bool ScanCatalogs(Context& ctx) {
     ctx.screen.PrintAt(" Maximum *.CAT files = " + NumberText(kMaxCatalogs), 24, 5,
                        ctx.attr.NormalAttr);
     ShowWarning(ctx, "Too many Choices on this directory");
+    ctx.endNotice =
+        "more than " + std::to_string(kMaxCatalogs) + " catalogs (*.CAT) in this directory";
     return false;
   }
   if (names.empty()) {
     ShowWarning(ctx, "No *.CAT files on this directory");
+    ctx.endNotice = "no catalogs (*.CAT) in this directory";
     return false;
   }
   ctx.err.ProgramLoc = 2;
@@ -120,8 +123,13 @@ StartupResult StartUp(Context& ctx, const RunOptions& options) {
   StartMarkFiles(ctx);
 
   ctx.EntryLimit = ComputeEntryLimit(ctx.platform.FreeMemory());
+  // Memory that the figures promised and the system would not give: no
+  // entry fits, and every build ends as "not room in memory".
+  if (!ctx.index.Reset(ctx.EntryLimit)) {
+    ctx.EntryLimit = 0;
+    ctx.index.Reset(0);
+  }
   ctx.entryLimitText = FormatNumber(ctx.EntryLimit, 6);
-  ctx.index.Reset(ctx.EntryLimit);
 
   screen.ClearWindow(1, 1, 25, 80, ctx.attr.NormalAttr);
   const std::string title = kTitle;

@@ -1,6 +1,8 @@
 // Marking entries and the three marked-items files, the end-of-run screens and
 // printing. Each run starts up in a temporary directory, marks shown entries
 // the way F2 does, then runs the exit sequence with scripted keys.
+#include "marks/marks.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,9 +10,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
-#include "marks/marks.h"
 #include "marks/report.h"
 #include "platform/signals.h"
 #include "shell/exit_sequence.h"
@@ -130,12 +133,13 @@ bool Exit(Flow& f, std::initializer_list<KeyCode> keys) {
   }
 }
 
-// Every file of the directory whose name holds "RIDEDIZU", hidden ones too.
+// Every file of the directory whose name holds "RIDEDIZU" or starts with a
+// dot (a temporary file).
 std::vector<std::string> RidedizuNames(const TempDir& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
-    if (name.find("RIDEDIZU") != std::string::npos) names.push_back(name);
+    if (name.find("RIDEDIZU") != std::string::npos || name[0] == '.') names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -550,9 +554,14 @@ TEST(PrintTest, FailingOrMissingLpWarnsAndTheRunGoesOn) {
 
 struct EarlierFiles {
   explicit EarlierFiles(const TempDir& dir) : dir_(dir) {
-    dir.Write("RIDEDIZU.DES", "old descriptions\r\n");
-    dir.Write("RIDEDIZU.TXT", "old headers\r\n");
-    dir.Write("RIDEDIZU.CUR", std::string(64, 'C'));
+    for (const char* name : {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"}) {
+      dir.Write(name, Bytes(name));
+    }
+  }
+  static std::string Bytes(std::string_view name) {
+    if (name == "RIDEDIZU.DES") return "old descriptions\r\n";
+    if (name == "RIDEDIZU.TXT") return "old headers\r\n";
+    return std::string(64, 'C');
   }
   void ExpectUntouched() const {
     EXPECT_EQ(dir_.Read("RIDEDIZU.DES"), "old descriptions\r\n");
@@ -592,47 +601,151 @@ TEST(MarkFilesTest, AReadOnlyFileIsReportedAndNothingIsReplaced) {
   }
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The files of one run's directory under the state directory.
+std::vector<std::string> KeptFiles(const TempDir& state) {
+  std::vector<std::string> names;
+  for (const auto& run : std::filesystem::directory_iterator(state.path())) {
+    for (const auto& file : std::filesystem::directory_iterator(run.path())) {
+      names.push_back(run.path().filename().string() + "/" + file.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(MarkFilesTest, ADirectoryInTheWayIsReportedAndNothingIsReplaced) {
+  // The store would be renamed first: once it was replaced, the header list
+  // could not be, and the two runs' files stood side by side.
+  for (const char* inTheWay : {"RIDEDIZU.TXT", "RIDEDIZU.DES", "RIDEDIZU.CUR"}) {
+    SCOPED_TRACE(inTheWay);
+    Flow f;
+    TempDir state;
+    f.platform.stateDirectory = state.path();
+    EarlierFiles earlier(f.dir);
+    std::filesystem::remove(f.dir.PathOf(inTheWay));
+    std::filesystem::create_directory(f.dir.PathOf(inTheWay));
+    f.dir.Write(std::string(inTheWay) + "/inside", "x");
+    StartRun(f);
+    for (int i = 0; i < 2; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    ASSERT_FALSE(Exit(f, {}));
+    EXPECT_EQ(f.Row(25),
+              " [Program Loc  5]  DOS error: Access denied            [ENTER]  to Continue ...");
+    for (const char* name : {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"}) {
+      if (name == std::string(inTheWay)) {
+        EXPECT_TRUE(std::filesystem::is_directory(f.dir.PathOf(name)));
+      } else {
+        EXPECT_EQ(f.dir.Read(name), EarlierFiles::Bytes(name)) << name;
+      }
+    }
+    EXPECT_EQ(KeptFiles(state).size(), 3u);
+    EXPECT_EQ(ExitReport(f.ctx).substr(0, ExitReport(f.ctx).find(';')),
+              std::string(inTheWay) + ": Is a directory (program location 5)");
+  }
+}
+
 TEST(MarkFilesTest, AFailedWriteLeavesTheEarlierFiles) {
-  // Every file operation of the end-of-run step up to the replacement of the
-  // store: the description, header-list and store files are each created and
-  // written, then the store is committed first. The rate table takes three
-  // operations before them.
-  for (int64_t step = 1; step <= 7; ++step) {
+  // Every file operation of the end-of-run step after the rate table's, in
+  // turn: the three files are staged one after the other, the earlier ones
+  // kept under second names, the new ones renamed over them. Each failure is
+  // reported, leaves the earlier three as they were, and the marks go to the
+  // state directory.
+  std::vector<std::string> steps;
+  {
     Flow f;
     EarlierFiles earlier(f.dir);
     StartRun(f);
     for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
-    f.platform.faults = {f.platform.operationCount() + 3 + step, dos::kDiskFull};
+    f.platform.operationObserver = [&](std::string_view what, std::string_view file) {
+      if (file.starts_with("RIDEDIZU."))
+        steps.push_back(std::string(what) + " " + std::string(file));
+    };
+    ASSERT_FALSE(Exit(f, {}));  // the print options
+    ASSERT_EQ(f.Row(9), "     3 Items saved.");
+  }
+  ASSERT_GE(steps.size(), 15u);
+  for (size_t step = 0; step < steps.size(); ++step) {
+    SCOPED_TRACE(steps[step]);
+    Flow f;
+    TempDir state;
+    f.platform.stateDirectory = state.path();
+    f.platform.clockOverride = LocalTime{1992, 3, 15, 11, 0, 0};
+    EarlierFiles earlier(f.dir);
+    StartRun(f);
+    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    size_t seen = 0;
+    f.platform.operationObserver = [&](std::string_view, std::string_view file) {
+      if (file.starts_with("RIDEDIZU.") && seen++ == step) {
+        f.platform.faults = {f.platform.operationCount(), dos::kDiskFull};
+      }
+    };
     ASSERT_FALSE(Exit(f, {}));
     EXPECT_EQ(f.Row(25),
-              " [Program Loc  5]  DOS error: Disk is full             [ENTER]  to Continue ...")
-        << step;
+              " [Program Loc  5]  DOS error: Disk is full             [ENTER]  to Continue ...");
     earlier.ExpectUntouched();
+    EXPECT_EQ(KeptFiles(state), (std::vector<std::string>{"1992-03-15_11-00-00/RIDEDIZU.CUR",
+                                                          "1992-03-15_11-00-00/RIDEDIZU.DES",
+                                                          "1992-03-15_11-00-00/RIDEDIZU.TXT"}));
+    EXPECT_EQ(ExitReport(f.ctx), "RIDEDIZU." + steps[step].substr(steps[step].size() - 3) +
+                                     ": No space left on device (program location 5); the 3 "
+                                     "marked items are in " +
+                                     state.path() + "/1992-03-15_11-00-00/");
   }
 }
 
-TEST(MarkFilesTest, AFailedWriteWhileMarkingIsReportedAtTheEnd) {
+TEST(MarkFilesTest, MarkingWritesNothingUntilTheEnd) {
   Flow f;
   EarlierFiles earlier(f.dir);
   StartRun(f);
-  f.platform.faults = {f.platform.operationCount() + 1, dos::kDiskFull};
-  // Forty blocks overflow the 4096-byte buffer: its first write fails.
+  const int64_t before = f.platform.operationCount();
+  // Forty blocks, some 20 KB of descriptions.
   for (int i = 0; i < 40; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
-  EXPECT_EQ(f.Row(25), "");  // not reported while marking
+  EXPECT_EQ(f.platform.operationCount(), before);
+  earlier.ExpectUntouched();  // no temporary file either
   ASSERT_FALSE(Exit(f, {}));
-  EXPECT_EQ(f.Row(25),
-            " [Program Loc  5]  DOS error: Disk is full             [ENTER]  to Continue ...");
-  earlier.ExpectUntouched();
+  EXPECT_EQ(f.Row(9), "     40 Items saved.");
+  EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.DES")).back(), kEndLine);
 }
 
-TEST(MarkFilesTest, AnErrorExitAbandonsTheMarks) {
+TEST(MarkFilesTest, AnErrorExitKeepsTheMarksElsewhere) {
   Flow f;
+  TempDir state;
+  f.platform.stateDirectory = state.path() + "/deep/librix";  // made on the way
+  f.platform.clockOverride = LocalTime{1992, 3, 15, 11, 0, 0};
   EarlierFiles earlier(f.dir);
   StartRun(f);
   for (int i = 0; i < 40; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
   f.ctx.err = {dos::kFileNotFound, 12, true};  // a search failed to open its catalog
   ASSERT_TRUE(Exit(f, {keys::Enter}));
-  earlier.ExpectUntouched();  // the temporary description file is gone as well
+  earlier.ExpectUntouched();  // nothing here is replaced
+  const std::string kept = state.path() + "/deep/librix/1992-03-15_11-00-00/";
+  EXPECT_EQ(std::filesystem::file_size(kept + "RIDEDIZU.CUR"), 40u * 64);
+  EXPECT_EQ(SplitLines(ReadFile(kept + "RIDEDIZU.DES")).back(), kEndLine);
+  EXPECT_TRUE(ExitReport(f.ctx).ends_with("; the 40 marked items are in " + kept));
+  // The second run in the same second gets a directory of its own; a state
+  // directory that cannot be made loses the marks, and says why.
+  for (const bool blocked : {false, true}) {
+    Flow g;
+    g.platform.stateDirectory =
+        blocked ? state.path() + "/deep/librix/1992-03-15_11-00-00/RIDEDIZU.CUR/x"
+                : state.path() + "/deep/librix";
+    g.platform.clockOverride = LocalTime{1992, 3, 15, 11, 0, 0};
+    StartRun(g);
+    MarkEntry(g.ctx, Shown(EntryFixture{}), "UTILS");
+    g.ctx.err = {dos::kFileNotFound, 12, true};
+    ASSERT_TRUE(Exit(g, {keys::Enter}));
+    if (blocked) {
+      EXPECT_EQ(ExitReport(g.ctx).substr(ExitReport(g.ctx).find(';')),
+                "; the marked item is lost (" + kept + "RIDEDIZU.CUR/x: Not a directory)");
+    } else {
+      EXPECT_TRUE(std::filesystem::exists(state.path() +
+                                          "/deep/librix/1992-03-15_11-00-00-2/RIDEDIZU.TXT"));
+    }
+  }
 }
 
 TEST(MarkFilesTest, ASignalWritesTheFilesWithoutScreens) {

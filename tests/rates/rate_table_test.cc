@@ -143,7 +143,8 @@ TEST(RateTableTest, ShortFileIsLeftAsItWasWhenTheRunEnds) {
   f.dir.Write("LIBRIX.CNF", config);
   f.term.Press(keys::Enter);
   f.Run();
-  EXPECT_EQ(f.status, 0);
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(ExitReport(f.ctx), "LIBRIX.CNF: Unexpected end of file (program location 0)");
   EXPECT_EQ(f.dir.Read("LIBRIX.CNF"), config);
 }
 
@@ -190,7 +191,7 @@ TEST(RateTableTest, UnreadableFileEndsTheRun) {
     f.platform.faults = {c.failAt, c.error};
     f.term.Press(keys::Enter);
     f.Run();
-    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.status, 1);
     EXPECT_EQ(f.ctx.err.ProgramLoc, 0) << c.failAt;
     EXPECT_EQ(f.ctx.err.ErrorCode, c.error) << c.failAt;
     EXPECT_EQ(f.dir.Read("LIBRIX.CNF"), DefaultFile());

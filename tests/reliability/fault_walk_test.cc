@@ -1,17 +1,23 @@
 // Whole runs in which one file operation after another fails: first a clean
-// run is traced, then for every operation N of it a run fails at N. Each such
-// run must end, name the step that owns operation N with the right message,
-// and leave every file the user keeps either as it was or whole and new.
-#include <gtest/gtest.h>
-
+// run is traced, then for every operation N of it (opening, reading, writing,
+// flushing, renaming, linking, unlinking, flushing the directory) a run fails
+// at N. Each such run must end with status 1 after its report, name the step
+// that owns operation N with the right message, leave every file the user
+// keeps either as it was or whole and new, and keep its marks elsewhere when
+// they could not be saved.
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "marks/marks.h"
 #include "rates/config_bytes.h"
 #include "shell/messages.h"
 #include "support/flow.h"
@@ -97,6 +103,8 @@ std::vector<std::optional<Owner>> OwnersOf(const std::vector<Operation>& ops) {
   return owners;
 }
 
+const char* const kReportFiles[] = {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"};
+
 // Three entries, in libraries 1, 12 and 3.
 const std::string kCatalog = test::TwoEntryCatalog() + test::CrLf({
     "[72222,3333]    Lib:  3",
@@ -142,8 +150,6 @@ std::string HelpText() {
   return text;
 }
 
-const char* const kReportFiles[] = {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"};
-
 std::string OldReport(const char* name) { return std::string("earlier run's ") + name + "\r\n"; }
 
 // The files of the directory whose names start with a dot: temporary files
@@ -179,6 +185,7 @@ struct WalkFlow : Flow {
     dir.Write("LIBRIX.HLP", HelpText());
     for (const char* name : kReportFiles) dir.Write(name, OldReport(name));
     platform.faults = plan;
+    platform.stateDirectory = state.path();
     platform.operationObserver = [this](std::string_view what, std::string_view file) {
       const bool indexed = screen.grid().RowBytes(24).find("[Indexed Search]") != std::string::npos;
       ops.push_back({std::string(what), std::string(file), term.KeysLeft() == scriptLength, indexed});
@@ -207,9 +214,24 @@ struct WalkFlow : Flow {
     for (int i = 0; i < 3 + catalog; ++i) term.Press(keys::Down);
     term.Press(keys::Enter);
   }
+  test::TempDir state;
   std::vector<Operation> ops;
   size_t scriptLength = 0;
 };
+
+// The files of the one directory under the state directory, or none.
+std::optional<std::array<std::string, 3>> KeptReports(const WalkFlow& f) {
+  std::vector<std::filesystem::path> runs;
+  for (const auto& e : std::filesystem::directory_iterator(f.state.path()))
+    runs.push_back(e.path());
+  if (runs.size() != 1) return std::nullopt;
+  std::array<std::string, 3> files;
+  for (int k = 0; k < 3; ++k) {
+    std::ifstream in(runs[0] / kReportFiles[k], std::ios::binary);
+    files[k] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
 
 struct Files {
   std::string config, indexA, indexB;
@@ -268,6 +290,16 @@ TEST(FaultWalkTest, EveryOperationFailingInTurn) {
   for (int loc : {0, 1, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 99, -1}) {
     EXPECT_NE(std::count(locations.begin(), locations.end(), loc), 0) << "location " << loc;
   }
+  // So is every step of replacing files, the report files' set among them.
+  for (const char* step :
+       {"commit LIBRIX.CNF", "rename LIBRIX.CNF", "syncdir LIBRIX.CNF", "rename A.INX",
+        "syncdir A.INX", "commit RIDEDIZU.TXT", "link RIDEDIZU.CUR", "link RIDEDIZU.TXT",
+        "rename RIDEDIZU.DES", "rename RIDEDIZU.TXT", "rename RIDEDIZU.CUR", "syncdir RIDEDIZU.DES",
+        "unlink RIDEDIZU.DES"}) {
+    EXPECT_TRUE(std::any_of(clean.ops.begin(), clean.ops.end(), [&](const Operation& op) {
+      return Describe(op) == step;
+    })) << step;
+  }
 
   int walked = 0;
   for (DosError error : {dos::kDeviceIo, dos::kDiskFull}) {
@@ -284,7 +316,7 @@ TEST(FaultWalkTest, EveryOperationFailingInTurn) {
       ASSERT_GE(f.ops.size(), static_cast<size_t>(n));
       EXPECT_EQ(Describe(f.ops[static_cast<size_t>(n - 1)]), Describe(op));
       EXPECT_FALSE(f.scriptEnded) << "the run did not end\n" << f.Row(25);
-      EXPECT_EQ(f.status, 0);
+      EXPECT_EQ(f.status, owner->fatal ? 1 : 0);
       EXPECT_EQ(f.ctx.err.FatalError, owner->fatal);
       if (owner->loc >= 0) {
         EXPECT_TRUE(ShowedMessage(f, DosErrorReportText(owner->loc, error)))
@@ -295,6 +327,24 @@ TEST(FaultWalkTest, EveryOperationFailingInTurn) {
       if (owner->fatal) {
         EXPECT_EQ(f.ctx.err.ProgramLoc, owner->loc);
         EXPECT_EQ(f.ctx.err.ErrorCode, error);
+        EXPECT_TRUE(ExitReport(f.ctx).starts_with(op.file + ": " + DosErrorReason(error) +
+                                                  " (program location " +
+                                                  std::to_string(owner->loc) + ")"))
+            << ExitReport(f.ctx);
+      } else {
+        EXPECT_EQ(ExitReport(f.ctx), "");
+      }
+      // Marks that did not reach the directory are kept, whole.
+      const auto kept = KeptReports(f);
+      if (owner->fatal && MarkedCount(f.ctx) > 0) {
+        ASSERT_TRUE(kept) << "the marks are lost";
+        EXPECT_EQ(kept->at(2).size(), 64u * static_cast<size_t>(MarkedCount(f.ctx)));
+        EXPECT_TRUE(EndsWith(kept->at(0), "\f\r\n") && EndsWith(kept->at(1), "\f\r\n"));
+        if (owner->loc == 5 || owner->loc == 99) {
+          EXPECT_EQ(*kept, cleanFiles.reports);
+        }
+      } else {
+        EXPECT_FALSE(kept) << "marks kept elsewhere after a run that saved them";
       }
 
       const Files files = FilesOf(f);

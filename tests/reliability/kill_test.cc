@@ -1,19 +1,24 @@
 // The real binary killed or signalled in the middle of its work, in a real
-// terminal (tmux): whatever moment the end comes, every file it writes is the
-// old one or a whole new one; SIGTERM and SIGHUP write out the marks.
+// terminal (tmux): killed at any step of a write (the program stops itself
+// there at its test pause, LIBRIX_TEST_PAUSE_BEFORE), every file it writes
+// is the old one or a whole new one; SIGTERM and SIGHUP write out the marks.
+// Each key waits for the whole screen of the key before it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 
+#include "reliability/screen_wait.h"
 #include "support/flow.h"
 #include "support/tmux_session.h"
 
 namespace librix {
 namespace {
 
+using test::SessionOptions;
 using test::TempDir;
 using test::TmuxSession;
 
@@ -38,9 +43,9 @@ std::string BigCatalog(int entries) {
   return out;
 }
 
-bool HasTemporaryFile(const TempDir& dir, const std::string& target) {
+bool HasTemporaryFile(const TempDir& dir) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-    if (e.path().filename().string().rfind("." + target + ".", 0) == 0) return true;
+    if (e.path().filename().string().starts_with(".librix-")) return true;
   }
   return false;
 }
@@ -50,6 +55,53 @@ void KillAndWait(TmuxSession& s) {
   EXPECT_EQ(s.WaitForExit(), 128 + SIGKILL);
 }
 
+// Sends one key and waits until the screen has changed and come to rest
+// (the highlight bar moved on a menu, which the text alone does not show).
+bool SendForChange(TmuxSession& s, const std::function<void()>& send) {
+  const std::vector<std::string> before = s.ScreenWithEscapes();
+  send();
+  const auto deadline = std::chrono::steady_clock::now() + test::kScreenPatience;
+  std::vector<std::string> last;
+  for (;;) {
+    const std::vector<std::string> now = s.ScreenWithEscapes();
+    if (now != before && now == last) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+bool PressForChange(TmuxSession& s, const std::string& key) {
+  return SendForChange(s, [&] { s.SendKeys({key}); });
+}
+
+// From the main menu to the first catalog's SEARCH OPTIONS (after the index
+// result screen when the visit builds one).
+void ChooseFirstCatalog(TmuxSession& s, bool buildsIndex) {
+  ASSERT_TRUE(test::WaitForScreen(s, {kMenuHead, "Exit"})) << s.ScreenText();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressForChange(s, "Down")) << s.ScreenText();
+  if (buildsIndex) {
+    ASSERT_TRUE(test::Press(s, "Enter", {"Index File Created:", "to Continue"})) << s.ScreenText();
+  }
+  ASSERT_TRUE(test::Press(s, "Enter", {"SEARCH OPTIONS", "Select Option using"})) << s.ScreenText();
+}
+
+// View All over the catalog line by line, marking its first two entries.
+void MarkTwoEntries(TmuxSession& s) {
+  ChooseFirstCatalog(s, false);
+  ASSERT_TRUE(test::Press(s, "Enter", {"File number 1", "[F2]-Mark"})) << s.ScreenText();
+  ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    1"})) << s.ScreenText();
+  ASSERT_TRUE(test::Press(s, "Enter", {"File number 2", "[F2]-Mark"})) << s.ScreenText();
+  ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    2"})) << s.ScreenText();
+}
+
+SessionOptions PausedBefore(const std::string& step, const TempDir& state) {
+  SessionOptions options;
+  if (!step.empty()) options.env["LIBRIX_TEST_PAUSE_BEFORE"] = step;
+  options.env["XDG_STATE_HOME"] = state.path();
+  return options;
+}
+
 class KillTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,120 +109,106 @@ class KillTest : public ::testing::Test {
   }
 };
 
-// SIGKILL at moments spread over the building and writing of an index: the
-// index is then missing (the build had not finished) or the whole index a
-// finished build writes; never a part of it.
+// SIGKILL at every step of building and writing an index, the program
+// stopped there by its test pause: before the rename the index is missing
+// (the temporary file of the write may be left, for the next start-up to
+// remove); from the rename on it is the whole index a finished build writes.
 TEST_F(KillTest, KilledWhileWritingAnIndex) {
-  const std::string catalog = BigCatalog(20000);
+  const std::string catalog = BigCatalog(300);
   std::string whole;
-  std::chrono::milliseconds buildTime{0};
   {
     TempDir work;
     work.Write("BIG.CAT", catalog);
     work.SetTime("BIG.CAT", 1992, 3, 15);
     TmuxSession s(work);
-    ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
-    const auto start = std::chrono::steady_clock::now();
-    s.SendKeys({"Down", "Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(s.WaitUntil([&] { return work.Exists("BIG.INX") && !HasTemporaryFile(work, "BIG.INX"); }));
-    buildTime = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
+    ChooseFirstCatalog(s, true);
     whole = work.Read("BIG.INX");
     KillAndWait(s);
   }
-  ASSERT_EQ(whole.size(), 20001u * 108);
+  ASSERT_EQ(whole.size(), 301u * 108);
 
-  int missing = 0;
-  int complete = 0;
-  int duringWrite = 0;  // kills that left the temporary file of the write behind
-  const int steps = 12;
-  for (int k = 0; k <= steps; ++k) {
-    const auto delay = buildTime * k / steps;
-    SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " ms");
+  struct Case {
+    const char* step;
+    bool written;    // the index is there, whole
+    bool temporary;  // the write's temporary file is left
+  };
+  for (const Case& c :
+       {Case{"read BIG.CAT", false, false}, Case{"create BIG.INX", false, false},
+        Case{"write BIG.INX", false, true}, Case{"commit BIG.INX", false, true},
+        Case{"rename BIG.INX", false, true}, Case{"syncdir BIG.INX", true, false}}) {
+    SCOPED_TRACE(c.step);
     TempDir work;
+    TempDir state;
     work.Write("BIG.CAT", catalog);
     work.SetTime("BIG.CAT", 1992, 3, 15);
-    TmuxSession s(work);
-    ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
-    s.SendKeys({"Down", "Down", "Down", "Down", "Enter"});
-    std::this_thread::sleep_for(delay);
+    TmuxSession s(work, PausedBefore(c.step, state));
+    ASSERT_TRUE(test::WaitForScreen(s, {kMenuHead, "Exit"})) << s.ScreenText();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressForChange(s, "Down")) << s.ScreenText();
+    s.SendKeys({"Enter"});
+    ASSERT_TRUE(test::WaitUntilStopped(s.ProgramPid())) << s.ScreenText();
     KillAndWait(s);
-    duringWrite += HasTemporaryFile(work, "BIG.INX");
-    if (!work.Exists("BIG.INX")) {
-      ++missing;
-    } else {
+    EXPECT_EQ(HasTemporaryFile(work), c.temporary);
+    if (c.written) {
       EXPECT_EQ(work.Read("BIG.INX"), whole) << "a torn index";
-      ++complete;
+    } else {
+      EXPECT_FALSE(work.Exists("BIG.INX"));
     }
     EXPECT_EQ(work.Read("BIG.CAT"), catalog);
   }
-  // Then kills aimed at the write itself: as soon as its temporary file shows.
-  for (int k = 0; k < 5; ++k) {
-    TempDir work;
-    work.Write("BIG.CAT", catalog);
-    work.SetTime("BIG.CAT", 1992, 3, 15);
-    TmuxSession s(work);
-    ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
-    const int pid = s.ProgramPid();
-    s.SendKeys({"Down", "Down", "Down", "Down", "Enter"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!HasTemporaryFile(work, "BIG.INX") && !work.Exists("BIG.INX") &&
-           std::chrono::steady_clock::now() < deadline) {
-    }
-    ::kill(pid, SIGKILL);
-    EXPECT_EQ(s.WaitForExit(), 128 + SIGKILL);
-    duringWrite += HasTemporaryFile(work, "BIG.INX");
-    if (work.Exists("BIG.INX")) {
-      EXPECT_EQ(work.Read("BIG.INX"), whole) << "a torn index";
-      ++complete;
-    } else {
-      ++missing;
-    }
-  }
-  RecordProperty("missing", missing);
-  RecordProperty("complete", complete);
-  RecordProperty("duringWrite", duringWrite);
 }
 
-// SIGKILL at moments spread over the end of a run with marks: the three
-// report files are the earlier ones, all of them, or the new ones, all whole.
+// SIGKILL at every step of the end of a run with marks, the program stopped
+// there by its test pause: the three report files are the earlier ones, all
+// of them, once the next run's start-up has undone a replacement cut short,
+// and after the replacement they are the new ones, all whole.
 TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
   const std::string catalog = BigCatalog(3);
-  int old = 0;
-  int fresh = 0;
-  for (int delayMs = 0; delayMs <= 24; delayMs += 2) {
-    SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
+  const char* const steps[] = {
+      "create RIDEDIZU.DES",
+      "write RIDEDIZU.TXT",
+      "commit RIDEDIZU.CUR",
+      "link RIDEDIZU.TXT",
+      "rename RIDEDIZU.DES",
+      "rename RIDEDIZU.TXT",
+      "rename RIDEDIZU.CUR",
+      "syncdir RIDEDIZU.DES",
+      "unlink RIDEDIZU.DES",
+      "",  // no pause: killed at the print options, after the replacement
+  };
+  for (const char* step : steps) {
+    SCOPED_TRACE(*step ? step : "after the replacement");
     TempDir work;
+    TempDir state;
     work.Write("A.CAT", catalog);
     test::WriteTooLargeIndex(work, "A.CAT");
     for (const char* name : kReportFiles) work.Write(name, std::string("earlier ") + name);
-    TmuxSession s(work);
-    ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
-    s.SendKeys({"Down", "Down", "Down", "Down", "Enter", "Enter"});
-    ASSERT_TRUE(s.WaitForText("[F2]-Mark")) << s.ScreenText();
-    s.SendKeys({"F2"});
-    ASSERT_TRUE(s.WaitForText("*Marked*")) << s.ScreenText();
-    s.SendKeys({"Enter", "F2"});
-    ASSERT_TRUE(s.WaitForText("#    2")) << s.ScreenText();
-    s.SendKeys({"F9"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    KillAndWait(s);
+    {
+      TmuxSession s(work, PausedBefore(step, state));
+      MarkTwoEntries(s);
+      if (*step) {
+        s.SendKeys({"F9"});
+        ASSERT_TRUE(test::WaitUntilStopped(s.ProgramPid())) << s.ScreenText();
+      } else {
+        ASSERT_TRUE(test::Press(s, "F9", {"2 Items saved.", "Print Options"})) << s.ScreenText();
+      }
+      KillAndWait(s);
+    }
+    // The next run's start-up, which puts back what the kill left half done.
+    Platform(work.path()).RemoveStaleTemporaries();
+    EXPECT_FALSE(HasTemporaryFile(work));
     int unchanged = 0;
     for (const char* name : kReportFiles) unchanged += work.Read(name) == std::string("earlier ") + name;
-    if (unchanged == 3) {
-      ++old;
+    if (*step) {
+      EXPECT_EQ(unchanged, 3) << "a run killed before the end of the replacement replaced files";
       continue;
     }
-    EXPECT_EQ(unchanged, 0) << "report files of two runs mixed";
-    ++fresh;
+    EXPECT_EQ(unchanged, 0);
     EXPECT_EQ(work.Read("RIDEDIZU.CUR").size(), 2u * 64);
     const std::string txt = work.Read("RIDEDIZU.TXT");
     EXPECT_NE(txt.find(" Total   2 "), std::string::npos);
     EXPECT_TRUE(txt.ends_with("\f\r\n"));
     EXPECT_TRUE(work.Read("RIDEDIZU.DES").ends_with("\f\r\n"));
   }
-  RecordProperty("old", old);
-  RecordProperty("new", fresh);
 }
 
 // SIGTERM or SIGHUP (the terminal window closed) while an entry of a search
@@ -183,25 +221,23 @@ TEST_F(KillTest, TermAndHangUpDuringASearchWriteTheMarks) {
     work.Write("A.CAT", BigCatalog(5));
     work.SetTime("A.CAT", 1992, 3, 15);
     TmuxSession s(work);
-    ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
     // The index is built; then a keyword search marks two entries.
-    s.SendKeys({"Down", "Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(s.WaitForText("to Continue")) << s.ScreenText();
-    s.SendKeys({"Enter", "Down", "Enter"});
-    ASSERT_TRUE(s.WaitForText("Keyword")) << s.ScreenText();
-    s.SendText("modem");
-    s.SendKeys({"Enter"});
-    ASSERT_TRUE(s.WaitForText("[F2]-Mark")) << s.ScreenText();
-    s.SendKeys({"F2"});
-    ASSERT_TRUE(s.WaitForText("*Marked*")) << s.ScreenText();
-    s.SendKeys({"F3", "F2"});
-    ASSERT_TRUE(s.WaitForText("#    2")) << s.ScreenText();
+    ChooseFirstCatalog(s, true);
+    ASSERT_TRUE(PressForChange(s, "Down")) << s.ScreenText();
+    ASSERT_TRUE(test::Press(s, "Enter", {"Enter Search string for:"})) << s.ScreenText();
+    for (const char c : std::string("modem")) {
+      ASSERT_TRUE(SendForChange(s, [&] { s.SendText(std::string(1, c)); })) << s.ScreenText();
+    }
+    ASSERT_TRUE(test::Press(s, "Enter", {"File number 1", "[F2]-Mark"})) << s.ScreenText();
+    ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    1"})) << s.ScreenText();
+    ASSERT_TRUE(test::Press(s, "F3", {"File number 2", "[F2]-Mark"})) << s.ScreenText();
+    ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    2"})) << s.ScreenText();
     ASSERT_EQ(::kill(s.ProgramPid(), signal), 0);
     EXPECT_EQ(s.WaitForExit(), 128 + signal);
     EXPECT_EQ(work.Read("RIDEDIZU.CUR").size(), 2u * 64);
     EXPECT_NE(work.Read("RIDEDIZU.TXT").find(" Total   2 "), std::string::npos);
     EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
-    EXPECT_FALSE(HasTemporaryFile(work, "RIDEDIZU.DES"));
+    EXPECT_FALSE(HasTemporaryFile(work));
   }
 }
 

@@ -86,7 +86,8 @@ TEST(MainMenuTest, TooManyCatalogsWarnsAndEnds) {
   for (int i = 0; i < 21; ++i) f.dir.Write("C" + std::to_string(10 + i) + ".CAT", kEntry);
   f.term.Press('x');
   f.Run();
-  EXPECT_EQ(f.status, 0);
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(ExitReport(f.ctx), "more than 20 catalogs (*.CAT) in this directory");
   EXPECT_EQ(f.Row(9), "     There are no 'Marked' items saved.");
   EXPECT_EQ(f.term.Beeps(), 1);
   EXPECT_TRUE(f.dir.Exists("LIBRIX.CNF"));
@@ -107,7 +108,8 @@ TEST(MainMenuTest, NoCatalogsWarnsAndStillSavesTheRates) {
   f.dir.Write("README.TXT", "x");
   f.term.Press(keys::Esc);
   f.Run();
-  EXPECT_EQ(f.status, 0);
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(ExitReport(f.ctx), "no catalogs (*.CAT) in this directory");
   EXPECT_EQ(f.Row(9), "     There are no 'Marked' items saved.");
   EXPECT_TRUE(f.dir.Exists("LIBRIX.CNF"));
   EXPECT_TRUE(f.screen.cursor().visible);
@@ -187,12 +189,14 @@ TEST(MainMenuTest, OddCatalogNamesShowInTheirField) {
 TEST(StartupTest, TemporaryFilesOfAKilledRunAreRemovedLiveOnesKept) {
   Flow f;
   f.dir.Write("A.CAT", kEntry);
-  for (const char* name : {".LIBRIX.CNF.a1B2c3", ".RIDEDIZU.DES.Zz9yY8", ".A.INX.000000",
-                           ".a.inx.qwerty"}) {
+  // Today's names, and those of earlier versions.
+  for (const char* name : {".librix-a1B2c3", ".LIBRIX.CNF.a1B2c3", ".RIDEDIZU.DES.Zz9yY8",
+                           ".A.INX.000000", ".a.inx.qwerty"}) {
     f.dir.Write(name, "half written");
   }
   // Not ours, or not of that shape: left alone.
-  for (const char* name : {".profile", ".LIBRIX.CNF.x", "RIDEDIZU.TXT.a1B2c3", ".NOTES.TXT.a1B2c3"}) {
+  for (const char* name : {".profile", ".LIBRIX.CNF.x", "RIDEDIZU.TXT.a1B2c3", ".NOTES.TXT.a1B2c3",
+                           ".librix-a1B2", ".librix-a1B2c3d", "librix-a1B2c3"}) {
     f.dir.Write(name, "keep");
   }
   // One still being written by another run holds its lock.
@@ -202,12 +206,13 @@ TEST(StartupTest, TemporaryFilesOfAKilledRunAreRemovedLiveOnesKept) {
   ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
   f.Run();
   ::close(live);
-  for (const char* name : {".LIBRIX.CNF.a1B2c3", ".RIDEDIZU.DES.Zz9yY8", ".A.INX.000000",
-                           ".a.inx.qwerty"}) {
+  for (const char* name : {".librix-a1B2c3", ".LIBRIX.CNF.a1B2c3", ".RIDEDIZU.DES.Zz9yY8",
+                           ".A.INX.000000", ".a.inx.qwerty"}) {
     EXPECT_FALSE(f.dir.Exists(name)) << name;
   }
-  for (const char* name : {".profile", ".LIBRIX.CNF.x", "RIDEDIZU.TXT.a1B2c3", ".NOTES.TXT.a1B2c3",
-                           ".RIDEDIZU.CUR.live01"}) {
+  for (const char* name :
+       {".profile", ".LIBRIX.CNF.x", "RIDEDIZU.TXT.a1B2c3", ".NOTES.TXT.a1B2c3", ".librix-a1B2",
+        ".librix-a1B2c3d", "librix-a1B2c3", ".RIDEDIZU.CUR.live01"}) {
     EXPECT_TRUE(f.dir.Exists(name)) << name;
   }
 }

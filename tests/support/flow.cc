@@ -1,6 +1,7 @@
 #include "support/flow.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -150,6 +151,40 @@ bool ShowedAnyReport(const Flow& f) {
     if (g.RowBytes(25).find(" [Program Loc ") != std::string::npos) return true;
   }
   return false;
+}
+
+std::string RunInChildProcess(const std::function<std::string()>& body) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "(no pipe)";
+  const pid_t child = ::fork();
+  if (child < 0) return "(no child process)";
+  if (child == 0) {
+    ::close(channel[0]);
+    ::dup2(channel[1], kChildChannel);
+    ::close(channel[1]);
+    std::string result;
+    try {
+      result = body();
+    } catch (const std::exception& e) {
+      result = std::string("(exception: ") + e.what() + ")";
+    }
+    const bool sent =
+        ::write(kChildChannel, result.data(), result.size()) == static_cast<ssize_t>(result.size());
+    ::_exit(sent ? 0 : 1);  // no destructors, no atexit: the parent owns those
+  }
+  ::close(channel[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) {
+    out.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status))
+    out += "(the child died of signal " + std::to_string(WTERMSIG(status)) + ")";
+  return out;
 }
 
 }  // namespace librix::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,13 @@ class Flow {
   std::string Text(int r, int col, int len) const;
   Attr AttrAt(int r, int col) const { return screen.grid().At(r, col).attr; }
 };
+
+// Runs `body` in a child process (for limits that must not reach the test
+// process itself) and returns what it returned, or what became of the child.
+// The child sends its result through descriptor kChildChannel, which the
+// body must leave open.
+std::string RunInChildProcess(const std::function<std::string()>& body);
+constexpr int kChildChannel = 1000;
 
 // Whether some screen recorded at a key wait had `text` as its message line.
 bool ShowedMessage(const Flow& f, const std::string& text);

@@ -1,0 +1,120 @@
+// How a run ends, as a shell sees it: the exit status (1 after a DOS error
+// report or a notice that ends the run, 0 after a normal end) and, once the
+// terminal is given back, one line on standard error in the system's terms,
+// saying where the marks went when they could not be saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "reliability/screen_wait.h"
+#include "shell/messages.h"
+#include "support/flow.h"
+#include "support/tmux_session.h"
+
+namespace librix {
+namespace {
+
+using test::Flow;
+using test::TempDir;
+using test::TmuxSession;
+
+TEST(ExitStatusTest, StatusAndLineForEachWayARunEnds) {
+  struct Case {
+    const char* what;
+    std::function<void(Flow&)> setUp;
+    int status;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a normal end", [](Flow&) {}, 0, ""},
+      {"the rates cannot be saved",
+       [](Flow& f) {
+         f.dir.Write("LIBRIX.CNF", std::string(120, 'x'));
+         std::filesystem::permissions(f.dir.PathOf("LIBRIX.CNF"),
+                                      std::filesystem::perms::owner_read);
+       },
+       1, "LIBRIX.CNF: Read-only file (no write permission) (program location 99)"},
+      {"an injected refusal after the listing",
+       [](Flow& f) {
+         f.platform.faults = {2, dos::kAccessDenied};
+       },
+       1, "A.CAT: Permission denied (program location 3)"},
+      {"an index that is a directory",
+       [](Flow& f) { std::filesystem::create_directory(f.dir.PathOf("A.INX")); }, 1,
+       "A.INX: Is a directory (program location 7)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Flow f;
+    f.dir.Write("A.CAT", test::TwoEntryCatalog());
+    c.setUp(f);
+    for (int i = 0; i < 4; ++i) f.term.Press(keys::Esc);
+    f.Run();
+    ASSERT_FALSE(f.scriptEnded);
+    EXPECT_EQ(f.status, c.status);
+    EXPECT_EQ(ExitReport(f.ctx), c.line);
+  }
+}
+
+class ExitReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+// The real program: a directory named RIDEDIZU.TXT is in the way of the
+// report files. The report and its pause come as always; then the shell gets
+// status 1 and the line, which names the directory the marks went to.
+TEST_F(ExitReportTest, MarksThatCannotBeSavedHereAreKeptAndTheLineSaysWhere) {
+  TempDir work;
+  TempDir state;
+  work.Write("A.CAT", test::TwoEntryCatalog());
+  test::WriteTooLargeIndex(work, "A.CAT");
+  std::filesystem::create_directory(work.PathOf("RIDEDIZU.TXT"));
+  test::SessionOptions options;
+  options.env["XDG_STATE_HOME"] = state.path();
+  TmuxSession s(work, options);
+  ASSERT_TRUE(test::WaitForScreen(s, {"[F9]-Exit Program", "Exit"})) << s.ScreenText();
+  // The only catalog is item 5: four Downs, each its own key wait.
+  for (int i = 1; i <= 4; ++i) {
+    const std::vector<std::string> before = s.ScreenWithEscapes();
+    s.SendKeys({"Down"});
+    ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenWithEscapes() != before; })) << i;
+  }
+  ASSERT_TRUE(test::Press(s, "Enter", {"SEARCH OPTIONS", "Select Option using"})) << s.ScreenText();
+  ASSERT_TRUE(test::Press(s, "Enter", {"AUTOSIG Version 6.8b", "[F2]-Mark"})) << s.ScreenText();
+  ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    1"})) << s.ScreenText();
+  ASSERT_TRUE(test::Press(s, "F9", {"[Program Loc  5]  DOS error: Access denied", "to Continue"}))
+      << s.ScreenText();
+  s.SendKeys({"Enter"});
+  EXPECT_EQ(s.WaitForExit(), 1);
+  std::vector<std::filesystem::path> kept;
+  for (const auto& e : std::filesystem::directory_iterator(state.path() + "/librix")) {
+    kept.push_back(e.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(s.StandardError(),
+            "librix: RIDEDIZU.TXT: Is a directory (program location 5); the "
+            "marked item is in " +
+                kept[0].string() + "/\n");
+  EXPECT_EQ(std::filesystem::file_size(kept[0] / "RIDEDIZU.CUR"), 64u);
+  EXPECT_TRUE(std::filesystem::exists(kept[0] / "RIDEDIZU.DES"));
+  EXPECT_TRUE(std::filesystem::is_empty(work.PathOf("RIDEDIZU.TXT")));
+  EXPECT_FALSE(work.Exists("RIDEDIZU.CUR"));
+  EXPECT_FALSE(work.Exists("RIDEDIZU.DES"));
+}
+
+TEST_F(ExitReportTest, NoCatalogsEndsWithStatus1) {
+  TempDir work;
+  TmuxSession s(work);
+  ASSERT_TRUE(test::WaitForScreen(s, {"No *.CAT files on this directory", "to Continue"}))
+      << s.ScreenText();
+  s.SendKeys({"Enter"});
+  EXPECT_EQ(s.WaitForExit(), 1);
+  EXPECT_EQ(s.StandardError(), "librix: no catalogs (*.CAT) in this directory\n");
+}
+
+}  // namespace
+}  // namespace librix

@@ -4,6 +4,7 @@
 // the bytes past the 120th, which the reader ignores, are the edits.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -46,8 +47,9 @@ std::string Encoded(const librix::RateTable& table) {
     bytes += rate.id;
     bytes += (rate.description + std::string(11, ' ')).substr(0, 11);
     for (const int32_t value : {rate.bytesPerMinute, rate.centsPerHour}) {
-      for (int i = 0; i < 4; ++i)
+      for (int i = 0; i < 4; ++i) {
         bytes += static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+      }
     }
   }
   return bytes;

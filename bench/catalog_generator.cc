@@ -108,10 +108,14 @@ int64_t WriteCatalog(std::ostream& out, const GeneratorOptions& options) {
          ", Count:" + RightAligned(rng.Below(rng.Below(10) == 0 ? 9000 : 600), 5) + ", " + date);
     emit("");
     emit("  Title   : " + std::string(rng.Pick(kPhrases)) + " " + Words(rng, 2 + rng.Below(3)));
-    emit("  Keywords: " + Words(rng, 4 + static_cast<int>(rng.Below(6))));
+    // The marker comes first, so that it lies within the 79 columns searched.
+    const bool marked = options.markerEvery > 0 && (e + 1) % options.markerEvery == 0;
+    emit("  Keywords: " + (marked ? options.markerKeyword + " " : std::string()) +
+         Words(rng, 4 + static_cast<int>(rng.Below(6))));
     if (rng.Below(3) == 0) emit("            " + Words(rng, 1 + static_cast<int>(rng.Below(4))));
     emit("");
-    const int description = 2 + static_cast<int>(rng.Below(rng.Below(4) == 0 ? 5 : 2));
+    const int description = 2 + static_cast<int>(rng.Below(rng.Below(4) == 0 ? 5 : 2)) +
+                            options.extraDescriptionLines;
     for (int d = 0; d < description; ++d) {
       emit("  " + std::string(rng.Pick(kPhrases)) + " " + Words(rng, 1 + rng.Below(4)) + ".");
     }

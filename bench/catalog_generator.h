@@ -16,6 +16,14 @@ struct GeneratorOptions {
   bool unixLineEnds = false;  // LF instead of CR LF
   bool finalCtrlZ = true;
   std::string forumName = "IBM Programming Forum";
+  // More description lines in every entry (0 keeps the catalogs of earlier
+  // runs byte for byte); 2 gives about 418 bytes an entry.
+  int extraDescriptionLines = 0;
+  // When markerEvery > 0, entries markerEvery - 1, 2 * markerEvery - 1, ...
+  // carry markerKeyword as the first word of their keyword line: a search
+  // for it matches 1 entry in markerEvery.
+  int64_t markerEvery = 0;
+  std::string markerKeyword = "XYLOGRAPH";
 };
 
 // Writes the catalog to `out`; returns the number of bytes written.

@@ -1,5 +1,6 @@
 // gen_catalog: writes a generated catalog to standard output.
-//   gen_catalog [--entries N] [--seed S] [--lf] [--no-eof]
+//   gen_catalog [--entries N] [--seed S] [--lf] [--no-eof] [--extra-lines K]
+//               [--marker-every N] [--marker WORD]
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -17,8 +18,15 @@ int main(int argc, char** argv) {
       options.unixLineEnds = true;
     } else if (std::strcmp(argv[i], "--no-eof") == 0) {
       options.finalCtrlZ = false;
+    } else if (std::strcmp(argv[i], "--extra-lines") == 0 && i + 1 < argc) {
+      options.extraDescriptionLines = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--marker-every") == 0 && i + 1 < argc) {
+      options.markerEvery = std::atoll(argv[++i]);
+    } else if (std::strcmp(argv[i], "--marker") == 0 && i + 1 < argc) {
+      options.markerKeyword = argv[++i];
     } else {
-      std::cerr << "usage: gen_catalog [--entries N] [--seed S] [--lf] [--no-eof]\n";
+      std::cerr << "usage: gen_catalog [--entries N] [--seed S] [--lf] [--no-eof] [--extra-lines K]\n"
+                   "                   [--marker-every N] [--marker WORD]\n";
       return 2;
     }
   }

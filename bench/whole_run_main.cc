@@ -8,7 +8,7 @@
 // key requests of the program: the request that receives the key starting
 // the phase, and the next one (the pause, notice or menu that ends it).
 //
-//   librix_whole_run [--runs N] [--work DIR] [--keep] [--librix PATH] [--no-tmux]
+//   librix_whole_run [--runs N] [--work DIR] [--keep] [--librix PATH] [--no-tmux] [--large]
 //   librix_whole_run --profile-build DIR INX | --profile-indexed DIR | --profile-sequential DIR
 //                                                              (one phase, repeated)
 #include <fcntl.h>
@@ -54,6 +54,9 @@ using Clock = std::chrono::steady_clock;
 
 // A word that no generated catalog has anywhere.
 constexpr const char* kWord = "NOSUCHWORD";
+// The large catalog's keyword of 1 entry in 1,000 (first on its keyword line).
+constexpr const char* kMarker = "XYLOGRAPH";
+constexpr int64_t kMarkerEvery = 1000;
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
@@ -153,9 +156,9 @@ void ChooseCatalog1(MemoryTerminal& t) {
   t.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
 }
 
-void KeywordSearch(MemoryTerminal& t) {
+void KeywordSearch(MemoryTerminal& t, const std::string& word = kWord) {
   t.Press({keys::Down, keys::Enter});
-  t.Type(kWord);
+  t.Type(word);
   t.Press(keys::Enter);
 }
 
@@ -168,13 +171,43 @@ double LastPhase(const RunResult& r, const char* what, const char* expectOnRow25
   return Seconds(r.asks[r.asks.size() - 2], r.asks.back());
 }
 
-double SequentialSearch(const fs::path& dir) {
+double SequentialSearch(const fs::path& dir, const std::string& word = kWord) {
   return LastPhase(RunHeadless(dir,
-                               [](MemoryTerminal& t) {
+                               [&](MemoryTerminal& t) {
                                  ChooseCatalog1(t);
-                                 KeywordSearch(t);
+                                 KeywordSearch(t, word);
                                }),
                    "sequential search", "Search done");
+}
+
+// The time from the request of the key that starts a search to the notice,
+// with `shown` entries on the way, each left with `next`: exactly that many,
+// or row 25 would not read the notice when the script ends.
+double SearchThroughEntries(const fs::path& dir, const std::function<void(MemoryTerminal&)>& start,
+                            int64_t shown, KeyCode next, const char* what) {
+  const RunResult r = RunHeadless(dir, [&](MemoryTerminal& t) {
+    ChooseCatalog1(t);
+    start(t);
+    for (int64_t k = 0; k < shown; ++k) t.Press(next);
+  });
+  if (r.lastRow.find("Search done") == std::string::npos) {
+    throw std::runtime_error(std::string(what) + ": row 25 reads \"" + r.lastRow + "\"");
+  }
+  const size_t first = r.asks.size() - 2 - static_cast<size_t>(shown);
+  return Seconds(r.asks[first], r.asks.back());
+}
+
+// A keyword search whose matches are each shown and passed over with F3.
+double MatchingSearch(const fs::path& dir, const std::string& word, int64_t matches) {
+  return SearchThroughEntries(
+      dir, [&](MemoryTerminal& t) { KeywordSearch(t, word); }, matches, keys::F3,
+      "matching search");
+}
+
+// View All (the first search option): every entry shown, F3 at each.
+double ViewAllScan(const fs::path& dir, int64_t entries) {
+  return SearchThroughEntries(
+      dir, [](MemoryTerminal& t) { t.Press(keys::Enter); }, entries, keys::F3, "View All");
 }
 
 // A catalog of EntryLimit entries is indexed only by a build of this run (its
@@ -260,13 +293,17 @@ struct ChildResult {
   long maxRssKb = 0;
 };
 
-ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cwd = {}) {
+// `out`: where the child's standard output goes. GNU grep with its output on
+// /dev/null stops at the first match (as -q does), so a grep that finds
+// something writes to a file.
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cwd = {},
+                     const std::string& out = "/dev/null") {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
@@ -282,11 +319,25 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cw
   return result;
 }
 
-double Grep(const fs::path& file) {
-  const ChildResult r = RunChild({"grep", "-c", "-F", kWord, file.string()});
+double Grep(const fs::path& file, const std::string& word = kWord) {
+  const ChildResult r = RunChild({"grep", "-c", "-F", word, file.string()});
   // grep says 1 when nothing matched, as it must here.
   if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 1) {
-    throw std::runtime_error("grep found the word, or failed");
+    throw std::runtime_error("grep found " + word + ", or failed");
+  }
+  return r.seconds;
+}
+
+// grep counting what it finds, its count written to `out`: the header lines
+// (the anchor of the index build) or the lines of a word.
+double GrepCount(const fs::path& file, const std::vector<std::string>& pattern,
+                 const fs::path& out) {
+  std::vector<std::string> argv = {"grep", "-c"};
+  argv.insert(argv.end(), pattern.begin(), pattern.end());
+  argv.push_back(file.string());
+  const ChildResult r = RunChild(argv, {}, out.string());
+  if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
+    throw std::runtime_error("grep -c found nothing, or failed");
   }
   return r.seconds;
 }
@@ -442,15 +493,16 @@ class ControlClient {
   std::string buffer_;
 };
 
-std::optional<double> TmuxSearch(const fs::path& dir, const fs::path& binary) {
+std::optional<double> TmuxSearch(const fs::path& dir, const fs::path& binary,
+                                 const std::string& word = kWord) {
   Tmux tmux(dir, binary);
   if (!tmux.WaitFor("Instructions", 5, 10)) return std::nullopt;
   tmux.Keys("Down Down Down Down Enter");
   if (!tmux.WaitFor("SEARCH OPTIONS", 5, 10)) return std::nullopt;
   tmux.Keys("Down Enter");
   if (!tmux.WaitFor("Enter Search string", 5, 10)) return std::nullopt;
-  tmux.Keys(std::string("-l ") + kWord);
-  if (!tmux.WaitFor(kWord, 5, 10)) return std::nullopt;
+  tmux.Keys("-l " + word);
+  if (!tmux.WaitFor(word, 5, 10)) return std::nullopt;
   ControlClient control(tmux.socket());
   control.Run("display-message -p ready");  // attached and answering
   const Clock::time_point start = Clock::now();
@@ -503,11 +555,164 @@ long SearchRss(const std::string& self, const fs::path& dir) {
   return r.maxRssKb;
 }
 
+// --- The large catalog: the targets of the text-first search -----------------
+
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+  Spread s;
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  s.min = v.front();
+  s.max = v.back();
+  s.median = Median(v);
+  return s;
+}
+
+// A measure: librix's times, its anchor's, and the ratios taken run by run.
+struct Paired {
+  std::vector<double> librix, anchor, ratio;
+  void Add(double l, double a) {
+    librix.push_back(l);
+    anchor.push_back(a);
+    ratio.push_back(l / a);
+  }
+};
+
+void LargeRow(const std::string& what, const Paired& p, const std::string& anchor,
+              double target) {
+  const Spread l = SpreadOf(p.librix), a = SpreadOf(p.anchor), r = SpreadOf(p.ratio);
+  std::printf("%-50s %7.1f %7.1f %7.1f  %-12s %7.1f %7.1f %7.1f  %5.2f %5.2f %5.2f  %s\n",
+              what.c_str(), l.min * 1e3, l.median * 1e3, l.max * 1e3, anchor.c_str(),
+              a.min * 1e3, a.median * 1e3, a.max * 1e3, r.min, r.median, r.max,
+              target <= 0 ? "" : (r.median <= target ? "met" : "MISSED"));
+}
+
+// What issue 13 measures, on a generated catalog of 1,000,000 entries (about
+// 418 MB) with a keyword in 1 entry of 1,000 and on the 32,766-entry one:
+// the three no-match words beside grep -c -F (headless, and in tmux through
+// ncurses), the matching search beside the no-match one, the build pass
+// beyond the entry limit beside grep -c '^\[', the 32,766-entry build beside
+// its View All scan, and peak RSS.
+void RunLarge(const fs::path& root, int runs, bool tmux, const std::string& librix,
+              const std::string& self, int64_t entries) {
+  const fs::path cats = root / "catalogs";
+  fs::create_directories(cats);
+  std::printf("generating the catalogs ...\n");
+  std::fflush(stdout);
+  int64_t largeBytes = 0;
+  {
+    std::ofstream out(cats / "LARGE.CAT", std::ios::binary | std::ios::trunc);
+    GeneratorOptions options;
+    options.entries = entries;
+    options.seed = 1;
+    options.extraDescriptionLines = 2;
+    options.markerEvery = kMarkerEvery;
+    options.markerKeyword = kMarker;
+    largeBytes = WriteCatalog(out, options);
+    out.close();
+    if (!out) throw std::runtime_error("cannot write LARGE.CAT");
+    SetFixedTime(cats / "LARGE.CAT");
+  }
+  const int64_t midBytes = Generate(cats / "MID.CAT", 32766, 2);
+  const int64_t tenBytes = Generate(cats / "TEN.CAT", 30000, 3);
+  std::printf("catalogs: %lld entries %s (1 in %lld with %s), 32,766 entries %s, 30,000 entries %s\n\n",
+              static_cast<long long>(entries), Mb(largeBytes).c_str(),
+              static_cast<long long>(kMarkerEvery), kMarker, Mb(midBytes).c_str(),
+              Mb(tenBytes).c_str());
+  auto dirWith = [&](const std::string& name, const std::string& catalog, bool tooLarge) {
+    const fs::path dir = root / name;
+    fs::create_directories(dir);
+    Link(cats / catalog, dir / catalog);
+    if (tooLarge) WriteTooLargeIndex(dir / (catalog.substr(0, catalog.size() - 3) + "INX"));
+    return dir;
+  };
+  const fs::path seqLarge = dirWith("seq-large", "LARGE.CAT", true);
+  const fs::path buildLarge = dirWith("build-large", "LARGE.CAT", false);
+  const fs::path seqMid = dirWith("seq-mid", "MID.CAT", true);
+  const fs::path buildMid = dirWith("build-mid", "MID.CAT", false);
+  const fs::path seqTen = dirWith("seq-ten", "TEN.CAT", true);
+  const fs::path grepOut = root / "grep.out";
+  const fs::path large = cats / "LARGE.CAT";
+  const int64_t matches = entries / kMarkerEvery;
+
+  const std::vector<std::string> words = {"ZZZQQ", kWord, "MODEMX"};
+  // Warm the page cache and check every script once.
+  for (const std::string& w : words) {
+    SequentialSearch(seqLarge, w);
+    Grep(large, w);
+  }
+  MatchingSearch(seqLarge, kMarker, matches);
+  ViewAllScan(seqMid, 32766);
+  IndexBuild(buildLarge, buildLarge / "LARGE.INX", "Not room in memory");
+
+  std::vector<Paired> searches(words.size());
+  Paired matching, matchingGrep, build, buildMidView;
+  for (int i = 0; i < runs; ++i) {
+    double noMatch = 0;
+    for (size_t k = 0; k < words.size(); ++k) {
+      const double t = SequentialSearch(seqLarge, words[k]);
+      searches[k].Add(t, Grep(large, words[k]));
+      if (words[k] == kWord) noMatch = t;
+    }
+    const double m = MatchingSearch(seqLarge, kMarker, matches);
+    matching.Add(m, noMatch);
+    matchingGrep.Add(m, GrepCount(large, {"-F", kMarker}, grepOut));
+    build.Add(IndexBuild(buildLarge, buildLarge / "LARGE.INX", "Not room in memory"),
+              GrepCount(large, {"^\\["}, grepOut));
+    buildMidView.Add(IndexBuild(buildMid, buildMid / "MID.INX", "to Continue"),
+                     ViewAllScan(seqMid, 32766));
+  }
+
+  std::printf("%-50s %23s  %-12s %23s  %17s\n", "measure (headless unless said), ms",
+              "librix min med max", "anchor", "min med max", "ratio min med max");
+  for (size_t k = 0; k < words.size(); ++k) {
+    LargeRow("sequential keyword search " + words[k] + ", no match", searches[k], "grep -c -F",
+             1.2);
+  }
+  LargeRow(std::string("keyword ") + kMarker + ", 1 in 1,000, F3 at each", matching,
+           "no match", 1.5);
+  LargeRow(std::string("the same beside grep"), matchingGrep, "grep -c -F", 0);
+  LargeRow("index build pass, beyond the entry limit", build, "grep -c ^\\[", 1.2);
+  LargeRow("index build, 32,766 entries (file written)", buildMidView, "View All", 2.0);
+
+  if (tmux) {
+    if (!fs::exists(librix) || std::system("tmux -V >/dev/null 2>&1") != 0) {
+      std::printf("\ntmux: skipped (no tmux, or no librix binary at %s)\n", librix.c_str());
+    } else {
+      for (const std::string& w : words) {
+        Paired inTmux, overHead;
+        for (int i = 0; i < std::min(runs, 5); ++i) {
+          const double head = SequentialSearch(seqLarge, w);
+          const double g = Grep(large, w);
+          const std::optional<double> t = TmuxSearch(seqLarge, librix, w);
+          if (!t) throw std::runtime_error("tmux run failed");
+          inTmux.Add(*t, g);
+          overHead.Add(*t, head);
+        }
+        LargeRow("in tmux through ncurses: " + w, inTmux, "grep -c -F", 1.2);
+        LargeRow("  the same beside headless", overHead, "headless", 0);
+      }
+    }
+  }
+
+  const long rssTen = SearchRss(self, seqTen);
+  const long rssLarge = SearchRss(self, seqLarge);
+  std::printf("\npeak RSS of a sequential search (own process): %s catalog %ld KB, %s catalog %ld KB "
+              "(target: under 16384 KB, flat in catalog size) %s\n",
+              Mb(tenBytes).c_str(), rssTen, Mb(largeBytes).c_str(), rssLarge,
+              rssLarge < 16384 && std::labs(rssLarge - rssTen) <= 1024 ? "met" : "MISSED");
+}
+
 int Main(int argc, char** argv) {
   int runs = 7;
   std::string work;
   bool keep = false;
   bool tmux = true;
+  bool largeRun = false;
+  int64_t largeEntries = 1000000;
   std::string self = fs::canonical("/proc/self/exe").string();
   std::string librix = (fs::path(self).parent_path().parent_path() / "librix").string();
   for (int i = 1; i < argc; ++i) {
@@ -539,9 +744,14 @@ int Main(int argc, char** argv) {
       librix = argv[++i];
     } else if (arg == "--no-tmux") {
       tmux = false;
+    } else if (arg == "--large") {
+      largeRun = true;
+    } else if (arg == "--large-entries" && i + 1 < argc) {
+      largeRun = true;
+      largeEntries = std::max<int64_t>(kMarkerEvery, std::atoll(argv[++i]));
     } else {
       std::cerr << "usage: librix_whole_run [--runs N] [--work DIR] [--keep] [--librix PATH] "
-                   "[--no-tmux]\n";
+                   "[--no-tmux] [--large] [--large-entries N]\n";
       return 2;
     }
   }
@@ -551,6 +761,16 @@ int Main(int argc, char** argv) {
     work = pattern;
   }
   const fs::path root = work;
+  if (largeRun) {
+    std::printf("librix whole-run benchmark, large catalog: %d runs of each, min / median / max\n",
+                runs);
+    std::printf("machine: %u processors (nproc), %s\n", std::thread::hardware_concurrency(),
+                CpuModel().c_str());
+    std::printf("work directory: %s\n", root.c_str());
+    RunLarge(root, runs, tmux, librix, self, largeEntries);
+    if (!keep) fs::remove_all(root);
+    return 0;
+  }
   fs::create_directories(root / "catalogs");
   const fs::path cats = root / "catalogs";
 

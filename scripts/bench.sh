@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds librix and its benchmarks in Release and runs the whole-run benchmark
 # (librix beside grep, medians of several runs). Extra arguments go to it,
-# e.g. --runs 15, --no-tmux, --keep. With MICRO=1 the micro-benchmarks run too.
+# e.g. --runs 15, --no-tmux, --keep, or --large for the 1,000,000-entry
+# catalog of the text-first targets. With MICRO=1 the micro-benchmarks run
+# too, with TEXT=1 the text finder and line counter beside grep.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -11,4 +13,7 @@ ninja -C "$build" >/dev/null
 "$build/bench/librix_whole_run" --runs 9 "$@"
 if [[ "${MICRO:-0}" == 1 ]]; then
   "$build/bench/librix_micro"
+fi
+if [[ "${TEXT:-0}" == 1 ]]; then
+  "$build/bench/librix_text_search"
 fi

@@ -4,29 +4,16 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+#include "catalog/line_ends.h"
 
 namespace librix {
 
 LineReader::LineReader(Platform& platform, size_t bufferBytes)
     : platform_(platform), capacity_(std::max<size_t>(bufferBytes, 4)) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  useAvx2_ = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-#endif
+  useAvx2_ = line_ends::HaveAvx2();
 }
 
-void LineReader::UseWideCompare(bool on) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  useAvx2_ = on && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-#else
-  (void)on;
-#endif
-}
+void LineReader::UseWideCompare(bool on) { useAvx2_ = on && line_ends::HaveAvx2(); }
 
 void LineReader::Close() {
   file_.Close();
@@ -38,27 +25,14 @@ void LineReader::Close() {
 
 namespace {
 
-// Bit i set where p[i] ends a line: a CR, or an LF that does not complete a
-// CR LF pair (`crBefore`: the byte before p is a CR). `crLast` tells the
-// next block whether its first byte follows a CR; `crs` and `lfs` (zero on
-// entry) get the block's CRs and LFs.
-uint64_t LineEndMask(const char* p, bool crBefore, bool& crLast, uint64_t& crs, uint64_t& lfs) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (int i = 0; i < 4; ++i) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    crs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))} << (16 * i);
-    lfs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))} << (16 * i);
-  }
-#else
-  for (int i = 0; i < 64; ++i) {
-    if (p[i] == '\r') crs |= uint64_t{1} << i;
-    if (p[i] == '\n') lfs |= uint64_t{1} << i;
-  }
-#endif
+// The block's line ends (see line_ends.h); `crLast` tells the next block
+// whether its first byte follows a CR; `crs` and `lfs` get the block's CRs
+// and LFs.
+inline uint64_t LineEndMask(const char* p, bool crBefore, bool& crLast, uint64_t& crs,
+                            uint64_t& lfs) {
+  line_ends::CrLfBits(p, crs, lfs);
   crLast = (crs >> 63) != 0;
-  return crs | (lfs & ~((crs << 1) | uint64_t{crBefore}));
+  return line_ends::EndBits(crs, lfs, crBefore);
 }
 
 using line_reader_detail::kPairBit;
@@ -113,23 +87,16 @@ size_t ListBlocks(const char* data, size_t& at, size_t stop, size_t bytes, bool&
   return n;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(LIBRIX_LINE_ENDS_AVX2)
 // The same with 32 bytes compared at once, where the processor has AVX2.
 [[gnu::target("avx2,bmi")]] size_t ListBlocksAvx2(const char* data, size_t& at, size_t stop,
                                                   size_t bytes, bool& cr, uint32_t* ends) {
-  const __m256i crs32 = _mm256_set1_epi8('\r');
-  const __m256i lfs32 = _mm256_set1_epi8('\n');
   size_t n = 0;
   for (; stop - at >= 64; at += 64) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 32));
-    const uint64_t crs =
-        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, crs32)))} |
-        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, crs32)))} << 32;
-    const uint64_t lfs =
-        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lfs32)))} |
-        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lfs32)))} << 32;
-    uint64_t mask = crs | (lfs & ~((crs << 1) | uint64_t{cr}));
+    uint64_t crs = 0;
+    uint64_t lfs = 0;
+    line_ends::CrLfBitsAvx2(data + at, crs, lfs);
+    const uint64_t mask = line_ends::EndBits(crs, lfs, cr);
     cr = (crs >> 63) != 0;
     n += AppendLineEnds(mask, PairedCrs(crs, lfs, LfAt(data, at + 64, bytes)), at, ends + n);
   }
@@ -146,7 +113,7 @@ void LineReader::ListLineEnds(size_t from) {
   const size_t stop = std::min(end_, from + kListBytes);
   size_t at = from;
   bool cr = from > 0 && data[from - 1] == '\r';
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(LIBRIX_LINE_ENDS_AVX2)
   size_t n = useAvx2_ ? ListBlocksAvx2(data, at, stop, end_, cr, ends_.data())
                       : ListBlocks(data, at, stop, end_, cr, ends_.data());
 #else

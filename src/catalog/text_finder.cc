@@ -1,0 +1,220 @@
+#include "catalog/text_finder.h"
+
+#include <string.h>  // memmem
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LIBRIX_FINDER_AVX2 1
+#endif
+
+namespace librix {
+namespace {
+
+// How often a byte turns up in catalog text, roughly: blanks most, then
+// letters in the order of English text, digits, common punctuation; any
+// other byte is rare. Only the speed of a search depends on it.
+int Commonness(unsigned char c) {
+  constexpr std::string_view kLetters = "ZQJXKVBYWGPFMUCLDHRSNIOATE";
+  if (c == ' ') return 100;
+  const char upper =
+      (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+  const size_t letter = kLetters.find(upper);
+  if (letter != std::string_view::npos) return 40 + static_cast<int>(letter);
+  if (c >= '0' && c <= '9') return 30;
+  if (c == '.' || c == ',' || c == '-' || c == '/') return 20;
+  return 0;
+}
+
+bool HaveAvx2() {
+#if defined(LIBRIX_FINDER_AVX2)
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+TextFinder::TextFinder(std::string_view text, Method method)
+    : text_(text), method_(method), wide_(HaveAvx2()) {
+  const size_t n = text_.size();
+  // Measured on generated catalogs (bench/README.md): the rare pair with
+  // AVX2 at 19-25 GB/s from the cache for every length from 2 to 23, the
+  // first and last bytes 11-21, memmem 1-8, Horspool 0.5-5.
+  // Without SSE2 the pair filter is a byte loop, and memmem does better.
+  if (method_ == Method::kBest) {
+#if defined(__SSE2__)
+    method_ = Method::kRarePair;
+#else
+    method_ = Method::kMemmem;
+#endif
+  }
+  if (n >= 2) {
+    if (method_ == Method::kRarePair) {
+      auto rarer = [&](size_t a, size_t b) {
+        return Commonness(static_cast<unsigned char>(text_[a])) <
+               Commonness(static_cast<unsigned char>(text_[b]));
+      };
+      at1_ = 0;
+      for (size_t i = 1; i < n; ++i) {
+        if (rarer(i, at1_)) at1_ = i;
+      }
+      // The second is the rarest byte unlike the first, where the text has
+      // one: two equal bytes side by side (the ZZ of ZZZQQ, as in PUZZLE)
+      // filter far worse than two different ones.
+      at2_ = at1_ == 0 ? 1 : 0;
+      auto better = [&](size_t i) {
+        const bool unlike = text_[i] != text_[at1_];
+        const bool unlikeNow = text_[at2_] != text_[at1_];
+        return unlike != unlikeNow ? unlike : rarer(i, at2_);
+      };
+      for (size_t i = 0; i < n; ++i) {
+        if (i != at1_ && better(i)) at2_ = i;
+      }
+    } else {
+      at1_ = 0;
+      at2_ = n - 1;
+    }
+  }
+  const size_t cap = 255;
+  shift_.fill(static_cast<uint8_t>(std::min(n, cap)));
+  for (size_t i = 0; i + 1 < n; ++i) {
+    shift_[static_cast<unsigned char>(text_[i])] = static_cast<uint8_t>(std::min(n - 1 - i, cap));
+  }
+}
+
+void TextFinder::UseWideCompare(bool on) { wide_ = on && HaveAvx2(); }
+
+inline bool TextFinder::WholeAt(const char* at) const {
+  return std::memcmp(at, text_.data(), text_.size()) == 0;
+}
+
+size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
+  const size_t n = text_.size();
+  if (n == 0) return from <= size ? from : npos;
+  if (size < n || from > size - n) return npos;
+  if (n == 1) {
+    const void* hit = std::memchr(data + from, text_[0], size - from);
+    return hit == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(hit) - data);
+  }
+  switch (method_) {
+    case Method::kMemmem: {
+      const void* hit = ::memmem(data + from, size - from, text_.data(), n);
+      return hit == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(hit) - data);
+    }
+    case Method::kHorspool:
+      return FindHorspool(data, size, from);
+    default:
+#if defined(LIBRIX_FINDER_AVX2)
+      if (wide_) return FindPairWide(data, size, from);
+#endif
+      return FindPair(data, size, from);
+  }
+}
+
+size_t TextFinder::FindHorspool(const char* data, size_t size, size_t from) const {
+  const size_t n = text_.size();
+  const size_t lastStart = size - n;
+  const char last = text_[n - 1];
+  for (size_t s = from; s <= lastStart;) {
+    const char c = data[s + n - 1];
+    if (c == last && std::memcmp(data + s, text_.data(), n - 1) == 0) return s;
+    s += shift_[static_cast<unsigned char>(c)];
+  }
+  return npos;
+}
+
+size_t TextFinder::FindPair(const char* data, size_t size, size_t from) const {
+  const size_t lastStart = size - text_.size();
+  const char one = text_[at1_];
+  const char two = text_[at2_];
+  size_t s = from;
+#if defined(__SSE2__)
+  // 16 starting places a compare: both filter bytes at each, then the
+  // candidates in order. A load at s + at reads up to s + 15 + (n - 1),
+  // within the data while s + 15 <= lastStart.
+  const __m128i ones = _mm_set1_epi8(one);
+  const __m128i twos = _mm_set1_epi8(two);
+  for (; s + 15 <= lastStart; s += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + at1_));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + at2_));
+    unsigned hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, ones), _mm_cmpeq_epi8(b, twos))));
+    for (; hits != 0; hits &= hits - 1) {
+      const size_t at = s + static_cast<size_t>(std::countr_zero(hits));
+      if (WholeAt(data + at)) return at;
+    }
+  }
+#endif
+  for (; s <= lastStart; ++s) {
+    if (data[s + at1_] == one && data[s + at2_] == two && WholeAt(data + s)) return s;
+  }
+  return npos;
+}
+
+#if defined(LIBRIX_FINDER_AVX2)
+namespace {
+
+// The starting places s to s + 31 where both filter bytes fit.
+[[gnu::target("avx2")]] inline __m256i PairHits(const char* first, const char* second, size_t s,
+                                                __m256i ones, __m256i twos) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + s));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + s));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(a, ones), _mm256_cmpeq_epi8(b, twos));
+}
+
+[[gnu::target("avx2")]] inline uint32_t Bits(__m256i hits) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+}
+
+}  // namespace
+
+// The first candidate of `hits` (places s on) where the whole text lies.
+inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) const {
+  for (; hits != 0; hits &= hits - 1) {
+    const size_t at = s + static_cast<size_t>(std::countr_zero(hits));
+    if (WholeAt(data + at)) return at;
+  }
+  return npos;
+}
+
+[[gnu::target("avx2,bmi")]] size_t TextFinder::FindPairWide(const char* data, size_t size,
+                                                            size_t from) const {
+  const size_t lastStart = size - text_.size();
+  const __m256i ones = _mm256_set1_epi8(text_[at1_]);
+  const __m256i twos = _mm256_set1_epi8(text_[at2_]);
+  const char* first = data + at1_;
+  const char* second = data + at2_;
+  size_t s = from;
+  // 64 starting places a step, tested together; a step with a candidate
+  // looks at its two halves. A load at s + at reads up to s + 31 + (n - 1),
+  // within the data while s + 31 <= lastStart.
+  for (; s + 63 <= lastStart; s += 64) {
+    const __m256i low = PairHits(first, second, s, ones, twos);
+    const __m256i high = PairHits(first, second, s + 32, ones, twos);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) continue;
+    size_t at = FirstWhole(data, s, Bits(low));
+    if (at == npos) at = FirstWhole(data, s + 32, Bits(high));
+    if (at != npos) return at;
+  }
+  for (; s + 31 <= lastStart; s += 32) {
+    const size_t at = FirstWhole(data, s, Bits(PairHits(first, second, s, ones, twos)));
+    if (at != npos) return at;
+  }
+  return FindPair(data, size, s);
+}
+#else
+size_t TextFinder::FindPairWide(const char* data, size_t size, size_t from) const {
+  return FindPair(data, size, from);
+}
+#endif
+
+}  // namespace librix

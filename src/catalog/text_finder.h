@@ -1,0 +1,66 @@
+// Finding a search text in the raw bytes of a catalog, before any line is
+// cut: the places where the whole text occurs, byte for byte (the search
+// text is upper case already, so it finds only upper-case letters). A text
+// search needs lines only around these places: an entry without one cannot
+// hold the text in any of its lines.
+//
+// Several ways of finding, measured against each other (bench/README.md):
+// two bytes of the text compared at 32 places a step (AVX2 where the
+// processor has it, 16 with SSE2, one by one otherwise) and the candidates
+// compared in full, the two bytes being the text's first and last or its two
+// rarest in catalog text; the C library's memmem; and a Horspool skip search.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace librix {
+
+class TextFinder {
+ public:
+  enum class Method {
+    kFirstLast,  // the first and last bytes of the text filter, then a full compare
+    kRarePair,   // the same filter on the text's two rarest bytes
+    kMemmem,     // the C library's memmem
+    kHorspool,   // a Horspool skip search on the text's last byte
+    kBest,       // the one measured fastest at every length: the rare pair
+                 // (memmem where the processor has no SSE2)
+  };
+  static constexpr size_t npos = std::string_view::npos;
+
+  // Finds `text` (copied); an empty text occurs everywhere.
+  explicit TextFinder(std::string_view text, Method method = Method::kBest);
+
+  // The first place at or after `from` where the whole text lies within
+  // data[0, size), or npos. Reads no byte outside data[0, size).
+  size_t Find(const char* data, size_t size, size_t from = 0) const;
+  size_t Find(std::string_view bytes, size_t from = 0) const {
+    return Find(bytes.data(), bytes.size(), from);
+  }
+
+  Method method() const { return method_; }  // never kBest: the one chosen
+  const std::string& text() const { return text_; }
+  // Compares 32 places a step where the processor can (the default), or 16;
+  // tests and benchmarks compare the two.
+  void UseWideCompare(bool on);
+
+ private:
+  size_t FindPair(const char* data, size_t size, size_t from) const;
+  size_t FindPairWide(const char* data, size_t size, size_t from) const;
+  size_t FindHorspool(const char* data, size_t size, size_t from) const;
+  // Whether the whole text lies at data + at (its two filter bytes fit).
+  bool WholeAt(const char* at) const;
+  size_t FirstWhole(const char* data, size_t s, uint32_t hits) const;
+
+  std::string text_;
+  Method method_;
+  size_t at1_ = 0;  // the two bytes the filter compares, as places in the text
+  size_t at2_ = 0;
+  bool wide_ = false;
+  std::array<uint8_t, 256> shift_{};  // Horspool: how far a byte under the text's end moves it
+};
+
+}  // namespace librix

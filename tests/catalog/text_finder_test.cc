@@ -1,0 +1,117 @@
+// The text finder: every way of finding gives the first place that a plain
+// substring search gives, at every edge of the buffer, and reads nothing
+// outside it (the buffers are exactly their size, for the sanitizer).
+#include "catalog/text_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalog_generator.h"
+
+namespace librix {
+namespace {
+
+using Method = TextFinder::Method;
+constexpr Method kMethods[] = {Method::kFirstLast, Method::kRarePair, Method::kMemmem,
+                               Method::kHorspool, Method::kBest};
+
+// A heap copy exactly as long as the bytes: a read past the end is caught.
+std::unique_ptr<char[]> Exact(std::string_view bytes) {
+  auto copy = std::make_unique<char[]>(bytes.size() + (bytes.empty() ? 1 : 0));
+  std::copy(bytes.begin(), bytes.end(), copy.get());
+  return copy;
+}
+
+void ExpectAllFind(std::string_view text, std::string_view bytes, size_t from,
+                   const std::string& what) {
+  const auto data = Exact(bytes);
+  const size_t want = bytes.find(text, from);
+  for (const Method method : kMethods) {
+    for (const bool wide : {true, false}) {
+      TextFinder finder(text, method);
+      finder.UseWideCompare(wide);
+      ASSERT_EQ(finder.Find(data.get(), bytes.size(), from), want)
+          << what << ": method " << static_cast<int>(method) << (wide ? "" : " narrow")
+          << ", text of " << text.size() << ", bytes " << bytes.size() << ", from " << from;
+    }
+  }
+}
+
+TEST(TextFinderTest, RandomBytesEveryLengthAndStart) {
+  // Few distinct bytes, so that the filter bytes fit often and the full
+  // compares decide; bytes above 0x7F and NUL among them.
+  std::mt19937 rng(3);
+  const std::string alphabet = std::string("AB\r\n[\x80\xFF") + '\0';
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes(rng() % 300, 'A');
+    const size_t kinds = 2 + rng() % (alphabet.size() - 1);
+    for (char& c : bytes) c = alphabet[rng() % kinds];
+    const size_t length = 1 + rng() % (round % 10 == 0 ? 80 : 9);
+    std::string text(length, 'A');
+    for (char& c : text) c = alphabet[rng() % kinds];
+    // Half the time a text that is there, somewhere.
+    if (rng() % 2 && bytes.size() >= length) {
+      text = bytes.substr(rng() % (bytes.size() - length + 1), length);
+    }
+    ExpectAllFind(text, bytes, rng() % (bytes.size() + 3), "round " + std::to_string(round));
+  }
+}
+
+TEST(TextFinderTest, EdgesOfTheBuffer) {
+  // The text at the first and the last place, across the 16-, 32- and
+  // 64-place steps, as the whole buffer, longer than it, and empty.
+  for (const size_t size : {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 127, 128, 129, 200}) {
+    for (const size_t length : {1, 2, 3, 5, 16, 17, 33, 67}) {
+      std::string bytes(size, '.');
+      const std::string text =
+          "Z" + std::string(length > 2 ? length - 2 : 0, 'Q') + (length > 1 ? "Z" : "");
+      for (size_t at = 0; at + length <= size; ++at) {
+        std::string with = bytes;
+        with.replace(at, length, text);
+        ExpectAllFind(text, with, 0, "at " + std::to_string(at));
+        ExpectAllFind(text, with, at, "from the place itself");
+        ExpectAllFind(text, with, at + 1, "from after it");
+      }
+      ExpectAllFind(text, bytes, 0, "absent");
+      ExpectAllFind(text, text.substr(0, text.size() - 1), 0, "one byte short");
+    }
+    ExpectAllFind("", std::string(size, '.'), 0, "empty text");
+    ExpectAllFind("", std::string(size, '.'), size, "empty text at the end");
+  }
+}
+
+TEST(TextFinderTest, EveryPlaceInAGeneratedCatalog) {
+  // Walking from one find to the next gives every place of the text, as a
+  // plain search does, for rare, typical and common letters.
+  bench::GeneratorOptions options;
+  options.entries = 2000;
+  options.markerEvery = 100;
+  std::ostringstream out;
+  bench::WriteCatalog(out, options);
+  const std::string bytes = out.str();
+  const auto data = Exact(bytes);
+  for (const char* text : {"ZZZQQ", "NOSUCHWORD", "MODEMX", "MODEM", "XYLOGRAPH", "[7", "E",
+                           "  Keywords: ", "\r\n\r\n["}) {
+    std::vector<size_t> want;
+    for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
+      want.push_back(at);
+    }
+    for (const Method method : kMethods) {
+      TextFinder finder(text, method);
+      std::vector<size_t> got;
+      for (size_t at = finder.Find(data.get(), bytes.size()); at != TextFinder::npos;
+           at = finder.Find(data.get(), bytes.size(), at + 1)) {
+        got.push_back(at);
+      }
+      EXPECT_EQ(got, want) << text << ", method " << static_cast<int>(method);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace librix

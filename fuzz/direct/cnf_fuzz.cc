@@ -20,19 +20,19 @@ using librix::fuzz::Require;
 constexpr size_t kFileBytes = 120;
 constexpr const char* kName = "LIBRIX.CNF";
 
-bool Same(const librix::RateEntry& a, const librix::RateEntry& b) {
+LIBRIX_FUZZ_CHECKER bool Same(const librix::RateEntry& a, const librix::RateEntry& b) {
   return a.id == b.id && a.description == b.description && a.bytesPerMinute == b.bytesPerMinute &&
          a.centsPerHour == b.centsPerHour;
 }
 
-bool Same(const librix::RateTable& a, const librix::RateTable& b) {
+LIBRIX_FUZZ_CHECKER bool Same(const librix::RateTable& a, const librix::RateTable& b) {
   for (size_t k = 0; k < a.size(); ++k) {
     if (!Same(a[k], b[k])) return false;
   }
   return true;
 }
 
-int32_t LittleEndianAt(std::string_view bytes, size_t at) {
+LIBRIX_FUZZ_CHECKER int32_t LittleEndianAt(std::string_view bytes, size_t at) {
   uint32_t u = 0;
   for (size_t i = 0; i < 4; ++i) u |= uint32_t{static_cast<uint8_t>(bytes[at + i])} << (8 * i);
   return static_cast<int32_t>(u);
@@ -41,7 +41,7 @@ int32_t LittleEndianAt(std::string_view bytes, size_t at) {
 // The file a table makes, written out by its format: per slot the letter,
 // the description cut or blank-padded to 11 bytes, then speed and charge as
 // 4-byte little-endian two's complement.
-std::string Encoded(const librix::RateTable& table) {
+LIBRIX_FUZZ_CHECKER std::string Encoded(const librix::RateTable& table) {
   std::string bytes;
   for (const librix::RateEntry& rate : table) {
     bytes += rate.id;
@@ -57,7 +57,7 @@ std::string Encoded(const librix::RateTable& table) {
 
 // What the estimates make of the table: no overflow (UBSan watches the
 // arithmetic), a speed above zero, at least a minute for every real size.
-void CheckEstimates(const librix::RateTable& table, FuzzedDataProvider& edits) {
+LIBRIX_FUZZ_CHECKER void CheckEstimates(const librix::RateTable& table, FuzzedDataProvider& edits) {
   const librix::CurrentRate rate = librix::ApplyDefaultRate(table);
   Require(rate.bytesPerMinute > 0, "the working speed is above zero");
   const int32_t sizes[] = {0,

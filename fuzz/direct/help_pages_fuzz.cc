@@ -23,7 +23,7 @@ struct HelpLines {
   bool tooLong = false;
 };
 
-HelpLines LinesOf(std::string_view file) {
+LIBRIX_FUZZ_CHECKER HelpLines LinesOf(std::string_view file) {
   HelpLines help;
   size_t pos = 0;
   while (pos < file.size()) {

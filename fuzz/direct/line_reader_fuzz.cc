@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "catalog/line_reader.h"
@@ -29,6 +30,13 @@ constexpr std::array<size_t, 16> kBuffers = {
 constexpr std::array<char, 8> kStopBytes = {'[', ' ', '\r', '\n', 'A', '\x1A', '\0', '\xFF'};
 constexpr const char* kName = "T.CAT";
 
+// Whether `bytes` hold a CR or an LF (memchr: the check must cost less than
+// the reading it checks).
+LIBRIX_FUZZ_CHECKER bool HasLineEnd(std::string_view bytes) {
+  return std::memchr(bytes.data(), '\r', bytes.size()) != nullptr ||
+         std::memchr(bytes.data(), '\n', bytes.size()) != nullptr;
+}
+
 // Where the pass stands in the file.
 struct Position {
   size_t at = 0;       // the next line starts here
@@ -36,13 +44,13 @@ struct Position {
 };
 
 // Checks one delivered line against the file and moves past it.
-void Account(std::string_view file, std::string_view line, int endBytes, size_t capacity,
-             Position& pos) {
+LIBRIX_FUZZ_CHECKER void Account(std::string_view file, std::string_view line, int endBytes,
+                                 size_t capacity, Position& pos) {
   Require(!pos.final, "nothing after the final line");
   Require(line.size() <= capacity && line.size() <= file.size() - pos.at,
           "a line fits the buffer and what is left of the file");
   Require(file.substr(pos.at, line.size()) == line, "a line is the file's next bytes");
-  Require(line.find_first_of("\r\n") == std::string_view::npos, "a line holds no line end");
+  Require(!HasLineEnd(line), "a line holds no line end");
   const size_t after = pos.at + line.size();
   const std::string_view rest = file.substr(after);
   switch (endBytes) {
@@ -52,8 +60,7 @@ void Account(std::string_view file, std::string_view line, int endBytes, size_t 
         return;
       }
       // The final line: the bytes after the last line end, cut at a ^Z.
-      Require(file.substr(pos.at).find_first_of("\r\n") == std::string_view::npos,
-              "the final line comes after the last line end");
+      Require(!HasLineEnd(file.substr(pos.at)), "the final line comes after the last line end");
       Require(
           line.find('\x1A') == std::string_view::npos && (rest.empty() || rest.front() == '\x1A'),
           "the final line is cut at its first ^Z");
@@ -81,8 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const std::string_view file(reinterpret_cast<const char*>(data + 3), size - 3);
   // Each refill is a read of the file: a long file gets a buffer of at least
-  // a 32nd of it, so that a pass costs some 32 reads at most.
-  const size_t capacity = std::max(kBuffers[data[0] & 15], file.size() / 32);
+  // a 32nd of it, so that a pass costs some 32 reads at most. A file shorter
+  // than 8191 bytes is read in one go by the real 256 KB buffer just as by
+  // one of 8191, which it gets instead: under the sanitizers a 256 KB buffer
+  // costs more than the rest of the pass.
+  size_t capacity = std::max(kBuffers[data[0] & 15], file.size() / 32);
+  if (capacity == LineReader::kBufferBytes && file.size() < 8191) capacity = 8191;
   const bool wide = (data[0] & 16) != 0;
   const char stop = kStopBytes[data[0] >> 5];
   const uint8_t takes = data[1];

@@ -18,7 +18,7 @@ using librix::fuzz::Require;
 
 constexpr size_t kMaxArgs = 64;
 
-bool Same(const librix::QueryOptions& a, const librix::QueryOptions& b) {
+LIBRIX_FUZZ_CHECKER bool Same(const librix::QueryOptions& a, const librix::QueryOptions& b) {
   if (a.criteria.specs.size() != b.criteria.specs.size()) return false;
   for (size_t i = 0; i < a.criteria.specs.size(); ++i) {
     if (a.criteria.specs[i].SearchField != b.criteria.specs[i].SearchField ||
@@ -33,7 +33,8 @@ bool Same(const librix::QueryOptions& a, const librix::QueryOptions& b) {
 }
 
 // Whether `part` is `whole` with some elements left out, in its order.
-bool InOrderWithin(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+LIBRIX_FUZZ_CHECKER bool InOrderWithin(const std::vector<std::string>& part,
+                                       const std::vector<std::string>& whole) {
   size_t k = 0;
   for (const std::string& w : whole) {
     if (k < part.size() && part[k] == w) ++k;
@@ -41,7 +42,7 @@ bool InOrderWithin(const std::vector<std::string>& part, const std::vector<std::
   return k == part.size();
 }
 
-bool HasControl(std::string_view utf8) {
+LIBRIX_FUZZ_CHECKER bool HasControl(std::string_view utf8) {
   for (size_t i = 0; i < utf8.size(); ++i) {
     const auto b = static_cast<uint8_t>(utf8[i]);
     if (b < 0x20 || b == 0x7F) return true;

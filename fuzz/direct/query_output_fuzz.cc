@@ -36,7 +36,7 @@ constexpr TextEncoding kEncodings[] = {TextEncoding::kUtf8, TextEncoding::kRaw};
 // well-formed UTF-8 (an overlong form, a surrogate, beyond U+10FFFF, cut
 // short) or `each` says stop.
 template <typename Each>
-bool ForEachCodePoint(std::string_view s, Each each) {
+LIBRIX_FUZZ_CHECKER bool ForEachCodePoint(std::string_view s, Each each) {
   for (size_t i = 0; i < s.size();) {
     const auto b = static_cast<uint8_t>(s[i]);
     size_t length = b < 0x80                 ? 1
@@ -59,15 +59,16 @@ bool ForEachCodePoint(std::string_view s, Each each) {
   return true;
 }
 
-bool IsUtf8(std::string_view s) {
+LIBRIX_FUZZ_CHECKER bool IsUtf8(std::string_view s) {
   return ForEachCodePoint(s, [](char32_t) { return true; });
 }
 
-bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+LIBRIX_FUZZ_CHECKER bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
 // What a terminal may be sent: well-formed UTF-8 whose only control
 // characters are those in `allowed`.
-void RequireTerminalSafe(std::string_view out, std::u32string_view allowed, const char* what) {
+LIBRIX_FUZZ_CHECKER void RequireTerminalSafe(std::string_view out, std::u32string_view allowed,
+                                             const char* what) {
   Require(ForEachCodePoint(out,
                            [&](char32_t cp) {
                              return !IsControl(cp) || allowed.find(cp) != std::u32string_view::npos;
@@ -77,7 +78,7 @@ void RequireTerminalSafe(std::string_view out, std::u32string_view allowed, cons
 
 // One RFC 4180 record ended by CR LF, and nothing after it; false when the
 // bytes are not one.
-bool ParseCsvRow(std::string_view row, std::vector<std::string>& fields) {
+LIBRIX_FUZZ_CHECKER bool ParseCsvRow(std::string_view row, std::vector<std::string>& fields) {
   fields.clear();
   size_t i = 0;
   for (;;) {
@@ -112,7 +113,7 @@ bool ParseCsvRow(std::string_view row, std::vector<std::string>& fields) {
 
 // A JSON Lines line: one line, one value, no raw control byte (C1 and DEL
 // included), well-formed UTF-8.
-Json ParseJsonLine(std::string_view line) {
+LIBRIX_FUZZ_CHECKER Json ParseJsonLine(std::string_view line) {
   Require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1,
           "a JSON line is one line");
   RequireTerminalSafe(line.substr(0, line.size() - 1), U"", "a JSON line holds no raw control");
@@ -123,7 +124,7 @@ Json ParseJsonLine(std::string_view line) {
 
 // A JSON text back in CP437: controls stand for themselves, every other
 // character for its glyph's byte.
-std::optional<std::string> JsonTextToCp437(const Json& value) {
+LIBRIX_FUZZ_CHECKER std::optional<std::string> JsonTextToCp437(const Json& value) {
   if (!value.is_string()) return std::nullopt;
   std::string out;
   const bool back = ForEachCodePoint(value.get_ref<const std::string&>(), [&](char32_t cp) {
@@ -140,7 +141,7 @@ std::optional<std::string> JsonTextToCp437(const Json& value) {
   return out;
 }
 
-void CheckIsoDate(std::string_view iso) {
+LIBRIX_FUZZ_CHECKER void CheckIsoDate(std::string_view iso) {
   if (iso.empty()) return;
   Require(iso.size() == 10 && iso[4] == '-' && iso[7] == '-', "an ISO date is YYYY-MM-DD");
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
@@ -148,7 +149,7 @@ void CheckIsoDate(std::string_view iso) {
   }
 }
 
-void CheckCsv(const librix::EntryFields& f) {
+LIBRIX_FUZZ_CHECKER void CheckCsv(const librix::EntryFields& f) {
   for (const TextEncoding encoding : kEncodings) {
     const auto text = [&](std::string_view t) { return librix::CatalogText(t, encoding); };
     const std::string row = librix::CsvRow(f, encoding);
@@ -176,7 +177,7 @@ void CheckCsv(const librix::EntryFields& f) {
   }
 }
 
-void CheckJson(const librix::EntryFields& f) {
+LIBRIX_FUZZ_CHECKER void CheckJson(const librix::EntryFields& f) {
   const Json j = ParseJsonLine(librix::JsonLine(f));
   const std::vector<std::string> keys = {
       "catalog", "library", "file",  "type",         "user",  "date",     "date_iso",
@@ -205,7 +206,7 @@ void CheckJson(const librix::EntryFields& f) {
   }
 }
 
-void CheckCatalogLines(const std::string& catalog, int64_t count) {
+LIBRIX_FUZZ_CHECKER void CheckCatalogLines(const std::string& catalog, int64_t count) {
   for (const TextEncoding encoding : kEncodings) {
     std::vector<std::string> fields;
     Require(ParseCsvRow(librix::CountLine(librix::QueryFormat::kCsv, catalog, count, encoding),
@@ -227,7 +228,7 @@ void CheckCatalogLines(const std::string& catalog, int64_t count) {
   }
 }
 
-void CheckCatalogJson(const std::string& catalog, int64_t count) {
+LIBRIX_FUZZ_CHECKER void CheckCatalogJson(const std::string& catalog, int64_t count) {
   const Json countJson = ParseJsonLine(
       librix::CountLine(librix::QueryFormat::kJson, catalog, count, TextEncoding::kUtf8));
   Require(countJson["count"] == count && countJson["catalog"].is_string(),
@@ -244,7 +245,7 @@ void CheckCatalogJson(const std::string& catalog, int64_t count) {
 }
 
 // Lines as the line reader gives them: cut at CR and at LF.
-std::vector<std::string> SplitLines(std::string_view bytes) {
+LIBRIX_FUZZ_CHECKER std::vector<std::string> SplitLines(std::string_view bytes) {
   std::vector<std::string> lines;
   size_t from = 0;
   for (;;) {
@@ -255,7 +256,7 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
   }
 }
 
-std::string Fixed(std::string_view text, size_t width) {
+LIBRIX_FUZZ_CHECKER std::string Fixed(std::string_view text, size_t width) {
   std::string out(text.substr(0, width));
   out.resize(width, ' ');
   return out;
@@ -263,7 +264,7 @@ std::string Fixed(std::string_view text, size_t width) {
 
 // An entry's lines and record through the text output and into its fields,
 // which then go out as CSV (`csv`) or JSON.
-void CheckEntry(FuzzedDataProvider& in, const std::string& catalog, bool csv) {
+LIBRIX_FUZZ_CHECKER void CheckEntry(FuzzedDataProvider& in, const std::string& catalog, bool csv) {
   const std::vector<std::string> lines = SplitLines(in.ConsumeRandomLengthString(4000));
   librix::CatalogRecord record;
   for (size_t k = 0; k < lines.size() && k < record.lines.size(); ++k) {

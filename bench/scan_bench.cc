@@ -1,4 +1,4 @@
-// Hot paths of a pass over a catalog: the line reader, the scan steps, the
+// Hot paths of a pass over a catalog: the line reader, the line cursor, the
 // match test, the index build and an indexed search, each over a generated
 // catalog in a temporary directory.
 #include <benchmark/benchmark.h>
@@ -12,16 +12,18 @@
 #include <string>
 
 #include "catalog/dates.h"
+#include "catalog/decoration.h"
 #include "catalog/index.h"
+#include "catalog/line_cursor.h"
 #include "catalog/line_reader.h"
-#include "catalog/scan.h"
+#include "catalog/matching.h"
 #include "catalog_generator.h"
+#include "run/context.h"
 #include "screen/memory_terminal.h"
 #include "screen/screen.h"
 #include "search/browse.h"
-#include "search/matching.h"
+#include "search/index_screens.h"
 #include "search/search_loop.h"
-#include "shell/context.h"
 
 namespace librix {
 namespace {
@@ -72,35 +74,16 @@ void BM_LineReader(benchmark::State& state) {
 }
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond);
 
-// The steps every pass shares, with an owner that only clears each entry.
-struct PlainPass {
-  bool BeforeLine(CatalogScan&) { return true; }
-  bool AfterLine(CatalogScan&) { return true; }
-  void EndOfEntry(CatalogScan& scan) {
-    scan.ParseHeader();
-    scan.skipEntry = false;
-    scan.ClearSlots();
-    scan.entryBytes = 0;
-    scan.slot = 1;
-  }
-};
-
-void BM_ScanSteps(benchmark::State& state) {
-  MemoryTerminal term;
-  Screen screen(term);
-  const AttributeRoles attr = ColourScheme();
+// The line cursor's steps over every line, every entry handed out.
+void BM_CursorSteps(benchmark::State& state) {
   Platform platform(Catalog().path.string());
-  LineReader reader(platform);
   for (auto _ : state) {
-    CatalogScan scan(screen, attr);
-    scan.Start(DayNumber(95, 6, 15));
-    PlainPass pass;
-    RunScan(scan, reader, "MID.CAT", pass);
-    benchmark::DoNotOptimize(scan.entryNumber);
+    LineCursor cursor(platform, "MID.CAT", DayNumber(95, 6, 15));
+    while (cursor.Next() == CursorStep::kEntry) benchmark::DoNotOptimize(cursor.entry().number);
   }
   state.SetBytesProcessed(state.iterations() * Catalog().bytes);
 }
-BENCHMARK(BM_ScanSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CursorSteps)->Unit(benchmark::kMillisecond);
 
 CatalogRecord SampleEntry() {
   CatalogRecord record;
@@ -122,12 +105,9 @@ BENCHMARK(BM_EntryMatchesText);
 
 void BM_EntryMatchesThreshold(benchmark::State& state) {
   CatalogRecord record = SampleEntry();
-  CatalogSlot slot;
-  slot.baseName = "MID";
-  CatalogVisit visit(slot);
   record.weeksOld = 300;
   record.avgPerWeek = 1;
-  DecorateEntry(visit, record);
+  DecorateEntry("MID", record);
   SearchSpec spec{field::kCountAtLeast, "5000"};
   for (auto _ : state) benchmark::DoNotOptimize(EntryMatches(spec, record));
 }
@@ -138,7 +118,6 @@ struct Run {
   explicit Run(const std::string& dir) : platform(dir), ctx(screen, platform) {
     term.UseSteadyClock(true);
     ctx.EntryLimit = 32766;
-    ctx.entryLimitText = "32,766";
     ctx.index.Reset(ctx.EntryLimit);
     CatalogSlot slot;
     slot.fileName = "MID.CAT";
@@ -171,9 +150,8 @@ void BM_IndexedSearchNoMatch(benchmark::State& state) {
   run.ctx.search = SearchSpec{field::kKeyword, "NOSUCHWORD"};
   CatalogVisit visit(run.ctx.catalogs[0]);
   for (auto _ : state) {
-    run.ctx.LastKey = keys::F3;
+    visit.mode = SearchMode::kTestEach;
     run.term.Press(keys::Enter);  // the notice
-    visit.StopSearch = false;
     RunIndexedSearch(run.ctx, visit);
   }
 }
@@ -184,9 +162,8 @@ void BM_SequentialSearchNoMatch(benchmark::State& state) {
   run.ctx.search = SearchSpec{field::kKeyword, "NOSUCHWORD"};
   CatalogVisit visit(run.ctx.catalogs[0]);
   for (auto _ : state) {
-    run.ctx.LastKey = keys::F3;
+    visit.mode = SearchMode::kTestEach;
     run.term.Press(keys::Enter);  // the notice
-    visit.StopSearch = false;
     RunSequentialSearch(run.ctx, visit);
   }
   state.SetBytesProcessed(state.iterations() * Catalog().bytes);

@@ -41,7 +41,7 @@
 #include "platform/platform.h"
 #include "screen/memory_terminal.h"
 #include "screen/screen.h"
-#include "shell/context.h"
+#include "run/context.h"
 #include "shell/run.h"
 
 extern char** environ;

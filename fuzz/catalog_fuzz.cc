@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "shell/startup.h"
+#include "catalog/catalog_slot.h"
 #include "support/flow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 
 #include "catalog/index.h"
 #include "fuzz_input.h"
-#include "shell/startup.h"
+#include "catalog/catalog_slot.h"
 #include "support/flow.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "rates/rate_table.h"
+#include "run/rate_table.h"
 #include "support/flow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // The title is painted once the rate table has loaded, and stays.
-  const bool loadFailed = f.ctx.err.FatalError && f.ctx.err.ProgramLoc == 0;
+  const bool loadFailed = f.ctx.err.FatalError && f.ctx.err.ProgramLoc == ProgramLocation::kLoadRates;
   fuzz::Require(loadFailed || f.Row(1).find("LIBRIX v 1.11") != std::string::npos,
                 "row 1 keeps the title");
   return 0;

@@ -12,7 +12,8 @@ build=(cmake ninja-build g++ libncurses-dev nlohmann-json3-dev)
 # libclang-rt-dev is the fuzzer runtime of the release's default clang; older
 # releases ship that runtime with clang itself, and fuzz.sh skips without it.
 # python3, jq and sqlite3 run the librix-query examples and the checks of its output.
-test=(libgtest-dev libgmock-dev libbenchmark-dev tmux ncurses-term clang "libclang-rt-dev?" python3 jq sqlite3)
+# clang-format checks the layout of the sources (scripts/test.sh).
+test=(libgtest-dev libgmock-dev libbenchmark-dev tmux ncurses-term clang clang-format "libclang-rt-dev?" python3 jq sqlite3)
 
 case "${1:-}" in
   build) wanted=("${build[@]}") ;;

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Builds librix with AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes
-# every reader of outside bytes for a minute (the targets side by side; the
-# longer run is `scripts/fuzz.sh 600`), then runs every test. Warnings are
-# errors here.
+# Checks the format of every source and test file (.clang-format), builds
+# librix with AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes every
+# reader of outside bytes for a minute (the targets side by side; the longer
+# run is `scripts/fuzz.sh 600`), then runs every test. Warnings are errors
+# here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
+
+# `clang-format -i FILE` puts a file right.
+format_status=0
+find src tests -name '*.cc' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror ||
+  format_status=$?
+if [ "$format_status" -ne 0 ]; then
+  echo "test: format check FAILED; the build and the tests run all the same"
+fi
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLIBRIX_SANITIZE=ON -DLIBRIX_WERROR=ON >/dev/null
 cmake --build build-test
 
@@ -20,4 +29,5 @@ fi
 
 # The test summary is the last thing printed.
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+[ "$format_status" -ne 0 ] && exit "$format_status"
 exit "$fuzz_status"

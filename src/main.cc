@@ -8,9 +8,9 @@
 
 #include "platform/platform.h"
 #include "platform/signals.h"
+#include "run/context.h"
 #include "screen/curses_terminal.h"
 #include "screen/screen.h"
-#include "shell/context.h"
 #include "shell/run.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "check.h"
 #include "help/help_file.h"
 #include "scratch.h"
-#include "shell/context.h"
+#include "run/context.h"
 
 namespace {
 

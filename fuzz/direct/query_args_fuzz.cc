@@ -9,8 +9,8 @@
 #include "check.h"
 #include "query/formatters.h"
 #include "query/query_options.h"
-#include "search/last_search.h"
-#include "search/matching.h"
+#include "catalog/search_spec.h"
+#include "catalog/matching.h"
 
 namespace {
 

@@ -52,7 +52,8 @@ void WeeksTextInto(std::span<char> out, int32_t weeks) {
     const bool wide = weeks >= 10000;
     int32_t v = wide ? weeks % 10000 : weeks;
     for (int i = 3; i >= 0; --i) {
-      out[static_cast<size_t>(i)] = (v != 0 || wide || i == 3) ? static_cast<char>('0' + v % 10) : ' ';
+      out[static_cast<size_t>(i)] =
+          (v != 0 || wide || i == 3) ? static_cast<char>('0' + v % 10) : ' ';
       v /= 10;
     }
     return;

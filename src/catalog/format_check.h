@@ -1,18 +1,25 @@
-// The notice shown when a pass found that a "*.CAT" file is not a catalog,
-// and the built-in sample entry the user may ask for next to the offending
-// line. The tests themselves run inside the scan steps (StoreLine,
-// ParseHeader): no header line in the first 51 lines, a first header line
-// without "Lib", or the end of the file before any header line.
+// Whether a "*.CAT" file is a catalog at all. The tests run inside every pass
+// (the line cursor's steps): no header line among the first 51 lines, a first
+// header line without "Lib" (in exactly that case), or the end of the file
+// before any header line. Once one of them fails, the pass reads no further.
 #pragma once
 
-#include "catalog/scan.h"
-#include "shell/context.h"
+#include <cstdint>
+#include <string_view>
 
 namespace librix {
 
-// After a pass that ended with badFormat, the reader closed: the boxed
-// notice, then on Enter the sample beside the current line. Clears the slots
-// and badFormat. The key that answered is in LastKey.
-void ShowFormatNotice(Context& ctx, CatalogScan& scan);
+// How a pass judged the file.
+enum class FormatVerdict {
+  kCatalog,
+  kEmpty,                  // no line at all (or the file could not be read)
+  kNoHeaderLine,           // it ended before any header line
+  kNoHeaderInFirstLines,   // no header line among the first 51 lines
+  kFirstHeaderWithoutLib,  // its first header line has no "Lib"
+};
+
+// The verdict on a file that failed a test, from the line the pass ended on
+// and the lines it had delivered.
+FormatVerdict JudgeFormat(std::string_view lastLine, int64_t lines);
 
 }  // namespace librix

@@ -7,13 +7,7 @@
 #include <new>
 
 #include "catalog/dates.h"
-#include "catalog/format_check.h"
-#include "catalog/line_reader.h"
 #include "catalog/numbers.h"
-#include "catalog/scan.h"
-#include "platform/cp437.h"
-#include "shell/context.h"
-#include "shell/messages.h"
 
 namespace librix {
 namespace {
@@ -37,12 +31,11 @@ void Put32(IndexRecordBytes& record, size_t at, int32_t value) {
   for (size_t i = 0; i < 4; ++i) record[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
-uint32_t Byte(std::string_view record, size_t at) {
-  return static_cast<unsigned char>(record[at]);
-}
+uint32_t Byte(std::string_view record, size_t at) { return static_cast<unsigned char>(record[at]); }
 
 int16_t Get16(std::string_view record, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(Byte(record, at) | (Byte(record, at + 1) << 8)));
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(Byte(record, at) | (Byte(record, at + 1) << 8)));
 }
 
 int32_t Get32(std::string_view record, size_t at) {
@@ -204,14 +197,14 @@ bool CatalogIndex::Reset(int16_t entryLimit) {
 
 std::string_view CatalogIndex::Record(int32_t k) const {
   if (k < 0 || k >= capacity()) return {};
-  return bytes_.view().substr(static_cast<size_t>(k) * kIndexRecordBytes,
-                                         kIndexRecordBytes);
+  return bytes_.view().substr(static_cast<size_t>(k) * kIndexRecordBytes, kIndexRecordBytes);
 }
 
 bool CatalogIndex::Store(int32_t k, const IndexRecordBytes& record) {
   if (k < 0 || k >= capacity()) return false;
   source.reset();
-  std::copy(record.begin(), record.end(), bytes_.data() + static_cast<ptrdiff_t>(k) * kIndexRecordBytes);
+  std::copy(record.begin(), record.end(),
+            bytes_.data() + static_cast<ptrdiff_t>(k) * kIndexRecordBytes);
   if (k > 0) {
     signatures_[static_cast<size_t>(k)] =
         PairSignature(std::string_view(record.data() + kIndexKeywordsAt, kIndexKeywordsWidth));
@@ -228,45 +221,43 @@ std::string_view CatalogIndex::Records(int32_t last) const {
 
 // --- Steps ---------------------------------------------------------------------
 
-void CheckIndex(Context& ctx, CatalogSlot& slot) {
-  const std::string stamp = StampText(slot.stamp);
-  const int32_t size = CatalogSizeField(slot.stamp.size);
-  slot.dayNumber = DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day);
-  slot.indexState = IndexState::kNone;
-  if (!ctx.platform.Exists(slot.indexName)) return;
+int32_t CatalogDayNumber(const FileStamp& stamp) {
+  return DayNumber(stamp.year - 1900, stamp.month, stamp.day);
+}
 
-  slot.indexState = IndexState::kReady;
+DosError ReadIndexHeader(Platform& platform, const std::string& indexName, CatalogIndex& index,
+                         IndexHeader& header) {
   std::string bytes;
-  DosError err = ctx.platform.ReadPrefix(slot.indexName, kIndexRecordBytes, bytes);
+  DosError err = platform.ReadPrefix(indexName, kIndexRecordBytes, bytes);
   if (err == dos::kOk && bytes.size() < static_cast<size_t>(kIndexRecordBytes)) {
     err = dos::kInputPastEnd;
   }
-  if (!CheckStep(ctx, 7, err)) return;
+  if (err != dos::kOk) return err;
   IndexRecordBytes record{};
   std::copy(bytes.begin(), bytes.end(), record.begin());
-  ctx.index.Store(0, record);
-
-  const IndexHeader header = DecodeIndexHeader(bytes);
-  if (header.stamp != stamp) slot.indexState = IndexState::kNone;
-  if (header.catalogSize != size) slot.indexState = IndexState::kNone;
-  if (header.recordCount > ctx.EntryLimit) {
-    slot.indexState = IndexState::kUnusable;
-    return;
-  }
-  if (header.indicatorFlag != 0) slot.indexState = IndexState::kIndicatorOnly;
+  index.Store(0, record);
+  header = DecodeIndexHeader(bytes);
+  return dos::kOk;
 }
 
-void LoadIndex(Context& ctx, const CatalogSlot& slot) {
-  CatalogIndex& index = ctx.index;
+IndexState IndexStateOf(const IndexHeader& header, const FileStamp& stamp, int16_t entryLimit) {
+  IndexState state = IndexState::kReady;
+  if (header.stamp != StampText(stamp)) state = IndexState::kNone;
+  if (header.catalogSize != CatalogSizeField(stamp.size)) state = IndexState::kNone;
+  if (header.recordCount > entryLimit) return IndexState::kUnusable;
+  if (header.indicatorFlag != 0) state = IndexState::kIndicatorOnly;
+  return state;
+}
+
+DosError LoadIndexFile(Platform& platform, CatalogIndex& index, const std::string& indexName) {
   FileIdentity current;
-  if (index.source && ctx.platform.Identify(slot.indexName, current) && current == *index.source) {
-    CheckStep(ctx, 6, dos::kOk);  // the same file, already in memory
-    return;
+  if (index.source && platform.Identify(indexName, current) && current == *index.source) {
+    return dos::kOk;  // the same file, already in memory
   }
   index.entryCount = 0;
   index.source.reset();
   InputFile file;
-  if (!CheckStep(ctx, 6, ctx.platform.OpenInput(slot.indexName, file))) return;
+  if (const DosError err = platform.OpenInput(indexName, file)) return err;
   FileIdentity loaded;
   const bool identified = file.Identify(loaded);
   // A file longer than its header says, or than the index has room for, is
@@ -283,107 +274,15 @@ void LoadIndex(Context& ctx, const CatalogSlot& slot) {
   }
   const DosError closed = file.Close();
   if (err == dos::kOk) err = closed;
-  if (!CheckStep(ctx, 6, err)) return;
+  if (err != dos::kOk) return err;
   index.entryCount = static_cast<int32_t>(records - 1);
   if (identified) index.source = loaded;
+  return dos::kOk;
 }
 
 namespace {
 
 constexpr int64_t kDiskSlack = 2048;
-// The fields of the catalog's names on the build's screens: the file name
-// between " Creating Index File For " and its closing blank up to column 80,
-// the index name from column 45 to one blank before "* Not Created *".
-constexpr size_t kBuildNameWidth = 32;
-constexpr size_t kIndexNameWidth = 15;
-
-std::string CutTo(std::string text, size_t width) {
-  if (text.size() > width) text.resize(width);
-  return text;
-}
-
-void ShowIndexResult(Context& ctx, const CatalogSlot& slot, int64_t entryCount,
-                     int64_t catalogBytes) {
-  Screen& screen = ctx.screen;
-  const AttributeRoles& a = ctx.attr;
-  screen.PrintAt("  Index File Created:", 12, 21, a.NormalAttr);
-  screen.PrintAt("   Number of Entries:", 13, 21, a.NormalAttr);
-  screen.PrintAt("         Entry Limit:", 14, 21, a.NormalAttr);
-  screen.PrintAt(" ", 15, 21, a.NormalAttr);
-  screen.PrintAt("Catalog Size (Bytes):", 16, 21, a.NormalAttr);
-  screen.PrintAt("  Index Size (Bytes):", 17, 21, a.NormalAttr);
-  screen.PrintAt(CutTo(FileNameToCp437(slot.indexName), kIndexNameWidth), 12, 45, a.BrightAttr);
-  screen.PrintAt(FormatNumber(entryCount, 6), 13, 47, a.BrightAttr);
-  screen.PrintAt(ctx.entryLimitText, 14, 47, a.BrightAttr);
-  screen.PrintAt(FormatNumber(catalogBytes, 8), 16, 45, a.BrightAttr);
-  screen.PrintAt(FormatNumber(int64_t{kIndexRecordBytes} * (entryCount + 1), 8), 17, 45,
-                 a.BrightAttr);
-}
-
-void ShowNotCreated(Context& ctx, std::string_view label, int64_t figure) {
-  ctx.screen.PrintAt("* Not Created *", 12, 61, ctx.attr.BlinkAttr);
-  ctx.screen.PrintAt(label, 19, 21, ctx.attr.BrightAttr);
-  ctx.screen.PrintAt(FormatNumber(figure, 10), 19, 45, ctx.attr.BrightAttr);
-}
-
-}  // namespace
-
-IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, bool overflow,
-                              int64_t catalogBytes) {
-  CatalogIndex& index = ctx.index;
-  IndexOutcome outcome = IndexOutcome::kBuilt;
-  int64_t diskRoom = 0;
-  if (overflow) {
-    outcome = IndexOutcome::kNoMemory;
-  } else {
-    index.Store(0, EncodeIndexHeader(MakeIndexHeader(slot.stamp, entryCount, false)));
-    const int64_t needed = int64_t{kIndexRecordBytes} * (entryCount + 1) + kDiskSlack;
-    diskRoom = ctx.platform.FreeDisk();
-    if (needed > diskRoom) {
-      outcome = IndexOutcome::kNoDisk;
-    } else {
-      const std::string_view records = index.Records(static_cast<int32_t>(entryCount));
-      if (!CheckStep(ctx, 4, ctx.platform.ReplaceFile(slot.indexName, records))) {
-        return outcome;
-      }
-      slot.indexState = IndexState::kReady;
-      // Memory now holds exactly the file just written.
-      index.entryCount = static_cast<int32_t>(entryCount);
-      FileIdentity written;
-      if (ctx.platform.Identify(slot.indexName, written)) index.source = written;
-    }
-  }
-
-  ShowIndexResult(ctx, slot, entryCount, catalogBytes);
-  switch (outcome) {
-    case IndexOutcome::kBuilt:
-      PausePrompt(ctx);
-      break;
-    case IndexOutcome::kNoMemory: {
-      ShowNotCreated(ctx, " Max Indexes Allowed:", ctx.EntryLimit);
-      ShowWarning(ctx, "    Not room in memory for Index");
-      const IndexRecordBytes header = EncodeIndexHeader(MakeIndexHeader(slot.stamp, entryCount, true));
-      index.Store(0, header);
-      // Where no file can be created the catalog is still searched, just
-      // without leaving the indicator behind.
-      if (ctx.platform.FreeDisk() >= kIndexRecordBytes + kDiskSlack) {
-        CheckStep(ctx, 10,
-                  ctx.platform.ReplaceFile(slot.indexName,
-                                           std::string_view(header.data(), header.size())));
-      }
-      slot.indexState = IndexState::kUnusable;
-      break;
-    }
-    case IndexOutcome::kNoDisk:
-      ShowNotCreated(ctx, " Disk Room Available:", diskRoom);
-      ShowWarning(ctx, "    Not room on Disk for this Index");
-      slot.indexState = IndexState::kUnusable;
-      break;
-  }
-  return outcome;
-}
-
-namespace {
 
 // The record of a finished entry, written straight from its slots.
 IndexRecordBytes IndexRecordOf(const CatalogRecord& record, int64_t length, int64_t offset) {
@@ -406,102 +305,57 @@ IndexRecordBytes IndexRecordOf(const CatalogRecord& record, int64_t length, int6
   return out;
 }
 
-// The build's owner of the scan: its end-of-entry step stores index records.
-struct IndexBuildPass {
-  CatalogIndex& index;
-  int16_t entryLimit;
-  int64_t entryCount = 0;  // the entry last finished
-  int64_t entryStart = 0;  // byte offset of the current entry's header line
-  bool overflow = false;   // an entry beyond EntryLimit was met
-
-  bool BeforeLine(CatalogScan&) { return true; }  // a build cannot be interrupted
-  bool AfterLine(CatalogScan& scan) {
-    // A record takes lines 1, 2 and 5; beyond the limit only the header's
-    // library is shown and the entries are counted.
-    if (scan.entryNumber < 1) return true;
-    if (overflow) {
-      if (scan.slot == 2) scan.skipUntilSlot = CatalogScan::kNextEntry;
-    } else if (scan.slot == 3) {
-      scan.skipUntilSlot = 5;
-    } else if (scan.slot == 6) {
-      scan.skipUntilSlot = CatalogScan::kNextEntry;
-    }
-    return true;
-  }
-
-  void EndOfEntry(CatalogScan& scan) {
-    // Beyond the limit no record is stored: the date would go unread.
-    if (overflow) {
-      scan.ParseLibrary();
-    } else {
-      scan.ParseHeader();
-    }
-    if (scan.skipEntry) {
-      scan.skipEntry = false;
-    } else {
-      // Counted on after an overflow, so that it ends as the catalog's count.
-      entryCount = scan.entryNumber - 1;
-      // An offset the 32-bit field cannot hold could not be found again.
-      if (entryCount > entryLimit || entryStart > std::numeric_limits<int32_t>::max()) {
-        overflow = true;
-      }
-      if (!overflow) {
-        index.Store(static_cast<int32_t>(entryCount),
-                    IndexRecordOf(scan.record, scan.entryBytes, entryStart));
-      }
-    }
-    entryStart = scan.bytePos - scan.lastLineBytes;
-    scan.entryBytes = 0;
-    scan.ClearSlots();
-    scan.slot = 1;
-  }
-};
-
 }  // namespace
 
-void BuildIndex(Context& ctx, CatalogSlot& slot) {
-  Screen& screen = ctx.screen;
-  const AttributeRoles& a = ctx.attr;
-  screen.ClearWindow(2, 1, 5, 80, a.NormalAttr);
-  screen.ClearWindow(9, 1, 25, 80, a.NormalAttr);
-  screen.PrintAt(
-      " Creating Index File For " + CutTo(FileNameToCp437(slot.fileName), kBuildNameWidth) + " ",
-      10, 23, a.InverseAttr);
+CursorOptions IndexBuild::Options(uint32_t tickEvery) const {
+  CursorOptions options;
+  // A record takes lines 1, 2 and 5 of an entry; the others are never read.
+  options.slots = (1u << 1) | (1u << 2) | (1u << 5);
+  options.tickEvery = tickEvery;
+  // Beyond the limit only the header's library is shown and the entries are
+  // counted: no record is stored, and the date would go unread.
+  options.askSlots = 1u << 1;
+  options.reject = [this](const CatalogRecord&, int) { return overflow_; };
+  return options;
+}
 
-  // The catalog may have changed since start-up: the index gets the stamp of
-  // the file it is built from.
-  FileStamp now;
-  if (ctx.platform.Stat(slot.fileName, now) == dos::kOk) slot.stamp = now;
-  slot.dayNumber = DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day);
-  if (ctx.index.capacity() < int32_t{ctx.EntryLimit} + 1) ctx.index.Reset(ctx.EntryLimit);
-
-  CatalogScan scan(screen, a);
-  // An index record takes lines 1, 2 and 5 of an entry; the others are never read.
-  scan.storedSlots = (1u << 1) | (1u << 2) | (1u << 5);
-  scan.Start(slot.dayNumber);
-  IndexBuildPass pass{ctx.index, ctx.EntryLimit};
-  LineReader reader(ctx.platform);
-  RunScan(scan, reader, slot.fileName, pass);
-  pass.EndOfEntry(scan);
-
-  if (!pass.overflow && scan.badFormat) {
-    ClearScanLabels(screen, a);
-    ShowFormatNotice(ctx, scan);
-    return;
+void IndexBuild::Add(const FinishedEntry& entry) {
+  // An offset the 32-bit field cannot hold could not be found again.
+  if (entry.number > entryLimit_ || entry.offset > std::numeric_limits<int32_t>::max()) {
+    overflow_ = true;
   }
-  // A read that failed part-way ended the scan early: an index of the entries
-  // before it would carry the whole catalog's stamp and size, and every later
-  // run would take it for the whole catalog. None is written; this run
-  // searches the catalog line by line.
-  if (reader.ReadFailed()) {
-    slot.indexState = IndexState::kUnusable;
-    ClearScanLabels(screen, a);
-    ShowWarning(ctx, "    Catalog read error: Index not created");
-    return;
-  }
-  FinishIndexBuild(ctx, slot, pass.entryCount, pass.overflow, scan.bytePos);
-  if (ctx.err.FatalError && ctx.err.ProgramLoc == 4) return;
-  ClearScanLabels(screen, a);
+  if (overflow_) return;
+  index_.Store(static_cast<int32_t>(entry.number),
+               IndexRecordOf(entry.record, entry.length, entry.offset));
+}
+
+IndexPlan PlanIndex(Platform& platform, CatalogIndex& index, const FileStamp& stamp,
+                    int64_t entryCount, bool overflow) {
+  if (overflow) return {IndexOutcome::kNoMemory, 0};
+  index.Store(0, EncodeIndexHeader(MakeIndexHeader(stamp, entryCount, false)));
+  const int64_t needed = int64_t{kIndexRecordBytes} * (entryCount + 1) + kDiskSlack;
+  const int64_t room = platform.FreeDisk();
+  return {needed > room ? IndexOutcome::kNoDisk : IndexOutcome::kBuilt, room};
+}
+
+DosError SaveIndexFile(Platform& platform, CatalogIndex& index, const std::string& indexName,
+                       int64_t entryCount) {
+  const std::string_view records = index.Records(static_cast<int32_t>(entryCount));
+  if (const DosError err = platform.ReplaceFile(indexName, records)) return err;
+  // Memory now holds exactly the file just written.
+  index.entryCount = static_cast<int32_t>(entryCount);
+  FileIdentity written;
+  if (platform.Identify(indexName, written)) index.source = written;
+  return dos::kOk;
+}
+
+std::optional<DosError> SaveIndicatorFile(Platform& platform, CatalogIndex& index,
+                                          const std::string& indexName, const FileStamp& stamp,
+                                          int64_t entryCount) {
+  const IndexRecordBytes header = EncodeIndexHeader(MakeIndexHeader(stamp, entryCount, true));
+  index.Store(0, header);
+  if (platform.FreeDisk() < kIndexRecordBytes + kDiskSlack) return std::nullopt;
+  return platform.ReplaceFile(indexName, std::string_view(header.data(), header.size()));
 }
 
 }  // namespace librix

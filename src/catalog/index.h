@@ -44,12 +44,11 @@
 #include <vector>
 
 #include "catalog/catalog_slot.h"
+#include "catalog/entry_cursor.h"
 #include "platform/large_buffer.h"
 #include "platform/platform.h"
 
 namespace librix {
-
-struct Context;
 
 constexpr int kIndexRecordBytes = 108;
 
@@ -141,7 +140,7 @@ class CatalogIndex {
   IndexEntry Entry(int32_t k) const { return DecodeIndexEntry(Record(k)); }
   IndexHeader Header() const { return DecodeIndexHeader(Record(0)); }
 
-  int32_t entryCount = 0;  // entries it holds, after LoadIndex
+  int32_t entryCount = 0;  // entries it holds, after a load or a save
   // The index file whose bytes it holds, as long as nothing else was stored
   // since: a search of the same unchanged file need not read it again.
   std::optional<FileIdentity> source;
@@ -152,27 +151,75 @@ class CatalogIndex {
   int32_t signedThrough_ = 0;
 };
 
-// Start-up check of one catalog: sets its day number from its file stamp and
-// its index state from an existing index file (ProgramLoc 7).
-void CheckIndex(Context& ctx, CatalogSlot& slot);
+// The catalog's date as a day number: the reference day of its entries' ages.
+int32_t CatalogDayNumber(const FileStamp& stamp);
 
-// Scans the catalog, writes its index file or explains on screen why not, and
-// leaves the state ready or unusable (unchanged when it is not a catalog).
-// Returns with the pause prompt answered, or with FatalError set.
-void BuildIndex(Context& ctx, CatalogSlot& slot);
+// The first record of an index file, read into record 0 of `index` and
+// decoded; a file shorter than a record is "Input past end".
+DosError ReadIndexHeader(Platform& platform, const std::string& indexName, CatalogIndex& index,
+                         IndexHeader& header);
+
+// The state that an existing index file with `header` gives a catalog of
+// `stamp`: none for another version of the catalog, unusable when its record
+// count (header included) is above `entryLimit`, indicator only for a header
+// alone; ready otherwise. The last two hold whatever the version.
+IndexState IndexStateOf(const IndexHeader& header, const FileStamp& stamp, int16_t entryLimit);
+
+// Reads the index file into `index`, at most as many whole records as it has
+// room for. The file that it holds already, unchanged since, is not read again.
+DosError LoadIndexFile(Platform& platform, CatalogIndex& index, const std::string& indexName);
+
+// The index build as the taker of a pass's entries: each entry's record goes
+// into the index, up to EntryLimit entries; beyond them the entries are only
+// counted.
+class IndexBuild {
+ public:
+  IndexBuild(CatalogIndex& index, int16_t entryLimit) : index_(index), entryLimit_(entryLimit) {}
+  IndexBuild(const IndexBuild&) = delete;
+  IndexBuild& operator=(const IndexBuild&) = delete;
+
+  // What the pass needs to store: lines 1, 2 and 5 of an entry, and beyond
+  // the limit only the header (for its library). The options refer to this
+  // build, which must outlive the pass.
+  CursorOptions Options(uint32_t tickEvery) const;
+  // The record of a finished entry; an entry beyond the limit, or one whose
+  // offset the 32-bit field cannot hold, is not stored and ends the storing.
+  void Add(const FinishedEntry& entry);
+  // An entry beyond EntryLimit was met: there is not room in memory.
+  bool overflow() const { return overflow_; }
+
+ private:
+  CatalogIndex& index_;
+  int16_t entryLimit_;
+  bool overflow_ = false;
+};
 
 // How a build that found a catalog ends.
 enum class IndexOutcome { kBuilt, kNoMemory, kNoDisk };
 
-// The end of a build whose scan stored entries 1 to `entryCount` (or met more
-// than EntryLimit when `overflow`) after `catalogBytes` bytes of lines: decides
-// the outcome, writes the index file (ProgramLoc 4) or the indicator-only file
-// (ProgramLoc 10), paints the result screen and waits for its key.
-IndexOutcome FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, bool overflow,
-                              int64_t catalogBytes);
+struct IndexPlan {
+  IndexOutcome outcome = IndexOutcome::kBuilt;
+  int64_t diskRoom = 0;  // free disk space, once the full index was considered
+};
 
-// Reads the catalog's index file into ctx.index, at most as many whole records
-// as it has room for (ProgramLoc 6).
-void LoadIndex(Context& ctx, const CatalogSlot& slot);
+// The outcome of a build whose pass stored entries 1 to `entryCount` (or met
+// more than EntryLimit when `overflow`): not room in memory, not room on disk
+// for the file and 2,048 bytes more, or built. Unless there was no room in
+// memory, the full header is put into record 0.
+IndexPlan PlanIndex(Platform& platform, CatalogIndex& index, const FileStamp& stamp,
+                    int64_t entryCount, bool overflow);
+
+// Writes records 0 to `entryCount` as the index file. Afterwards the index
+// in memory is known to hold exactly that file.
+DosError SaveIndexFile(Platform& platform, CatalogIndex& index, const std::string& indexName,
+                       int64_t entryCount);
+
+// The indicator-only header of a catalog of `entryCount` entries into
+// record 0, and as the index file where one can be created (nullopt where the
+// disk has no room for it: the catalog is still searched, without the
+// indicator left behind).
+std::optional<DosError> SaveIndicatorFile(Platform& platform, CatalogIndex& index,
+                                          const std::string& indexName, const FileStamp& stamp,
+                                          int64_t entryCount);
 
 }  // namespace librix

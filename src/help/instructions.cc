@@ -3,13 +3,10 @@
 #include <array>
 
 #include "help/help_file.h"
-#include "shell/messages.h"
+#include "run/messages.h"
 
 namespace librix {
 namespace {
-
-constexpr const char* kHelpFileName = "LIBRIX.HLP";
-constexpr int16_t kReadHelpLoc = 11;
 
 // The built-in page; line 23 stays blank.
 constexpr std::array<const char*, 22> kBuiltInText = {
@@ -45,7 +42,7 @@ void ShowQuitKey(Context& ctx) {
 // Fills the page with the next lines of the file; true when the page holds
 // the end of the file (or the reading had to stop).
 bool FillPageFromFile(Context& ctx, HelpFileReader& reader) {
-  ctx.err.ProgramLoc = kReadHelpLoc;
+  ctx.err.ProgramLoc = ProgramLocation::kReadHelp;
   const HelpPageRead read = ReadHelpPage(reader, ctx.helpPage);
   if (read.reads > 0) ctx.err.ErrorCode = read.error;
   if (read.error != dos::kOk) {

@@ -8,12 +8,11 @@
 
 #include "catalog/numbers.h"
 #include "marks/report.h"
-#include "shell/messages.h"
+#include "run/messages.h"
+#include "run/screen_texts.h"
 
 namespace librix {
 namespace {
-
-constexpr int16_t kSaveStoreLoc = 5;
 
 std::string Columns(const std::string& line, size_t first, size_t last) {
   if (line.size() < first) return {};
@@ -26,8 +25,8 @@ std::string Fixed(std::string_view text, size_t width) {
   return out;
 }
 
-MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown, std::string_view catalogBase,
-                          int sequence) {
+MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown,
+                          std::string_view catalogBase, int sequence) {
   const std::string& line1 = shown.Slot(1);
   const std::string& line2 = shown.Slot(2);
   MarkedItem item;
@@ -38,7 +37,8 @@ MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown, std::s
   // the indexed display (which shows only those two) gives it too.
   item.library = FormatNumber(ReadNumber(Columns(line1, 21, 27)), 3).substr(1);
   const size_t slash = line2.find('/');
-  item.fileName = Fixed(slash == std::string::npos ? line2.substr(0, 10) : line2.substr(0, slash), 10);
+  item.fileName =
+      Fixed(slash == std::string::npos ? line2.substr(0, 10) : line2.substr(0, slash), 10);
   item.userId = Fixed(line1, 13);
   item.fileDate = Fixed(Columns(line2, 45, 53), 9);
   item.sequence = static_cast<int16_t>(sequence);
@@ -152,15 +152,15 @@ void WriteMarkFiles(Context& ctx) {
   if (err == dos::kOk) err = set.Stage(kHeaderListFile, files.txt);
   if (err == dos::kOk) err = set.Stage(kStoreFile, files.cur);
   if (err == dos::kOk) err = set.Commit();
-  if (!CheckStep(ctx, kSaveStoreLoc, err)) KeepElsewhere(ctx, files);
+  if (!CheckStep(ctx, ProgramLocation::kSaveMarks, err)) KeepElsewhere(ctx, files);
 }
 
 }  // namespace
 
-void StartMarkFiles(Context& ctx) {
+void StartMarkFiles(Context& ctx, const LocalTime& startTime) {
   ctx.marks = MarksState{};
   MarksState& marks = ctx.marks;
-  marks.titleText = TitleText(ctx.startTime);
+  marks.titleText = TitleText(startTime);
   marks.description.headerLines = {""};
   marks.headerList.headerLines = {"", kColumnLine, ""};
   marks.writer.Start(kDescriptionFile);
@@ -200,10 +200,8 @@ void FinishMarkFiles(Context& ctx) {
   if (ctx.marks.finished) return;
   Screen& s = ctx.screen;
   s.ClearWindow(4, 1, 5, 80, ctx.attr.NormalAttr);
-  s.PrintAt("    The Mark option - [F2] - will generate two printable text files:", 4, 1,
-            ctx.attr.NormalAttr);
-  s.PrintAt("    RIDEDIZU.TXT with header info, and RIDEDIZU.DES with full descriptions.", 5, 1,
-            ctx.attr.NormalAttr);
+  s.PrintAt(kMarkExplanation[0], 4, 1, ctx.attr.NormalAttr);
+  s.PrintAt(kMarkExplanation[1], 5, 1, ctx.attr.NormalAttr);
   WriteMarkFiles(ctx);
 }
 

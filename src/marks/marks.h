@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "catalog/catalog_record.h"
-#include "shell/context.h"
+#include "run/context.h"
 
 namespace librix {
 
 // Start-up: empties the store, composes the title of the output files from
-// ctx.startTime and begins page 1 of the description file.
-void StartMarkFiles(Context& ctx);
+// the time the run started and begins page 1 of the description file.
+void StartMarkFiles(Context& ctx, const LocalTime& startTime);
 int MarkedCount(const Context& ctx);
 // F2 at a shown entry: stores the item with its estimate, appends the entry
 // to the description file and confirms on row 7 (or warns at the limit).

@@ -4,10 +4,10 @@
 #include "catalog/numbers.h"
 #include "marks/marks.h"
 #include "marks/report.h"
-#include "platform/printer.h"
 #include "platform/cp437.h"
+#include "platform/printer.h"
+#include "run/messages.h"
 #include "screen/menu.h"
-#include "shell/messages.h"
 
 namespace librix {
 namespace {
@@ -115,7 +115,6 @@ void ShowPrintOptions(Context& ctx) {
   const MenuLayout layout{4, 1, 1, 20, 29};
   const MenuChoice choice =
       MenuSelect(s, kPrintItems, 1, ctx.attr.BrightAttr, ctx.attr.BarAttr, layout);
-  ctx.LastKey = choice.key;
   const int item = choice.key == keys::Esc ? 1 : choice.item;
   if (item == 2 || item == 4) PrintFile(ctx, kHeaderListFile);
   if (item == 3 || item == 4) PrintFile(ctx, kDescriptionFile);

@@ -27,30 +27,6 @@ void PutLittleEndian(std::string& out, uint32_t value, int bytes) {
 
 }  // namespace
 
-// --- OutputWriter ----------------------------------------------------------
-
-void OutputWriter::Start(std::string name) {
-  active_ = true;
-  name_ = std::move(name);
-  bytes_.clear();
-}
-
-void OutputWriter::WriteLine(std::string_view text) {
-  if (!active_) return;
-  bytes_ += text;
-  bytes_ += "\r\n";
-}
-
-std::string OutputWriter::Close() {
-  active_ = false;
-  return std::exchange(bytes_, {});
-}
-
-void OutputWriter::Discard() {
-  active_ = false;
-  bytes_.clear();
-}
-
 // --- Paged output ----------------------------------------------------------
 
 std::string TitleText(const LocalTime& t) {
@@ -115,7 +91,8 @@ std::string FieldNumber(int64_t n, int width) {
 
 std::string MoneyText(int64_t cents) {
   const bool negative = cents < 0;
-  const uint64_t magnitude = negative ? 0ull - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  const uint64_t magnitude =
+      negative ? 0ull - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
   std::string digits = std::to_string(magnitude / 100);
   if (digits == "0") digits.clear();
   if (negative) digits.insert(0, "-");

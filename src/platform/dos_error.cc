@@ -7,9 +7,12 @@ namespace librix {
 
 DosError DosErrorFromErrno(int err) {
   switch (err) {
-    case 0: return dos::kOk;
-    case ENOENT: return dos::kFileNotFound;
-    case EBADF: return dos::kBadFileNumber;
+    case 0:
+      return dos::kOk;
+    case ENOENT:
+      return dos::kFileNotFound;
+    case EBADF:
+      return dos::kBadFileNumber;
     case EIO:
     case ESPIPE:  // a seek the device cannot do
     case ESTALE:
@@ -35,7 +38,8 @@ DosError DosErrorFromErrno(int err) {
     case ENODEV:
     case ENXIO:
       return dos::kDeviceUnavailable;
-    case EROFS: return dos::kWriteProtect;
+    case EROFS:
+      return dos::kWriteProtect;
     case ETIMEDOUT:
     case EHOSTDOWN:
     case EHOSTUNREACH:
@@ -69,7 +73,8 @@ DosError DosErrorFromErrno(int err) {
       return dos::kSharingConflict;
     case EPIPE:
       return dos::kDeviceFault;
-    default: return dos::kUndefined;
+    default:
+      return dos::kUndefined;
   }
 }
 
@@ -124,28 +129,50 @@ const char* DosErrorReason(DosError code) {
 
 const char* DosErrorMessage(int code) {
   switch (code) {
-    case 25: return "Device fault";
-    case 27: return "Out of paper";
-    case 52: return "Bad file number";
-    case 53: return "File not found";
-    case 57: return "Device I/O error";
-    case 61: return "Disk is full";
-    case 62: return "Input past end";
-    case 64: return "Bad filename";
-    case 67: return "Directory is full";
-    case 68: return "Device unavailable";
-    case 70: return "Write protect violation";
-    case 71: return "Drive not ready";
-    case 72: return "Disk media error";
-    case 75: return "Access denied";
-    case 76: return "Path not found";
-    case 77: return "Invalid drive spec";
-    case 78: return "Too many handles";
-    case 83: return "Buffer too small";
-    case 85: return "Locking conflict";
-    case 86: return "Sharing conflict";
-    case 87: return "Read-only conflict";
-    default: return "Undefined error";
+    case 25:
+      return "Device fault";
+    case 27:
+      return "Out of paper";
+    case 52:
+      return "Bad file number";
+    case 53:
+      return "File not found";
+    case 57:
+      return "Device I/O error";
+    case 61:
+      return "Disk is full";
+    case 62:
+      return "Input past end";
+    case 64:
+      return "Bad filename";
+    case 67:
+      return "Directory is full";
+    case 68:
+      return "Device unavailable";
+    case 70:
+      return "Write protect violation";
+    case 71:
+      return "Drive not ready";
+    case 72:
+      return "Disk media error";
+    case 75:
+      return "Access denied";
+    case 76:
+      return "Path not found";
+    case 77:
+      return "Invalid drive spec";
+    case 78:
+      return "Too many handles";
+    case 83:
+      return "Buffer too small";
+    case 85:
+      return "Locking conflict";
+    case 86:
+      return "Sharing conflict";
+    case 87:
+      return "Read-only conflict";
+    default:
+      return "Undefined error";
   }
 }
 

@@ -62,8 +62,8 @@ bool LargeBuffer::AssignZeros(size_t size) {
   // Mapped with a large page's worth to spare, so that the block can start
   // on a large-page boundary.
   const size_t pages = (size + kLargePage - 1) / kLargePage * kLargePage;
-  void* area = mmap(nullptr, pages + kLargePage, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* area =
+      mmap(nullptr, pages + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area != MAP_FAILED) {
     char* start = static_cast<char*>(area);
     const size_t skip = (kLargePage - reinterpret_cast<uintptr_t>(start) % kLargePage) % kLargePage;

@@ -6,9 +6,9 @@
 namespace librix {
 
 enum class PrintOutcome {
-  kPrinted,      // lp took the whole job and exited with status 0
-  kNotStarted,   // no lp on PATH, or it could not be run
-  kFailed,       // lp stopped reading or exited with a failure
+  kPrinted,     // lp took the whole job and exited with status 0
+  kNotStarted,  // no lp on PATH, or it could not be run
+  kFailed,      // lp stopped reading or exited with a failure
 };
 
 // Runs `lp -t title` (found on PATH, never through a shell) and writes the

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "catalog/matching.h"
 #include "query/entry_fields.h"
-#include "search/matching.h"
 
 namespace librix {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "catalog/dates.h"
-#include "search/last_search.h"
-#include "search/matching.h"
+#include "catalog/matching.h"
+#include "catalog/search_spec.h"
 
 namespace librix {
 namespace {

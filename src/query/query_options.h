@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "search/last_search.h"
+#include "catalog/search_spec.h"
 
 namespace librix {
 

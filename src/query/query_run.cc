@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "catalog/catalog_slot.h"
 #include "catalog/dates.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "query/formatters.h"
 #include "query/query_scan.h"
-#include "shell/startup.h"
 
 namespace librix {
 namespace {

@@ -1,13 +1,10 @@
 #include "query/query_scan.h"
 
-#include "catalog/dates.h"
-#include "catalog/line_reader.h"
-#include "catalog/numbers.h"
-#include "catalog/scan.h"
+#include "catalog/decoration.h"
+#include "catalog/format_check.h"
+#include "catalog/line_cursor.h"
+#include "catalog/matching.h"
 #include "query/query_criteria.h"
-#include "screen/memory_terminal.h"
-#include "screen/screen.h"
-#include "search/browse.h"
 
 namespace librix {
 namespace {
@@ -17,76 +14,55 @@ namespace {
 // lines beyond it are left out of the texts (the record still has them).
 constexpr size_t kEntryTextLimit = 1 << 20;
 
-// The pass owner: finishes every entry the way the sequential search does,
-// then tests it against the criteria.
-class QueryOwner {
- public:
-  QueryOwner(const CatalogSlot& slot, const QueryCriteria& criteria, const MatchHandler& onMatch)
-      : catalog_(slot), visit_(catalog_), criteria_(criteria), onMatch_(onMatch) {}
-
-  // Once the handler has had enough, no further line is read.
-  bool BeforeLine(CatalogScan&) { return !stopped_; }
-
-  bool AfterLine(CatalogScan& scan) {
-    if (textBytes_ + scan.line.size() <= kEntryTextLimit) {
-      lines_.emplace_back(scan.line);
-      textBytes_ += scan.line.size();
-    }
-    if (scan.entryNumber >= 1 && RejectedAtSlot(criteria_, scan.slot - 1, scan.record)) {
-      scan.skipUntilSlot = CatalogScan::kNextEntry;
-    }
-    return true;
+// The entries are finished the way the sequential search finishes them; an
+// entry that a criterion decided by one line rejects is passed over as soon
+// as that line is stored, since its test would answer the same at the end.
+CursorOptions PassOptions(const QueryCriteria& criteria) {
+  CursorOptions options;
+  options.keepTextBytes = kEntryTextLimit;
+  for (const SearchSpec& spec : criteria.specs) {
+    if (const int deciding = DecidingSlot(spec.SearchField)) options.askSlots |= 1u << deciding;
   }
-
-  void EndOfEntry(CatalogScan& scan) {
-    scan.ParseHeader();
-    if (scan.skipEntry) {
-      scan.skipEntry = false;
-    } else {
-      CatalogRecord& record = scan.record;
-      record.avgPerWeek =
-          AveragePerWeek(ReadNumber(std::string_view(record.Slot(2)).substr(37, 5)), record.weeksOld);
-      DecorateEntry(visit_, record);
-      if (SelectsEntry(criteria_, record, lines_) && !onMatch_(record, lines_)) stopped_ = true;
-    }
-    scan.entryBytes = 0;
-    scan.ClearSlots();
-    scan.slot = 1;
-    lines_.clear();
-    textBytes_ = 0;
+  if (options.askSlots != 0) {
+    options.reject = [&criteria](const CatalogRecord& record, int slot) {
+      return RejectedAtSlot(criteria, slot, record);
+    };
   }
+  return options;
+}
 
- private:
-  CatalogSlot catalog_;
-  CatalogVisit visit_;
-  const QueryCriteria& criteria_;
-  const MatchHandler& onMatch_;
-  bool stopped_ = false;
-  std::vector<std::string> lines_;
-  size_t textBytes_ = 0;
-};
+std::string ReasonOf(FormatVerdict verdict) {
+  switch (verdict) {
+    case FormatVerdict::kFirstHeaderWithoutLib:
+      return "not a catalog: its first header line has no \"Lib\"";
+    case FormatVerdict::kNoHeaderInFirstLines:
+      return "not a catalog: no header line in the first 51 lines";
+    case FormatVerdict::kEmpty:
+      return "not a catalog: the file is empty";
+    case FormatVerdict::kNoHeaderLine:
+    case FormatVerdict::kCatalog:
+      break;
+  }
+  return "not a catalog: no header line";
+}
 
 }  // namespace
 
-std::string QueryCatalog(Platform& platform, const CatalogSlot& slot,
-                         const QueryCriteria& criteria, const MatchHandler& onMatch) {
-  // The scan paints its counters as it goes; here nobody looks at them.
-  MemoryTerminal terminal;
-  Screen screen(terminal);
-  const AttributeRoles attr = ColourScheme();
-  CatalogScan scan(screen, attr);
-  LineReader reader(platform);
-  QueryOwner owner(slot, criteria, onMatch);
-
-  scan.Start(slot.dayNumber);
-  if (RunScan(scan, reader, slot.fileName, owner) == ScanEnd::kEndOfFile) owner.EndOfEntry(scan);
-  if (!scan.badFormat) return "";
-  if (!scan.currentLine.empty() && scan.currentLine[0] == '[') {
-    return "not a catalog: its first header line has no \"Lib\"";
+std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const QueryCriteria& criteria,
+                         const MatchHandler& onMatch) {
+  LineCursor cursor(platform, slot.fileName, slot.dayNumber, PassOptions(criteria));
+  CursorStep step;
+  while ((step = cursor.Next()) == CursorStep::kEntry) {
+    FinishedEntry& entry = cursor.entry();
+    ComputeAverage(entry.record);
+    DecorateEntry(slot.baseName, entry.record);
+    // Once the handler has had enough, no further line is read.
+    if (SelectsEntry(criteria, entry.record, entry.text) && !onMatch(entry.record, entry.text)) {
+      cursor.Close();
+      return "";
+    }
   }
-  if (scan.lineCount > 50) return "not a catalog: no header line in the first 51 lines";
-  if (scan.lineCount == 0) return "not a catalog: the file is empty";
-  return "not a catalog: no header line";
+  return step == CursorStep::kStopped ? ReasonOf(cursor.verdict()) : "";
 }
 
 }  // namespace librix

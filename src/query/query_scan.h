@@ -1,5 +1,5 @@
-// One pass of librix-query over one catalog: the interactive search's line
-// reader, scan steps, decoration and matching, with no one to watch the screen.
+// One pass of librix-query over one catalog: the engine's line cursor,
+// decoration and matching, as the interactive search has them.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 
 #include "catalog/catalog_record.h"
 #include "catalog/catalog_slot.h"
+#include "catalog/search_spec.h"
 #include "platform/platform.h"
 #include "query/query_options.h"
 
@@ -22,7 +23,7 @@ using MatchHandler =
 // of `platform`'s directory for the entries the criteria select.
 // Returns "" when the file was read as a catalog, otherwise the reason it was
 // not ("not a catalog: ...").
-std::string QueryCatalog(Platform& platform, const CatalogSlot& slot,
-                         const QueryCriteria& criteria, const MatchHandler& onMatch);
+std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const QueryCriteria& criteria,
+                         const MatchHandler& onMatch);
 
 }  // namespace librix

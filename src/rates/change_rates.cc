@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "catalog/numbers.h"
+#include "run/messages.h"
 #include "screen/field_editor.h"
 #include "screen/menu.h"
-#include "shell/messages.h"
 
 namespace librix {
 namespace {
@@ -119,8 +119,8 @@ void EditRate(Context& ctx, int slot, const RateTexts& start) {
   EditField(s, t.charge, ctx.attr.BarAttr);
 
   RateEntry& rate = ctx.rates[slot];
-  rate.centsPerHour =
-      EditedValue(t.charge, start.charge, start.wholeCharge, rate.centsPerHour, ParseCharge(t.charge));
+  rate.centsPerHour = EditedValue(t.charge, start.charge, start.wholeCharge, rate.centsPerHour,
+                                  ParseCharge(t.charge));
   const int32_t bpm =
       EditedValue(t.bpm, start.bpm, start.wholeBpm, rate.bytesPerMinute, ReadNumber(t.bpm));
   rate.bytesPerMinute = std::max(bpm, MinBytesPerMinute);
@@ -173,7 +173,6 @@ void ChangeRatesScreen(Context& ctx) {
     const SlotTexts texts = DrawScreen(ctx);
     const MenuChoice choice =
         MenuSelect(ctx.screen, kMenuItems, 1, ctx.attr.BrightAttr, ctx.attr.BarAttr, kMenuLayout);
-    ctx.LastKey = choice.key;
     const int item = choice.key == keys::Esc ? kDoneItem : choice.item;
     if (item == kDoneItem) {
       RefreshDefaultRate(ctx.rates);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/context.h"
+#include "run/context.h"
 
 namespace librix {
 

@@ -21,12 +21,8 @@ struct AttributeRoles {
   Attr AlertAttr;    // warnings and error reports on row 25
 };
 
-constexpr AttributeRoles ColourScheme() {
-  return {0x13, 0x1B, 0x30, 0x70, 0x9B, 0x40};
-}
+constexpr AttributeRoles ColourScheme() { return {0x13, 0x1B, 0x30, 0x70, 0x9B, 0x40}; }
 
-constexpr AttributeRoles MonochromeScheme() {
-  return {0x07, 0x0F, 0x70, 0x70, 0x8F, 0x0F};
-}
+constexpr AttributeRoles MonochromeScheme() { return {0x07, 0x0F, 0x70, 0x70, 0x8F, 0x0F}; }
 
 }  // namespace librix

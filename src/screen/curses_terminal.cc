@@ -15,8 +15,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "platform/signals.h"
 #include "platform/cp437.h"
+#include "platform/signals.h"
 
 namespace librix {
 namespace {

@@ -27,17 +27,15 @@ void MemoryTerminal::Type(std::string_view text) {
 
 void MemoryTerminal::PressWhileBusy(KeyCode key) { script_.push_back({key, true, 0, {}}); }
 
-void MemoryTerminal::SignalAtNextKey(int signal) { script_.push_back({keys::None, false, signal, {}}); }
+void MemoryTerminal::SignalAtNextKey(int signal) {
+  script_.push_back({keys::None, false, signal, {}});
+}
 
 void MemoryTerminal::AtNextKey(std::function<void()> action) {
   script_.push_back({keys::None, false, 0, std::move(action)});
 }
 
-void MemoryTerminal::Present(const Grid& grid, const CursorState& cursor) {
-  shown_ = grid;
-  cursor_ = cursor;
-  ++presents_;
-}
+void MemoryTerminal::Present(const Grid& grid, const CursorState&) { shown_ = grid; }
 
 KeyCode MemoryTerminal::ReadKey() {
   if (script_.empty()) throw ScriptEnded();

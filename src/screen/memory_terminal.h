@@ -35,9 +35,6 @@ class MemoryTerminal : public Terminal {
 
   size_t KeysLeft() const { return script_.size(); }
   int Beeps() const { return beeps_; }
-  int Presents() const { return presents_; }
-  const Grid& Shown() const { return shown_; }
-  const CursorState& ShownCursor() const { return cursor_; }
   // Screens shown at every blocking key read, oldest first (when recording).
   void RecordScreens(bool on) { record_ = on; }
   const std::vector<Grid>& ScreensAtKeys() const { return screens_; }
@@ -62,10 +59,8 @@ class MemoryTerminal : public Terminal {
     std::function<void()> action;
   };
   std::deque<Event> script_;
-  Grid shown_;
-  CursorState cursor_;
+  Grid shown_;  // the grid last presented
   int beeps_ = 0;
-  int presents_ = 0;
   int64_t clock_ = 0;
   int64_t millis_per_call_ = 5;
   bool steady_clock_ = false;

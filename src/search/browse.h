@@ -1,6 +1,6 @@
-// Entry display and browsing: an entry is decorated for display, shown on
-// rows 9 to 22, marked with F2, and the key that leaves it tells the search
-// and the visit what to do next.
+// Entry display and browsing: a matching entry is shown on rows 9 to 22,
+// marked with F2, and the key that leaves it tells the search and the visit
+// what to do next.
 #pragma once
 
 #include <string>
@@ -8,12 +8,18 @@
 
 #include "catalog/catalog_record.h"
 #include "catalog/catalog_slot.h"
-#include "shell/context.h"
+#include "run/context.h"
 
 namespace librix {
 
 inline constexpr std::string_view KeyLine =
     " [ENTER]-Next Item   [ESC]-Quit   [F2]-Mark  [F3]-Continue Search   [HOME]-Top  ";
+
+// How a search moves on to the next entry.
+enum class SearchMode {
+  kTestEach,  // every following entry is tested, only matching ones shown (F3, and at the start)
+  kShowNext,  // the very next entry is shown untested (Enter, or any key without a meaning)
+};
 
 // One visit of a catalog, as its searches and the entry display see it.
 struct CatalogVisit {
@@ -22,27 +28,33 @@ struct CatalogVisit {
   CatalogSlot& catalog;
   std::string baseName;  // the name without ".CAT", as the directory has it
   bool indexed = false;  // the search now running goes through the index
-
-  // Set only by HandleBrowseKey; cleared at the start of every cycle.
-  bool RestartSearch = false;  // Home: the same search again from the top
-  bool BackToOptions = false;  // Esc: the SEARCH OPTIONS menu again
-  bool StopSearch = false;     // the key at an entry ended the search
-  bool instructionsShown = false;  // F1 at an entry: the visit ends afterwards
-
+  SearchMode mode = SearchMode::kTestEach;
   bool entryRowsUsed = false;  // rows 9 to 22 hold an entry that was shown
 };
 
-// Writes the library label, the catalog's name, the average per week and the
-// weeks into slots 1 and 2, in place; limits both figures to 32,767 first.
-void DecorateEntry(const CatalogVisit& visit, CatalogRecord& record);
+// What the key that left a shown entry asks for.
+enum class BrowseOutcome {
+  kNextUntested,   // any key without a meaning of its own, Enter included
+  kNextMatching,   // F3: the search goes on and tests every following entry
+  kRestart,        // Home: the same search again from the first entry, no menu
+  kBackToOptions,  // Esc: the SEARCH OPTIONS menu again
+  kMainMenu,       // F8, or F1 after the instructions: the visit ends
+  kExitRun,        // F9: the visit ends, then the run
+};
 
 // Shows a matching entry with the key line and waits; F2 marks it (as often
-// as pressed) and waits again. Returns with the leaving key in LastKey. An
-// indexed search reads the entry's text into the record before calling this.
-void ShowEntry(Context& ctx, CatalogVisit& visit, CatalogRecord& record);
+// as pressed) and waits again. Returns what the leaving key asks for; F1
+// shows the instructions at once. An indexed search reads the entry's text
+// into the record before calling this.
+BrowseOutcome ShowEntry(Context& ctx, CatalogVisit& visit, CatalogRecord& record);
 
-// Turns LastKey into the visit flags: Esc, F9, F8, F1 and Home stop the
-// search; F1 shows the instructions first. Any other key lets it go on.
-void HandleBrowseKey(Context& ctx, CatalogVisit& visit);
+// The meaning of a key that left an entry: Esc, F9, F8, F1 and Home stop the
+// search (F1 after the instructions screen); F3 and every other key let it
+// go on.
+BrowseOutcome HandleBrowseKey(Context& ctx, KeyCode key);
+
+// Whether the search goes on after `outcome`; if so, the visit's mode is the
+// one the outcome asks for.
+bool GoesOn(BrowseOutcome outcome, CatalogVisit& visit);
 
 }  // namespace librix

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "catalog/dates.h"
+#include "catalog/decoration.h"
+#include "catalog/matching.h"
 #include "catalog/numbers.h"
-#include "search/matching.h"
+#include "search/index_screens.h"
 #include "search/search_loop.h"
-#include "shell/context.h"
 
 namespace librix {
 namespace {
@@ -35,7 +36,8 @@ int16_t Le16(std::string_view record, size_t at) {
 
 int32_t Le32(std::string_view record, size_t at) {
   uint32_t bits = 0;
-  for (size_t i = 0; i < 4; ++i) bits |= uint32_t{static_cast<unsigned char>(record[at + i])} << (8 * i);
+  for (size_t i = 0; i < 4; ++i)
+    bits |= uint32_t{static_cast<unsigned char>(record[at + i])} << (8 * i);
   return static_cast<int32_t>(bits);
 }
 
@@ -44,6 +46,7 @@ bool SameVersion(const FileStamp& a, const FileStamp& b) {
 }
 
 // The visit's rows survive a build that has to run in the middle of a search.
+// The key that answers the build's result means nothing to the search.
 void BuildAgain(Context& ctx, CatalogSlot& slot) {
   const Grid before = ctx.screen.grid();
   BuildIndex(ctx, slot);
@@ -91,8 +94,10 @@ class KeywordPreTest {
       // searched in full.
       const int32_t signedLast = std::min(last, index.signedThrough());
       const uint64_t* signatures = index.Signatures();
+      // In a local, the text's bits stay in a register through the loop.
+      const uint64_t pairs = pairs_;
       for (int32_t i = from; i <= signedLast; ++i) {
-        if ((signatures[i] & pairs_) == pairs_ &&
+        if ((signatures[i] & pairs) == pairs &&
             search_.Occurs(keywords + static_cast<size_t>(i) * kIndexRecordBytes)) {
           return i;
         }
@@ -142,7 +147,7 @@ void PrepareIndexedEntry(const CatalogVisit& visit, std::string_view rec, Catalo
   record.avgPerWeek = AveragePerWeek(count, record.weeksOld);
   record.libraryText.assign(rec.substr(25, 2));
   record.libraryNumber = static_cast<int16_t>(ReadNumber(record.libraryText));
-  DecorateEntry(visit, record);
+  DecorateEntry(visit.baseName, record);
 
   std::string& line1 = record.Slot(1);
   Put(line1, 21, rec.substr(25, 2));
@@ -161,7 +166,7 @@ void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
   // lie inside the file is an error, never a read of someone else's bytes.
   const int64_t offset = entry.entryOffset;
   DosError err = offset < 0 || offset > catalog.Size() ? dos::kInputPastEnd : catalog.Seek(offset);
-  if (!CheckStep(ctx, 8, err)) return;
+  if (!CheckStep(ctx, ProgramLocation::kSeekEntry, err)) return;
   // The length counts every line with its line end, and the catalog's final
   // line (after its last line end) with the 2 bytes of a CR LF it does not
   // have: the last entry may reach up to 2 bytes past the end of the file.
@@ -177,7 +182,7 @@ void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
     err = catalog.Read(text.data(), text.size(), got);
     if (err == dos::kOk && got < text.size()) err = dos::kInputPastEnd;
   }
-  if (!CheckStep(ctx, 9, err)) return;
+  if (!CheckStep(ctx, ProgramLocation::kReadEntry, err)) return;
   const size_t n = text.size();
   const size_t lastEnd = text.find_last_of("\r\n");
   if (static_cast<int64_t>(n) == length && lastEnd != std::string::npos && lastEnd + 1 == n) {
@@ -218,7 +223,7 @@ void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
   record.dateText = date;
 }
 
-void RunIndexedSearch(Context& ctx, CatalogVisit& visit) {
+SearchEnd RunIndexedSearch(Context& ctx, CatalogVisit& visit) {
   CatalogSlot& slot = visit.catalog;
   // The catalog can change while the program runs; an index of another
   // version is never searched. A catalog that is gone is left for the open
@@ -226,50 +231,53 @@ void RunIndexedSearch(Context& ctx, CatalogVisit& visit) {
   FileStamp now;
   if (ctx.platform.Stat(slot.fileName, now) == dos::kOk && !SameVersion(now, slot.stamp)) {
     BuildAgain(ctx, slot);
-    if (ctx.err.FatalError) return;
+    if (ctx.err.FatalError) return SearchEnd::kEndVisit;
   }
   // Only a full index can be searched: a catalog too large now, or one whose
   // header alone is on disk because its build found no catalog, goes line by line.
-  if (slot.indexState != IndexState::kReady) {
-    RunSequentialSearch(ctx, visit);
-    return;
-  }
+  if (slot.indexState != IndexState::kReady) return RunSequentialSearch(ctx, visit);
 
   LoadIndex(ctx, slot);
-  if (ctx.err.FatalError) return;
+  if (ctx.err.FatalError) return SearchEnd::kEndVisit;
   const CatalogIndex& index = ctx.index;
   visit.indexed = true;
   ctx.screen.PrintAt("     [Indexed Search] on:", 24, 1, ctx.attr.NormalAttr);
 
   InputFile catalog;
-  if (!CheckStep(ctx, 12, ctx.platform.OpenInput(slot.fileName, catalog))) return;
+  if (!CheckStep(ctx, ProgramLocation::kOpenCatalog,
+                 ctx.platform.OpenInput(slot.fileName, catalog))) {
+    return SearchEnd::kEndVisit;
+  }
   CatalogRecord record;
   std::array<std::string, 2> kept;
   KeywordPreTest keywords(ctx.search);
+  bool stopped = false;
+  SearchEnd end = SearchEnd::kEndVisit;
   for (int32_t i = 1; i <= index.entryCount; ++i) {
-    if (ctx.LastKey == keys::F3 && keywords.on()) {
-      // F3 neither stops nor restarts a search: the browse step after an
-      // entry the pre-test rejects leaves the key and the visit as they
-      // are, so a run of such entries is passed over in one step.
+    const bool tested = visit.mode == SearchMode::kTestEach;
+    if (tested && keywords.on()) {
+      // The entries the pre-test rejects are not shown and change nothing:
+      // a run of them is passed over in one step.
       i = keywords.FirstKept(index, i, index.entryCount);
       if (i > index.entryCount) break;
     }
     const std::string_view rec = index.Record(i);
     PrepareIndexedEntry(visit, rec, record, kept);
-    const bool match = ctx.LastKey == keys::F3 ? EntryMatches(ctx.search, record) : true;
-    if (match) {
-      ReadEntryText(ctx, catalog, DecodeIndexEntry(rec), kept, record);
-      if (ctx.err.FatalError) break;
-      ShowEntry(ctx, visit, record);
+    if (tested && !EntryMatches(ctx.search, record)) continue;
+    ReadEntryText(ctx, catalog, DecodeIndexEntry(rec), kept, record);
+    if (ctx.err.FatalError) break;
+    const BrowseOutcome outcome = ShowEntry(ctx, visit, record);
+    if (!GoesOn(outcome, visit)) {
+      stopped = true;
+      end = SearchEndOf(outcome);
+      break;
     }
-    HandleBrowseKey(ctx, visit);
-    if (visit.StopSearch) break;
   }
   visit.indexed = false;
-  if (ctx.err.FatalError) return;
-  if (!CheckStep(ctx, 13, catalog.Close())) return;
-  HandleBrowseKey(ctx, visit);
-  if (!visit.StopSearch) SearchDoneNotice(ctx);
+  if (ctx.err.FatalError) return SearchEnd::kEndVisit;
+  if (!CheckStep(ctx, ProgramLocation::kCloseCatalog, catalog.Close())) return SearchEnd::kEndVisit;
+  if (!stopped) SearchDoneNotice(ctx);
+  return end;
 }
 
 }  // namespace librix

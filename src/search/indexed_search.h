@@ -12,8 +12,6 @@
 
 namespace librix {
 
-struct Context;
-
 // Fills the record from entry `i` of the loaded index without touching the
 // catalog: the user-ID, file-name and keyword fields, size and count in the
 // file line's columns, the figures, the decoration. Slots 1 and 2 as they

@@ -1,16 +1,18 @@
 #include "search/search_loop.h"
 
-#include "catalog/dates.h"
-#include "catalog/format_check.h"
-#include "catalog/line_reader.h"
-#include "catalog/numbers.h"
-#include "search/matching.h"
-#include "shell/messages.h"
+#include "catalog/decoration.h"
+#include "catalog/line_cursor.h"
+#include "catalog/matching.h"
+#include "run/messages.h"
+#include "search/format_notice.h"
+#include "search/scan_rows.h"
 
 namespace librix {
 namespace {
 
-constexpr uint32_t kPollStride = 16;
+// The keyboard is asked before the first line and then every 16 lines:
+// PollKey looks at the terminal only every few milliseconds anyway.
+constexpr uint32_t kPollLines = 16;
 constexpr std::string_view kSequentialLabel = "  [Sequential Search] on:";
 
 void ShowProgressLine(Context& ctx) {
@@ -21,113 +23,90 @@ void ShowProgressLine(Context& ctx) {
   ctx.screen.PrintAt("-To Interrupt Search", 25, 60, ctx.attr.BrightAttr);
 }
 
-// Whether the search rejects the entry in the scan's slots before its
-// figures and decoration: only after F3 is an entry tested at all, and only
-// a test that reads no decorated column can answer early.
-bool RejectedUndecorated(const Context& ctx, const CatalogScan& scan) {
-  return ctx.LastKey == keys::F3 && MatchesWithoutDecoration(ctx.search.SearchField) &&
-         !scan.skipEntry && !EntryMatches(ctx.search, scan.record);
+// The pass's options: every slot (a shown entry needs them all), ticks for
+// the keyboard, and in the test-each mode the early answer of a test that
+// reads only the line of one slot, which the decoration leaves alone.
+CursorOptions SequentialOptions(const Context& ctx, const CatalogVisit& visit) {
+  CursorOptions options;
+  options.tickEvery = kPollLines;
+  const int deciding = DecidingSlot(ctx.search.SearchField);
+  if (deciding != 0) {
+    options.askSlots = 1u << deciding;
+    options.reject = [&ctx, &visit](const CatalogRecord& record, int) {
+      return visit.mode == SearchMode::kTestEach && !EntryMatches(ctx.search, record);
+    };
+  }
+  return options;
 }
-
-// The sequential search as the owner of a scan pass.
-struct SequentialPass {
-  Context& ctx;
-  CatalogVisit& visit;
-  bool interrupted = false;
-  uint32_t lines = 0;
-  // A key that HandleBrowseKey has let pass once changes nothing on any
-  // later line either: it is looked at again only once LastKey differs.
-  KeyCode passedKey = keys::None;
-  // The slot whose line decides the test (0: none); once it is stored, a
-  // rejected entry's later lines are not needed.
-  const int decidingSlot = DecidingSlot(ctx.search.SearchField);
-
-  bool BeforeLine(CatalogScan& scan) {
-    // Only Esc counts; any other key typed during the scan is lost. The
-    // keyboard is asked before the first line and then every few lines:
-    // PollKey looks at the terminal only every few milliseconds anyway.
-    if ((lines++ & (kPollStride - 1)) != 0) return true;
-    if (ctx.screen.PollKey() == keys::Esc) {
-      scan.stopScan = true;
-      interrupted = true;
-      return false;
-    }
-    return true;
-  }
-  void EndOfEntry(CatalogScan& scan) { FinishEntry(ctx, visit, scan); }
-  bool AfterLine(CatalogScan& scan) {
-    if (ctx.LastKey == passedKey && !visit.StopSearch) {
-      // The key does not change before the entry ends (it changes only at a
-      // shown entry), so the end-of-entry test will answer the same.
-      if (decidingSlot != 0 && scan.slot == decidingSlot + 1 && scan.entryNumber >= 1 &&
-          RejectedUndecorated(ctx, scan)) {
-        scan.skipUntilSlot = CatalogScan::kNextEntry;
-      }
-      return true;
-    }
-    HandleBrowseKey(ctx, visit);
-    if (visit.StopSearch) return false;
-    passedKey = ctx.LastKey;
-    return true;
-  }
-};
 
 }  // namespace
 
-void FinishEntry(Context& ctx, CatalogVisit& visit, CatalogScan& scan) {
-  scan.ParseLibrary();
-  // A test that reads no column the decoration writes gives the same answer
-  // before it: an entry it rejects needs neither its date nor its figures.
-  const bool tested = ctx.LastKey == keys::F3;
-  // A pass that skipped the entry's rest had already rejected it.
-  const bool rejectedEarly =
-      scan.skipUntilSlot == CatalogScan::kNextEntry || RejectedUndecorated(ctx, scan);
-  if (scan.skipEntry) {
-    scan.skipEntry = false;
-  } else if (!rejectedEarly) {
-    scan.ParseDate();
-    CatalogRecord& record = scan.record;
-    const int32_t count = ReadNumber(std::string_view(record.Slot(2)).substr(37, 5));
-    record.avgPerWeek = AveragePerWeek(count, record.weeksOld);
-    DecorateEntry(visit, record);
-    const bool match = !tested || EntryMatches(ctx.search, record);
-    if (match) {
-      scan.ShowCounters();
-      ShowEntry(ctx, visit, record);
-      ShowProgressLine(ctx);
-    }
+SearchEnd SearchEndOf(BrowseOutcome outcome) {
+  switch (outcome) {
+    case BrowseOutcome::kRestart:
+      return SearchEnd::kRestart;
+    case BrowseOutcome::kBackToOptions:
+      return SearchEnd::kBackToOptions;
+    case BrowseOutcome::kExitRun:
+      return SearchEnd::kExitRun;
+    default:
+      return SearchEnd::kEndVisit;
   }
-  scan.ClearSlots();
-  // Rows 9 to 22 hold nothing but a shown entry during a scan.
-  if (visit.entryRowsUsed) {
-    ctx.screen.ClearWindow(9, 1, 22, 80, ctx.attr.NormalAttr);
-    visit.entryRowsUsed = false;
-  }
-  scan.entryBytes = 0;
-  scan.slot = 1;
 }
 
-void RunSequentialSearch(Context& ctx, CatalogVisit& visit) {
+SearchEnd RunSequentialSearch(Context& ctx, CatalogVisit& visit) {
   visit.indexed = false;
-  CatalogScan scan(ctx.screen, ctx.attr);
-  scan.Start(visit.catalog.dayNumber);
-  ctx.screen.PrintAt(kSequentialLabel, 24, 1, ctx.attr.NormalAttr);
+  Screen& s = ctx.screen;
+  LineCursor cursor(ctx.platform, visit.catalog.fileName, visit.catalog.dayNumber,
+                    SequentialOptions(ctx, visit));
+  ScanRows rows(s, ctx.attr);
+  s.PrintAt(kSequentialLabel, 24, 1, ctx.attr.NormalAttr);
   ShowProgressLine(ctx);
 
-  LineReader reader(ctx.platform);
-  SequentialPass pass{ctx, visit};
-  if (RunScan(scan, reader, visit.catalog.fileName, pass) == ScanEnd::kEndOfFile) {
-    FinishEntry(ctx, visit, scan);
-    HandleBrowseKey(ctx, visit);
+  bool interrupted = false;
+  bool stopped = false;
+  SearchEnd end = SearchEnd::kEndVisit;
+  CursorStep step;
+  while ((step = cursor.Next()) == CursorStep::kTick || step == CursorStep::kEntry) {
+    if (step == CursorStep::kTick) {
+      // The rows reach the terminal only here (through the poll), before an
+      // entry is shown and at the end.
+      rows.Update(cursor.progress());
+      // Only Esc counts; any other key typed during the scan is lost.
+      if (s.PollKey() == keys::Esc) {
+        interrupted = true;
+        break;
+      }
+      continue;
+    }
+    CatalogRecord& record = cursor.entry().record;
+    ComputeAverage(record);
+    DecorateEntry(visit.baseName, record);
+    if (visit.mode == SearchMode::kShowNext || EntryMatches(ctx.search, record)) {
+      rows.Exact(cursor.progress());
+      const BrowseOutcome outcome = ShowEntry(ctx, visit, record);
+      ShowProgressLine(ctx);
+      // Rows 9 to 22 hold nothing but a shown entry during a scan.
+      s.ClearWindow(9, 1, 22, 80, ctx.attr.NormalAttr);
+      visit.entryRowsUsed = false;
+      if (!GoesOn(outcome, visit)) {
+        stopped = true;
+        end = SearchEndOf(outcome);
+        break;
+      }
+    }
   }
-  ClearScanLabels(ctx.screen, ctx.attr);
+  rows.Exact(cursor.progress());
+  cursor.Close();
+  rows.Clear();
 
-  if (scan.badFormat) {
-    ShowFormatNotice(ctx, scan);
-    return;
+  if (step == CursorStep::kStopped) {
+    ShowFormatNotice(ctx, cursor.lastLine());
+    return SearchEnd::kEndVisit;
   }
-  if (pass.interrupted || visit.StopSearch) return;
+  if (interrupted || stopped) return end;
   SearchDoneNotice(ctx);
+  return SearchEnd::kEndVisit;
 }
 
 void SearchDoneNotice(Context& ctx) {

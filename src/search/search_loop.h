@@ -1,30 +1,38 @@
 // The search loops: one search is one pass over the visited catalog that
 // shows entries one at a time until the catalog ends or the user stops.
-// After F3 (and at the start) every following entry is tested and only
-// matching ones are shown; after any other key that does not stop the search
-// the very next entry is shown untested.
+// In the visit's test-each mode (after F3, and at the start) every following
+// entry is tested and only matching ones are shown; in the show-next mode
+// (after any other key that does not stop the search) the very next entry is
+// shown untested. Both searches are the same loop: next entry, test, show,
+// act on the outcome.
 #pragma once
 
-#include "catalog/scan.h"
+#include "run/context.h"
 #include "search/browse.h"
-#include "shell/context.h"
 
 namespace librix {
+
+// How a search ended, for the visit.
+enum class SearchEnd {
+  kEndVisit,       // the catalog ran out, Esc while scanning, F8 or F1, not a catalog, a DOS error
+  kRestart,        // Home at an entry
+  kBackToOptions,  // Esc at an entry
+  kExitRun,        // F9 at an entry
+};
 
 // The catalog read line by line, with the progress line and Esc while it
 // scans, the counters on rows 1 and 2, and the format notice for a file that
 // is not a catalog.
-void RunSequentialSearch(Context& ctx, CatalogVisit& visit);
+SearchEnd RunSequentialSearch(Context& ctx, CatalogVisit& visit);
 
-// The sequential search's end-of-entry step: figures, decoration, the test
-// (only after F3), the display of a match; then the slots are cleared.
-void FinishEntry(Context& ctx, CatalogVisit& visit, CatalogScan& scan);
+// The search through the catalog's index, for a catalog whose index state is
+// neither none nor unusable.
+SearchEnd RunIndexedSearch(Context& ctx, CatalogVisit& visit);
 
 // The search text and "  Search done ... " on row 25, and a key.
 void SearchDoneNotice(Context& ctx);
 
-// The search through the catalog's index, for a catalog whose index state
-// is neither none nor unusable; built with the index files.
-void RunIndexedSearch(Context& ctx, CatalogVisit& visit);
+// The end of a search that an entry's outcome stopped.
+SearchEnd SearchEndOf(BrowseOutcome outcome);
 
 }  // namespace librix

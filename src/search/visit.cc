@@ -4,12 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "catalog/index.h"
+#include "catalog/matching.h"
 #include "help/instructions.h"
+#include "run/screen_texts.h"
 #include "screen/field_editor.h"
 #include "screen/menu.h"
 #include "search/browse.h"
-#include "search/matching.h"
+#include "search/index_screens.h"
 #include "search/search_loop.h"
 
 namespace librix {
@@ -18,19 +19,15 @@ namespace {
 // The SEARCH OPTIONS, in menu order; the item text also labels the search on
 // row 24. 0xF3 is "≤" and 0xF2 "≥".
 const std::vector<std::string> kSearchOptions = {
-    " View  All        ", " Keyword          ", " File Name        ", " User ID          ",
-    " Library          ", " CONTINUE SAME    ", "      Quit        ", "  ..............  ",
-    " Avg Count/Week \xF3 ", " Avg Count/Week \xF2 ", " Total Count \xF3    ",
-    " Total Count \xF2    ", " Weeks Old \xF3      ", " Weeks Old \xF2      ",
-    " File Size \xF3      ", " File Size \xF2      "};
+    " View  All        ",    " Keyword          ",    " File Name        ",
+    " User ID          ",    " Library          ",    " CONTINUE SAME    ",
+    "      Quit        ",    "  ..............  ",    " Avg Count/Week \xF3 ",
+    " Avg Count/Week \xF2 ", " Total Count \xF3    ", " Total Count \xF2    ",
+    " Weeks Old \xF3      ", " Weeks Old \xF2      ", " File Size \xF3      ",
+    " File Size \xF2      "};
 
 constexpr MenuLayout kOptionsLayout{8, 2, 2, 13, 20};
 constexpr int kPromptWidth = 12;
-
-const std::string kFunctionKeyLine =
-    "             [F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program";
-
-std::string Rule() { return "   " + std::string(74, '\xC4'); }
 
 void PaintSelectLine(Context& ctx, int row) {
   const std::string select = "                   Select Option using";
@@ -45,17 +42,15 @@ void PaintExplanation(Context& ctx, bool mark) {
   const AttributeRoles& a = ctx.attr;
   s.ClearWindow(4, 1, 5, 80, a.NormalAttr);
   if (mark) {
-    s.PrintAt("    The Mark option - [F2] - will generate two printable text files:", 4, 1,
-              a.NormalAttr);
-    s.PrintAt("    RIDEDIZU.TXT with header info, and RIDEDIZU.DES with full descriptions.", 5,
-              1, a.NormalAttr);
+    s.PrintAt(kMarkExplanation[0], 4, 1, a.NormalAttr);
+    s.PrintAt(kMarkExplanation[1], 5, 1, a.NormalAttr);
     s.PrintAt("MARK", 4, 9, a.BrightAttr);
     s.PrintAt("[F2]", 4, 23, a.BrightAttr);
   } else {
-    s.PrintAt("    CONTINUE SAME will continue the most recently specified search, even if", 4,
-              1, a.NormalAttr);
-    s.PrintAt("    you switch to another catalog.     Catalogs with \xFB have been visited.", 5,
-              1, a.NormalAttr);
+    s.PrintAt("    CONTINUE SAME will continue the most recently specified search, even if", 4, 1,
+              a.NormalAttr);
+    s.PrintAt("    you switch to another catalog.     Catalogs with \xFB have been visited.", 5, 1,
+              a.NormalAttr);
     s.PrintAt("CONTINUE SAME", 4, 5, a.BrightAttr);
     s.PrintAt("\xFB", 5, 54, a.BrightAttr);
   }
@@ -90,16 +85,12 @@ MenuOutcome ChooseSearch(Context& ctx) {
   s.PrintAt("SEARCH OPTIONS", 9, 33, a.BrightAttr);
   int item = 0;
   for (;;) {
-    const MenuChoice choice = MenuSelect(s, kSearchOptions, 1, a.BrightAttr, a.BarAttr,
-                                         kOptionsLayout);
-    ctx.LastKey = choice.key;
+    const MenuChoice choice =
+        MenuSelect(s, kSearchOptions, 1, a.BrightAttr, a.BarAttr, kOptionsLayout);
     item = choice.item;
     if (choice.key == keys::Esc) item = field::kQuit;
     if (choice.key == keys::F8) return MenuOutcome::kEndVisit;
-    if (choice.key == keys::F9) {
-      ctx.ExitRequested = true;
-      return MenuOutcome::kExitRun;
-    }
+    if (choice.key == keys::F9) return MenuOutcome::kExitRun;
     if (choice.key == keys::F1) {
       InstructionsScreen(ctx);
       return MenuOutcome::kEndVisit;
@@ -120,62 +111,54 @@ MenuOutcome ChooseSearch(Context& ctx) {
   return MenuOutcome::kSearch;
 }
 
-void SetVisitedMark(Context& ctx, int item, CatalogSlot& catalog) {
-  catalog.visited = true;
-  std::string menuItem = "\xFB " + catalog.menuItem.substr(2);
-  menuItem.resize(12, ' ');
-  catalog.menuItem = menuItem;
-  ctx.menuItems[static_cast<size_t>(item - 1)] = menuItem;
-}
-
 }  // namespace
 
-void VisitCatalog(Context& ctx, int item) {
-  if (item < 5 || item - 5 >= static_cast<int>(ctx.catalogs.size())) return;
+VisitEnd VisitCatalog(Context& ctx, int item, KeyCode chosenWith) {
+  if (item < 5 || item - 5 >= static_cast<int>(ctx.catalogs.size())) return VisitEnd::kMainMenu;
   CatalogSlot& catalog = ctx.catalogs[static_cast<size_t>(item - 5)];
   CatalogVisit visit(catalog);
   Screen& s = ctx.screen;
   const AttributeRoles& a = ctx.attr;
 
   s.ClearWindow(7, 1, 25, 80, a.NormalAttr);
-  s.PrintAt(Rule(), 8, 1, a.BrightAttr);
+  s.PrintAt(kRuleLine, 8, 1, a.BrightAttr);
   s.PrintAt("               Catalog Selected:", 7, 1, a.NormalAttr);
-  s.PrintAt(catalog.menuItem, 7, 35, a.InverseAttr);
+  s.PrintAt(MenuItem(catalog), 7, 35, a.InverseAttr);
   PaintSelectLine(ctx, 10);
 
-  if (catalog.indexState == IndexState::kNone ||
-      catalog.indexState == IndexState::kIndicatorOnly) {
+  // The key that came before the first menu: the main menu's, or the one that
+  // answered the build.
+  KeyCode lastKey = chosenWith;
+  if (catalog.indexState == IndexState::kNone || catalog.indexState == IndexState::kIndicatorOnly) {
     // The build paints its own screens and ends the visit on a DOS error.
-    BuildIndex(ctx, catalog);
-    if (ctx.err.FatalError) return;
+    lastKey = BuildIndex(ctx, catalog);
+    if (ctx.err.FatalError) return VisitEnd::kMainMenu;
   }
 
   s.PrintAt(kFunctionKeyLine, 2, 1, a.BrightAttr);
+  bool sameSearch = lastKey == keys::Home;
+  SearchEnd end = SearchEnd::kEndVisit;
   for (;;) {
-    visit.RestartSearch = visit.BackToOptions = visit.StopSearch = false;
     PaintExplanation(ctx, false);
-    if (ctx.LastKey != keys::Home) {
+    if (!sameSearch) {
       const MenuOutcome outcome = ChooseSearch(ctx);
-      if (outcome == MenuOutcome::kExitRun) return;
+      if (outcome == MenuOutcome::kExitRun) return VisitEnd::kExitRun;
       if (outcome == MenuOutcome::kEndVisit) break;
     }
     s.ClearWindow(9, 1, 23, 80, a.NormalAttr);
     visit.entryRowsUsed = false;
-    s.PrintAt(Rule(), 23, 1, a.BrightAttr);
-    ctx.LastKey = keys::F3;
+    s.PrintAt(kRuleLine, 23, 1, a.BrightAttr);
+    visit.mode = SearchMode::kTestEach;
     s.PrintAt(ctx.search.SearchText, 24, 49, a.InverseAttr);
     s.ClearWindow(25, 1, 25, 80, a.NormalAttr);
-    const bool indexed = catalog.indexState != IndexState::kNone &&
-                         catalog.indexState != IndexState::kUnusable;
-    if (indexed) {
-      RunIndexedSearch(ctx, visit);
-    } else {
-      RunSequentialSearch(ctx, visit);
-    }
-    if (visit.instructionsShown) break;
-    if (!visit.RestartSearch && !visit.BackToOptions) break;
+    const bool indexed =
+        catalog.indexState != IndexState::kNone && catalog.indexState != IndexState::kUnusable;
+    end = indexed ? RunIndexedSearch(ctx, visit) : RunSequentialSearch(ctx, visit);
+    if (end != SearchEnd::kRestart && end != SearchEnd::kBackToOptions) break;
+    sameSearch = end == SearchEnd::kRestart;
   }
-  SetVisitedMark(ctx, item, catalog);
+  catalog.visited = true;
+  return end == SearchEnd::kExitRun ? VisitEnd::kExitRun : VisitEnd::kMainMenu;
 }
 
 }  // namespace librix

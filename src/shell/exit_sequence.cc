@@ -2,12 +2,10 @@
 
 #include "catalog/numbers.h"
 #include "marks/marks.h"
-#include "shell/messages.h"
+#include "run/messages.h"
 
 namespace librix {
 namespace {
-
-constexpr int16_t kSaveRatesLoc = 99;
 
 void LeaveScreen(Context& ctx) {
   ctx.screen.ShowCursor();
@@ -19,7 +17,7 @@ void LeaveScreen(Context& ctx) {
 
 void ExitSequence(Context& ctx) {
   if (!ctx.err.FatalError) {
-    if (CheckStep(ctx, kSaveRatesLoc, SaveRateTable(ctx.platform, ctx.rates))) {
+    if (CheckStep(ctx, ProgramLocation::kSaveRates, SaveRateTable(ctx.platform, ctx.rates))) {
       if (MarkedCount(ctx) >= 1) FinishMarkFiles(ctx);
       if (!ctx.err.FatalError) {
         Screen& s = ctx.screen;
@@ -40,7 +38,8 @@ void ExitSequence(Context& ctx) {
 }
 
 void QuietExit(Context& ctx) {
-  if (!ctx.err.FatalError && CheckStep(ctx, kSaveRatesLoc, SaveRateTable(ctx.platform, ctx.rates)) &&
+  if (!ctx.err.FatalError &&
+      CheckStep(ctx, ProgramLocation::kSaveRates, SaveRateTable(ctx.platform, ctx.rates)) &&
       MarkedCount(ctx) >= 1) {
     FinishMarkFilesQuietly(ctx);
   }

@@ -1,9 +1,11 @@
 #include "shell/main_menu.h"
 
 #include <string>
+#include <vector>
 
 #include "help/instructions.h"
 #include "rates/change_rates.h"
+#include "run/screen_texts.h"
 #include "search/visit.h"
 
 namespace librix {
@@ -14,8 +16,12 @@ constexpr int kInstructionsItem = 2;
 constexpr int kChangeRatesItem = 3;
 constexpr int kSeparatorItem = 4;
 
-const std::string kFunctionKeyLine =
-    "             [F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program";
+// The four fixed items, then one for each catalog, its visited mark in front.
+std::vector<std::string> MenuItems(const Context& ctx) {
+  std::vector<std::string> items = {"    Exit    ", "Instructions", "Change Rates", "  ........  "};
+  for (const CatalogSlot& catalog : ctx.catalogs) items.push_back(MenuItem(catalog));
+  return items;
+}
 
 }  // namespace
 
@@ -40,7 +46,7 @@ void PaintMainMenuHead(Context& ctx) {
   s.PrintAt(select, 7, 1, a.NormalAttr);
   s.PrintAt("\x18\x19\x1B\x1A", 7, static_cast<int>(select.size()) + 4, a.BrightAttr);
   s.PrintAt(" then [ENTER] ", 7, static_cast<int>(select.size()) + 10, a.NormalAttr);
-  s.PrintAt("   " + std::string(74, '\xC4'), 8, 1, a.BrightAttr);
+  s.PrintAt(kRuleLine, 8, 1, a.BrightAttr);
 }
 
 void MainMenu(Context& ctx) {
@@ -49,11 +55,12 @@ void MainMenu(Context& ctx) {
   for (;;) {
     PaintMainMenuHead(ctx);
     int item;
+    KeyCode key;
     for (;;) {
       ctx.screen.ClearWindow(9, 1, 25, 80, ctx.attr.NormalAttr);
       const MenuChoice choice =
-          MenuSelect(ctx.screen, ctx.menuItems, 1, ctx.attr.BrightAttr, ctx.attr.BarAttr, layout);
-      ctx.LastKey = choice.key;
+          MenuSelect(ctx.screen, MenuItems(ctx), 1, ctx.attr.BrightAttr, ctx.attr.BarAttr, layout);
+      key = choice.key;
       if (choice.key == keys::F8) continue;
       if (choice.key == keys::Esc || choice.key == keys::F9) {
         item = kExitItem;
@@ -76,10 +83,10 @@ void MainMenu(Context& ctx) {
       case kSeparatorItem:
         break;
       default:
-        VisitCatalog(ctx, item);
+        if (VisitCatalog(ctx, item, key) == VisitEnd::kExitRun) return;
         break;
     }
-    if (ctx.err.FatalError || ctx.ExitRequested) return;
+    if (ctx.err.FatalError) return;
   }
 }
 

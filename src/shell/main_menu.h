@@ -2,7 +2,7 @@
 // per catalog. Returns when the run is to end.
 #pragma once
 
-#include "shell/context.h"
+#include "run/context.h"
 #include "screen/menu.h"
 
 namespace librix {

@@ -41,7 +41,7 @@ std::string ExitReport(const Context& ctx) {
     const FailureNote& failure = ctx.failure;
     if (!failure.file.empty()) line = failure.file + ": ";
     line += failure.reason.empty() ? DosErrorReason(ctx.err.ErrorCode) : failure.reason;
-    line += " (program location " + std::to_string(ctx.err.ProgramLoc) + ")";
+    line += " (program location " + std::to_string(static_cast<int>(ctx.err.ProgramLoc)) + ")";
   } else {
     line = ctx.endNotice;
   }

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "shell/context.h"
+#include "run/context.h"
 
 namespace librix {
 
 struct RunOptions {
-  std::string commandLine;     // the arguments joined by blanks
+  std::string commandLine;       // the arguments joined by blanks
   bool forceMonochrome = false;  // NO_COLOR, or a terminal without colours
 };
 

@@ -7,7 +7,7 @@
 #include "help/instructions.h"
 #include "marks/marks.h"
 #include "platform/cp437.h"
-#include "shell/messages.h"
+#include "run/messages.h"
 
 namespace librix {
 namespace {
@@ -19,30 +19,27 @@ constexpr int kMemoryReserve = 2000;
 constexpr int16_t kEntryLimitCap = 32766;
 constexpr const char* kTitle = " LIBRIX v 1.11 ";
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// The start-up check of one catalog: its day number from its file stamp and
+// its index state from an existing index file (ProgramLocation::kIndexHeader).
+void CheckIndex(Context& ctx, CatalogSlot& slot) {
+  slot.dayNumber = CatalogDayNumber(slot.stamp);
+  slot.indexState = IndexState::kNone;
+  if (!ctx.platform.Exists(slot.indexName)) return;
+  IndexHeader header;
+  slot.indexState = IndexState::kReady;
+  if (!CheckStep(ctx, ProgramLocation::kIndexHeader,
+                 ReadIndexHeader(ctx.platform, slot.indexName, ctx.index, header))) {
+    return;
   }
-  return out;
-}
-
-std::string SortKey(const std::string& name) {
-  std::string key = UpperAscii(name);
-  if (key.size() < 12) key.resize(12, ' ');
-  return key;
-}
-
-std::string MenuItemFor(const std::string& baseName) {
-  std::string item = "  " + baseName;
-  item.resize(12, ' ');
-  return item;
+  slot.indexState = IndexStateOf(header, slot.stamp, ctx.EntryLimit);
 }
 
 // Start-up's part of the catalog list: names, stamps and index states.
 bool ScanCatalogs(Context& ctx) {
   std::vector<std::string> names;
-  if (!CheckStep(ctx, 1, ctx.platform.ListCatalogs(names))) return false;
+  if (!CheckStep(ctx, ProgramLocation::kCountCatalogs, ctx.platform.ListCatalogs(names))) {
+    return false;
+  }
   if (names.size() > static_cast<size_t>(kMaxCatalogs)) {
     ctx.screen.PrintAt(" Maximum *.CAT files = " + NumberText(kMaxCatalogs), 24, 5,
                        ctx.attr.NormalAttr);
@@ -56,19 +53,19 @@ bool ScanCatalogs(Context& ctx) {
     ctx.endNotice = "no catalogs (*.CAT) in this directory";
     return false;
   }
-  ctx.err.ProgramLoc = 2;
+  ctx.err.ProgramLoc = ProgramLocation::kReadCatalogNames;
   SortCatalogNames(names);
   for (const std::string& name : names) {
     CatalogSlot slot;
     slot.fileName = name;
     slot.baseName = FileNameToCp437(name.substr(0, name.size() - 4));
     slot.indexName = IndexFileName(name);
-    slot.menuItem = MenuItemFor(slot.baseName);
-    if (!CheckStep(ctx, 3, ctx.platform.Stat(name, slot.stamp))) return false;
+    if (!CheckStep(ctx, ProgramLocation::kCatalogEntry, ctx.platform.Stat(name, slot.stamp))) {
+      return false;
+    }
     ctx.catalogs.push_back(slot);
     CheckIndex(ctx, ctx.catalogs.back());
     if (ctx.err.FatalError) return false;
-    ctx.menuItems.push_back(ctx.catalogs.back().menuItem);
   }
   return true;
 }
@@ -77,50 +74,36 @@ bool ScanCatalogs(Context& ctx) {
 
 int16_t ComputeEntryLimit(int64_t freeMemory) {
   const int64_t limit =
-      (freeMemory - int64_t{kMarkedItemBytes} * kMaxMarkedItems - kMemoryReserve) / kIndexEntryBytes;
+      (freeMemory - int64_t{kMarkedItemBytes} * kMaxMarkedItems - kMemoryReserve) /
+      kIndexEntryBytes;
   return static_cast<int16_t>(std::clamp<int64_t>(limit, 0, kEntryLimitCap));
-}
-
-std::string IndexFileName(const std::string& catalogFileName) {
-  std::string name = catalogFileName.substr(0, catalogFileName.size() - 3);
-  const std::string_view ext = std::string_view(catalogFileName).substr(catalogFileName.size() - 3);
-  const char upper[] = "INX";
-  const char lower[] = "inx";
-  for (int i = 0; i < 3; ++i) name += (ext[i] >= 'a' && ext[i] <= 'z') ? lower[i] : upper[i];
-  return name;
-}
-
-void SortCatalogNames(std::vector<std::string>& names) {
-  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return SortKey(a) < SortKey(b);
-  });
 }
 
 StartupResult StartUp(Context& ctx, const RunOptions& options) {
   Screen& screen = ctx.screen;
 
-  // Working tables and the fixed menu items.
+  // Working tables.
   ctx.rates = DefaultRateTable();
   ctx.catalogs.clear();
-  ctx.menuItems = {"    Exit    ", "Instructions", "Change Rates", "  ........  "};
   LoadBuiltInInstructions(ctx);
 
   // Command line, cursor, attribute scheme.
-  ctx.monochrome = options.forceMonochrome || WantsMonochrome(options.commandLine);
+  const bool monochrome = options.forceMonochrome || WantsMonochrome(options.commandLine);
   screen.HideCursor();
-  ctx.attr = ctx.monochrome ? MonochromeScheme() : ColourScheme();
+  ctx.attr = monochrome ? MonochromeScheme() : ColourScheme();
 
-  ctx.helpFileMode = ctx.platform.Exists("LIBRIX.HLP");
+  ctx.helpFileMode = ctx.platform.Exists(kHelpFileName);
   ctx.platform.RemoveStaleTemporaries();
 
-  if (!CheckStep(ctx, 0, LoadRateTable(ctx.platform, ctx.rates))) return StartupResult::kExit;
+  if (!CheckStep(ctx, ProgramLocation::kLoadRates, LoadRateTable(ctx.platform, ctx.rates))) {
+    return StartupResult::kExit;
+  }
   ctx.currentRate = ApplyDefaultRate(ctx.rates);
   if (ctx.currentRate.bytesPerMinute < MinBytesPerMinute) {
     ctx.currentRate.bytesPerMinute = MinBytesPerMinute;
   }
 
-  ctx.startTime = ctx.platform.Now();
-  StartMarkFiles(ctx);
+  StartMarkFiles(ctx, ctx.platform.Now());
 
   ctx.EntryLimit = ComputeEntryLimit(ctx.platform.FreeMemory());
   // Memory that the figures promised and the system would not give: no
@@ -129,7 +112,6 @@ StartupResult StartUp(Context& ctx, const RunOptions& options) {
     ctx.EntryLimit = 0;
     ctx.index.Reset(0);
   }
-  ctx.entryLimitText = FormatNumber(ctx.EntryLimit, 6);
 
   screen.ClearWindow(1, 1, 25, 80, ctx.attr.NormalAttr);
   const std::string title = kTitle;

@@ -19,11 +19,4 @@ StartupResult StartUp(Context& ctx, const RunOptions& options);
 // reserve taken off, divided by the index entry size, within 0 to 32766.
 int16_t ComputeEntryLimit(int64_t freeMemory);
 
-// The index file name of a catalog: its base name and ".INX", in the letter
-// case of the catalog's extension.
-std::string IndexFileName(const std::string& catalogFileName);
-
-// Sorts catalog names by their upper-cased bytes, padded to 12 characters.
-void SortCatalogNames(std::vector<std::string>& names);
-
 }  // namespace librix

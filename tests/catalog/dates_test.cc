@@ -16,14 +16,14 @@ TEST(DatesTest, EntryWeeks) {
   };
   const Case cases[] = {
       {"26-Oct-91", march15, 20},
-      {"26-oct-91", march15, 20},   // lower-case month
+      {"26-oct-91", march15, 20},  // lower-case month
       {"26-OCT-91", march15, 20},
-      {"26-Okt-91", march15, 5200},  // not an English month
-      {"15-Mar-92", march15, 0},     // same day
-      {"12-Mar-92", march15, 0},     // 3 days
-      {"11-Mar-92", march15, 1},     // 4 days
-      {"04-Mar-92", march15, 2},     // 11 days
-      {"20-Mar-92", march15, 0},     // after the catalog
+      {"26-Okt-91", march15, 5200},           // not an English month
+      {"15-Mar-92", march15, 0},              // same day
+      {"12-Mar-92", march15, 0},              // 3 days
+      {"11-Mar-92", march15, 1},              // 4 days
+      {"04-Mar-92", march15, 2},              // 11 days
+      {"20-Mar-92", march15, 0},              // after the catalog
       {"28-Feb-92", DayNumber(92, 3, 1), 0},  // one day: no leap day
       {"05-Jan-01", DayNumber(101, 1, 5), 5214},
       {"xx-Jan-xx", march15, 4808},  // unreadable digits read as 0

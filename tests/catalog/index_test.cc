@@ -1,5 +1,7 @@
 // The index file: its bytes, the start-up check across runs, loading, and the
 // build's outcomes.
+#include "catalog/index.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,9 +9,9 @@
 #include <random>
 
 #include "catalog/catalog_record.h"
-#include "catalog/index.h"
+#include "run/messages.h"
+#include "search/index_screens.h"
 #include "search/visit.h"
-#include "shell/messages.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -133,8 +135,7 @@ TEST(CheckIndexTest, StatesInTheirOrder) {
       {"count of limit", HeaderBytes(good, " 5", 0, 5, size), 5, IndexState::kReady},
       {"too large beats other date", HeaderBytes("x", " 9", 0, 9, 1), 5, IndexState::kUnusable},
       {"indicator", HeaderBytes(good, " 9", -1, 9, size), 10, IndexState::kIndicatorOnly},
-      {"indicator of other date", HeaderBytes("x", " 3", -1, 3, 1), 10,
-       IndexState::kIndicatorOnly},
+      {"indicator of other date", HeaderBytes("x", " 3", -1, 3, 1), 10, IndexState::kIndicatorOnly},
       {"too large indicator", HeaderBytes(good, " 9", -1, 9, size), 7, IndexState::kUnusable},
       {"count -1", HeaderBytes(good, "", 0, -1, size), 5, IndexState::kReady},
       {"count 32767", HeaderBytes(good, "", 0, 32767, size), 32766, IndexState::kUnusable},
@@ -150,7 +151,7 @@ TEST(CheckIndexTest, StatesInTheirOrder) {
     ASSERT_EQ(f.ctx.catalogs.size(), 1u);
     EXPECT_EQ(f.ctx.catalogs[0].indexState, c.want) << c.what;
     EXPECT_EQ(f.ctx.catalogs[0].dayNumber, 92 * 365 + 59 + 15) << c.what;
-    EXPECT_EQ(f.ctx.err.ProgramLoc, 7) << c.what;
+    EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kIndexHeader) << c.what;
     EXPECT_FALSE(f.ctx.err.FatalError) << c.what;
   }
 }
@@ -238,7 +239,7 @@ TEST(LoadIndexTest, ReadsWholeRecordsAsFarAsTheRoomGoes) {
     t.f.dir.Write("A.INX", c.file);
     LoadIndex(t.f.ctx, t.slot);
     EXPECT_FALSE(t.f.ctx.err.FatalError) << c.file.size();
-    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6);
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kLoadIndex);
     EXPECT_EQ(t.f.ctx.index.entryCount, c.entries) << c.file.size();
     for (int k = 1; k <= c.entries; ++k) {
       EXPECT_EQ(t.f.ctx.index.Entry(k).entryOffset, k);
@@ -253,9 +254,10 @@ TEST(LoadIndexTest, FailuresSetLocation6) {
     std::string file;  // empty name: no file; "/" a directory
     DosError want;
   };
-  for (const Case& c : {Case{"missing", "", dos::kFileNotFound}, Case{"dir", "/", dos::kAccessDenied},
-                        Case{"0 bytes", std::string(), dos::kBufferTooSmall},
-                        Case{"107 bytes", std::string(107, 'x'), dos::kBufferTooSmall}}) {
+  for (const Case& c :
+       {Case{"missing", "", dos::kFileNotFound}, Case{"dir", "/", dos::kAccessDenied},
+        Case{"0 bytes", std::string(), dos::kBufferTooSmall},
+        Case{"107 bytes", std::string(107, 'x'), dos::kBufferTooSmall}}) {
     LoadFixture t(5);
     if (c.file == "/") {
       std::filesystem::create_directory(t.f.dir.PathOf("A.INX"));
@@ -264,7 +266,7 @@ TEST(LoadIndexTest, FailuresSetLocation6) {
     }
     LoadIndex(t.f.ctx, t.slot);
     EXPECT_TRUE(t.f.ctx.err.FatalError) << c.what;
-    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6) << c.what;
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kLoadIndex) << c.what;
     EXPECT_EQ(t.f.ctx.err.ErrorCode, c.want) << c.what;
   }
   for (int64_t op = 1; op <= 3; ++op) {  // open, read, close
@@ -273,7 +275,7 @@ TEST(LoadIndexTest, FailuresSetLocation6) {
     t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDeviceIo};
     LoadIndex(t.f.ctx, t.slot);
     EXPECT_EQ(t.f.ctx.err.ErrorCode, dos::kDeviceIo) << op;
-    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 6) << op;
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kLoadIndex) << op;
   }
 }
 
@@ -293,7 +295,6 @@ std::string RowOf(std::initializer_list<std::pair<int, std::string>> parts) {
 struct BuildFixture {
   explicit BuildFixture(int64_t disk) {
     f.ctx.EntryLimit = 5;
-    f.ctx.entryLimitText = "     5";
     f.ctx.index.Reset(5);
     f.platform.diskOverride = disk;
     slot.fileName = "A.CAT";
@@ -312,9 +313,7 @@ struct BuildFixture {
       f.ctx.index.Store(k, rec);
     }
   }
-  std::string ShownRow(int r) const {
-    return test::Trimmed(f.term.ScreensAtKeys().at(0), r);
-  }
+  std::string ShownRow(int r) const { return test::Trimmed(f.term.ScreensAtKeys().at(0), r); }
   Flow f;
   CatalogSlot slot;
 };
@@ -323,7 +322,7 @@ TEST(BuildResultTest, BuiltWritesEveryRecordAndPausesQuietly) {
   const int64_t needed = 108 * 3 + 2048;
   BuildFixture t(needed);  // exactly enough
   t.Store(2);
-  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234), IndexOutcome::kBuilt);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234).outcome, IndexOutcome::kBuilt);
   EXPECT_EQ(t.f.dir.Read("A.INX"),
             HeaderBytes("920315102030", " 3", 0, 3, 5000) + t.Entry(1) + t.Entry(2));
   EXPECT_EQ(t.slot.indexState, IndexState::kReady);
@@ -343,11 +342,12 @@ TEST(BuildResultTest, NoRoomOnDiskWritesNothing) {
   BuildFixture t(108 * 3 + 2048 - 1);
   t.f.dir.Write("A.INX", "old");
   t.Store(2);
-  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234), IndexOutcome::kNoDisk);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234).outcome, IndexOutcome::kNoDisk);
   EXPECT_EQ(t.f.dir.Read("A.INX"), "old");
   EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
   EXPECT_FALSE(t.f.ctx.err.FatalError);
-  EXPECT_EQ(t.ShownRow(12), RowOf({{21, "  Index File Created:"}, {45, "A.INX"}, {61, "* Not Created *"}}));
+  EXPECT_EQ(t.ShownRow(12),
+            RowOf({{21, "  Index File Created:"}, {45, "A.INX"}, {61, "* Not Created *"}}));
   EXPECT_EQ(t.f.term.ScreensAtKeys().at(0).At(12, 61).attr, 0x9B);
   EXPECT_EQ(t.ShownRow(19), RowOf({{21, " Disk Room Available:"}, {45, "      2371"}}));
   EXPECT_EQ(t.ShownRow(25),
@@ -359,7 +359,7 @@ TEST(BuildResultTest, NoRoomOnDiskWritesNothing) {
 TEST(BuildResultTest, NoRoomInMemoryLeavesTheIndicatorRecord) {
   BuildFixture t(int64_t{1} << 30);
   t.Store(5);
-  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 40000, true, 99), IndexOutcome::kNoMemory);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 40000, true, 99).outcome, IndexOutcome::kNoMemory);
   EXPECT_EQ(t.f.dir.Read("A.INX"),
             HeaderBytes("920315102030", " 32767  Indicator Record Only", -1, 32767, 5000));
   EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
@@ -374,7 +374,7 @@ TEST(BuildResultTest, NoRoomInMemoryLeavesTheIndicatorRecord) {
 
 TEST(BuildResultTest, NoRoomInMemoryWhereNoFileCanBeCreated) {
   BuildFixture t(0);
-  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99), IndexOutcome::kNoMemory);
+  EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99).outcome, IndexOutcome::kNoMemory);
   EXPECT_FALSE(t.f.dir.Exists("A.INX"));
   EXPECT_FALSE(t.f.ctx.err.FatalError);
   EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
@@ -387,7 +387,7 @@ TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
     t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
     FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234);
     EXPECT_TRUE(t.f.ctx.err.FatalError);
-    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 4);
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kSaveIndex);
     EXPECT_EQ(t.f.ctx.err.ErrorCode, dos::kDiskFull);
     EXPECT_EQ(t.f.term.KeysLeft(), 1u) << "no result screen after a failed write";
     EXPECT_EQ(t.f.dir.Read("A.INX"), "old");
@@ -398,7 +398,7 @@ TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
     t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
     FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99);
     EXPECT_TRUE(t.f.ctx.err.FatalError);
-    EXPECT_EQ(t.f.ctx.err.ProgramLoc, 10);
+    EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kSaveIndicator);
     EXPECT_FALSE(t.f.dir.Exists("A.INX"));
     EXPECT_EQ(t.slot.indexState, IndexState::kUnusable);
   }
@@ -407,8 +407,8 @@ TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
 TEST(BuildResultTest, ReadOnlyDirectoryHasNoRoom) {
   if (::geteuid() == 0) GTEST_SKIP() << "root creates files anywhere";
   Flow f;
-  std::filesystem::permissions(f.dir.path(), std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      f.dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   f.platform.diskOverride.reset();
   EXPECT_EQ(f.platform.FreeDisk(), 0);
 }
@@ -524,9 +524,8 @@ TEST(BuildIndexTest, OneEntryTooManyLeavesTheIndicatorUntilTheCatalogFits) {
   EXPECT_EQ(test::Trimmed(shown, 13), RowOf({{21, "   Number of Entries:"}, {47, "     3"}}));
   EXPECT_EQ(test::Trimmed(shown, 14), RowOf({{21, "         Entry Limit:"}, {47, "     2"}}));
   EXPECT_EQ(test::Trimmed(shown, 25).substr(0, 32), "    Not room in memory for Index");
-  EXPECT_EQ(first.dir.Read("A.INX"),
-            HeaderBytes("920315102030", " 4  Indicator Record Only", -1, 4,
-                        static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(first.dir.Read("A.INX"), HeaderBytes("920315102030", " 4  Indicator Record Only", -1, 4,
+                                                 static_cast<int64_t>(catalog.size())));
   EXPECT_EQ(first.ctx.catalogs[0].indexState, IndexState::kUnusable);
 
   for (int limit : {2, 3}) {
@@ -600,9 +599,8 @@ TEST(BuildIndexTest, MoreEntriesThanAnyIndexHoldsAreCountedAndNeverStored) {
   const Grid& shown = f.term.ScreensAtKeys().back();
   EXPECT_EQ(test::Trimmed(shown, 13), RowOf({{21, "   Number of Entries:"}, {47, " 40000"}}));
   EXPECT_EQ(test::Trimmed(shown, 19), RowOf({{21, " Max Indexes Allowed:"}, {45, "     32766"}}));
-  EXPECT_EQ(f.dir.Read("A.INX"),
-            HeaderBytes("920315102030", " 32767  Indicator Record Only", -1, 32767,
-                        static_cast<int64_t>(catalog.size())));
+  EXPECT_EQ(f.dir.Read("A.INX"), HeaderBytes("920315102030", " 32767  Indicator Record Only", -1,
+                                             32767, static_cast<int64_t>(catalog.size())));
   EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kUnusable);
   Flow later;
   NextRun(f, later, 32766);
@@ -623,8 +621,8 @@ TEST(BuildIndexTest, LongEntriesKeepTheLargestLength) {
 
 // --- The indexed search ------------------------------------------------------
 
-constexpr std::initializer_list<KeyCode> kChooseA = {keys::Down, keys::Down, keys::Down,
-                                                      keys::Down, keys::Enter};
+constexpr std::initializer_list<KeyCode> kChooseA = {keys::Down, keys::Down, keys::Down, keys::Down,
+                                                     keys::Enter};
 
 std::string KindRow(const Grid& g) { return g.RowBytes(24).substr(0, 25); }
 
@@ -645,9 +643,10 @@ TEST(IndexedSearchTest, FirstVisitBuildsThenShowsTheIndexedDisplay) {
   EXPECT_EQ(KindRow(first), "     [Indexed Search] on:");
   EXPECT_EQ(test::Trimmed(first, 9),
             RowOf({{1, "[70000,1001]"}, {17, "Lib: 1"}, {28, "A"}, {62, "Avg/Wk: 195"}}));
-  EXPECT_EQ(test::Trimmed(first, 10),
-            RowOf({{1, "ATO68B.EXE"}, {17, "Bytes: 133248, Count: 3909"}, {45, "26-Oct-91"},
-                   {65, "Wks:  20"}}));
+  EXPECT_EQ(test::Trimmed(first, 10), RowOf({{1, "ATO68B.EXE"},
+                                             {17, "Bytes: 133248, Count: 3909"},
+                                             {45, "26-Oct-91"},
+                                             {65, "Wks:  20"}}));
   EXPECT_EQ(test::Trimmed(first, 11), "");
   EXPECT_EQ(test::Trimmed(first, 12), "  Title   : AUTOSIG");
   EXPECT_EQ(test::Trimmed(first, 13), "  Keywords: ATO AUTOSIG FORUM");
@@ -686,8 +685,8 @@ TEST(IndexedSearchTest, KeywordSearchShowsEveryEntryWhoseFieldHoldsTheText) {
     std::string field = line.size() > 12 ? line.substr(12, 67) : "";
     field.resize(kSlotWidth, ' ');
     fields.push_back(field);
-    catalog += "[7" + Right(static_cast<size_t>(i), 4) + ",1]    Lib:  1\r\n" +
-               "F" + std::to_string(i) + ".ZIP  Bytes:   10, Count:    3, 01-Jan-92\r\n\r\n" +
+    catalog += "[7" + Right(static_cast<size_t>(i), 4) + ",1]    Lib:  1\r\n" + "F" +
+               std::to_string(i) + ".ZIP  Bytes:   10, Count:    3, 01-Jan-92\r\n\r\n" +
                "  Title   : T\r\n" + line + "\r\n";
   }
   // Both after the build, where the records carry their keyword signatures,
@@ -767,7 +766,7 @@ void VisitA(Flow& f, std::initializer_list<KeyCode> keys) {
   f.scriptEnded = false;
   f.term.Press(keys);
   try {
-    VisitCatalog(f.ctx, 5);
+    VisitCatalog(f.ctx, 5, keys::Enter);
   } catch (const ScriptEnded&) {
     f.scriptEnded = true;
   }
@@ -803,11 +802,11 @@ TEST(IndexedSearchTest, AnIndexFileChangedDuringTheRunIsReadAgain) {
   f.term.Press(kChooseA);
   f.term.Press({keys::Down, keys::Enter});  // Keyword
   f.term.Type("last");
-  f.term.Press(keys::Enter);                // the third entry
-  f.term.Press(keys::Esc);                  // SEARCH OPTIONS again
+  f.term.Press(keys::Enter);  // the third entry
+  f.term.Press(keys::Esc);    // SEARCH OPTIONS again
   f.term.AtNextKey([&] { f.dir.Write("A.INX", changed); });
   for (int i = 0; i < 5; ++i) f.term.Press(keys::Down);
-  f.term.Press(keys::Enter);                // CONTINUE SAME
+  f.term.Press(keys::Enter);  // CONTINUE SAME
   f.Run();
   ASSERT_TRUE(f.scriptEnded);
   EXPECT_EQ(f.Text(9, 1, 13), "[70000,1001] ");  // the first entry matches now
@@ -852,7 +851,7 @@ TEST(IndexedSearchTest, EntriesOutsideTheCatalogAreReportedNeverShown) {
                        EntryBytes("[70000,1001] ", "X", " 1", "", 0, 0, 0, c.length, c.offset));
     VisitA(f, {keys::Enter});
     EXPECT_TRUE(f.ctx.err.FatalError) << c.offset;
-    EXPECT_EQ(f.ctx.err.ProgramLoc, c.loc) << c.offset;
+    EXPECT_EQ(static_cast<int>(f.ctx.err.ProgramLoc), c.loc) << c.offset;
     EXPECT_EQ(f.ctx.err.ErrorCode, dos::kInputPastEnd) << c.offset;
     EXPECT_EQ(f.Row(9), "") << "nothing of the entry is shown";
   }
@@ -1004,7 +1003,9 @@ TEST(IndexedSearchTest, RandomRecordsBehindAValidHeaderNeverCrash) {
     // Either the search went through (back at the main menu, or ended) or a
     // location of the entry display was reported.
     if (f.ctx.err.FatalError) {
-      EXPECT_TRUE(f.ctx.err.ProgramLoc == 8 || f.ctx.err.ProgramLoc == 9) << seed;
+      EXPECT_TRUE(f.ctx.err.ProgramLoc == ProgramLocation::kSeekEntry ||
+                  f.ctx.err.ProgramLoc == ProgramLocation::kReadEntry)
+          << seed;
     } else {
       EXPECT_TRUE(f.scriptEnded || f.status == 0) << seed;
     }
@@ -1044,7 +1045,7 @@ TEST(IndexedSearchTest, ACatalogThatDisappearedReportsLocation12) {
   std::filesystem::remove(f.dir.PathOf("A.CAT"));
   VisitA(f, {keys::Enter});
   EXPECT_TRUE(f.ctx.err.FatalError);
-  EXPECT_EQ(f.ctx.err.ProgramLoc, 12);
+  EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kOpenCatalog);
   EXPECT_EQ(f.ctx.err.ErrorCode, dos::kFileNotFound);
   EXPECT_FALSE(f.dir.Exists("A.CAT"));
 }
@@ -1059,14 +1060,14 @@ TEST(IndexedSearchTest, FailingFileOperationsReportTheirLocations) {
     int64_t op;
     int loc;
   };
-  for (const Case& c : {Case{2, 6}, Case{3, 6}, Case{4, 6}, Case{5, 12}, Case{6, 8}, Case{7, 9},
-                        Case{12, 13}}) {
+  for (const Case& c :
+       {Case{2, 6}, Case{3, 6}, Case{4, 6}, Case{5, 12}, Case{6, 8}, Case{7, 9}, Case{12, 13}}) {
     Flow f;
     StartWithIndex(f, catalog, inx);
     f.platform.faults = {f.platform.operationCount() + c.op, dos::kDeviceIo};
     VisitA(f, {keys::Enter, keys::Enter, keys::Enter, 'x'});
     EXPECT_TRUE(f.ctx.err.FatalError) << c.op;
-    EXPECT_EQ(f.ctx.err.ProgramLoc, c.loc) << c.op;
+    EXPECT_EQ(static_cast<int>(f.ctx.err.ProgramLoc), c.loc) << c.op;
     EXPECT_EQ(f.ctx.err.ErrorCode, dos::kDeviceIo) << c.op;
   }
 }

@@ -23,7 +23,8 @@ std::string SmallCatalog() {
   std::string out = "Library catalog\r\n\r\n";
   for (int i = 1; i <= 5; ++i) {
     out += "[7000" + std::to_string(i) + ",1001]    Lib:  " + std::to_string(i) + "\r\n";
-    out += "F" + std::to_string(i) + ".ZIP/Bin         Bytes: 133248, Count: 3909, 26-Oct-91\r\n\r\n";
+    out +=
+        "F" + std::to_string(i) + ".ZIP/Bin         Bytes: 133248, Count: 3909, 26-Oct-91\r\n\r\n";
     out += "  Title   : File \x1b[2J number " + std::to_string(i) + "\r\n";
     out += "  Keywords: MODEM ZIP\r\n\r\n  Text.\r\n\r\n";
   }
@@ -33,11 +34,19 @@ std::string SmallCatalog() {
 // A burst of printable bytes, controls and escape sequences, whole and cut
 // short; no Ctrl-C, which ends the run by design.
 std::string Burst(std::mt19937& rng, int pieces) {
-  static const std::vector<std::string> kSequences = {
-      "\x1b[A", "\x1b[B",  "\x1b[C",   "\x1b[D",     "\x1bOP",   "\x1bOQ",  "\x1bOR",
-      "\x1b[15~", "\x1b[1~", "\x1b[4~", "\x1b[1;5C",  "\x1b[",    "\x1b",    "\x1b[200~x\x1b[201~",
-      "\x1b[M !!", "\x1b[<0;5;5M", "\r",  "\x7f",     "\t",       "\x08",    "\x1bx",
-      "\xc3\xa9", "\xe2\x82\xac", "\x1b[99;99R", "\x1bO"};
+  static const std::vector<std::string> kSequences = {"\x1b[A",       "\x1b[B",
+                                                      "\x1b[C",       "\x1b[D",
+                                                      "\x1bOP",       "\x1bOQ",
+                                                      "\x1bOR",       "\x1b[15~",
+                                                      "\x1b[1~",      "\x1b[4~",
+                                                      "\x1b[1;5C",    "\x1b[",
+                                                      "\x1b",         "\x1b[200~x\x1b[201~",
+                                                      "\x1b[M !!",    "\x1b[<0;5;5M",
+                                                      "\r",           "\x7f",
+                                                      "\t",           "\x08",
+                                                      "\x1bx",        "\xc3\xa9",
+                                                      "\xe2\x82\xac", "\x1b[99;99R",
+                                                      "\x1bO"};
   std::string out;
   for (int i = 0; i < pieces; ++i) {
     if (rng() % 3 == 0) {

@@ -42,7 +42,8 @@ const char* const kBuiltIn[22] = {
     "     Complete instructions are avialable for printing in \"LIBRIX.DOC\".",
 };
 
-const std::string kPageKeyRow = "     [ESC ]- To Quit" + std::string(34, ' ') + " [ENTER]  to Continue ...";
+const std::string kPageKeyRow =
+    "     [ESC ]- To Quit" + std::string(34, ' ') + " [ENTER]  to Continue ...";
 
 std::string NumberedLines(int count) {
   std::string text;
@@ -58,7 +59,9 @@ struct HelpFlow : Flow {
     term.RecordScreens(true);
   }
   // The screen as the nth key of the run was read (0 = the first).
-  std::string RowAtKey(size_t n, int r) const { return test::Trimmed(term.ScreensAtKeys().at(n), r); }
+  std::string RowAtKey(size_t n, int r) const {
+    return test::Trimmed(term.ScreensAtKeys().at(n), r);
+  }
   bool OnMainMenu() const {
     return Text(10, 28, 12) == "    Exit    " && Row(2).find("[F1]") != std::string::npos;
   }
@@ -207,8 +210,8 @@ TEST(InstructionsTest, OverlongLineIsReportedAndTheFileGivenUp) {
   ASSERT_EQ(f.status, 0);
   const auto& screens = f.term.ScreensAtKeys();
   ASSERT_EQ(screens.size(), 7u);
-  EXPECT_EQ(f.RowAtKey(2, 25), " [Program Loc  11]  DOS error: Buffer too small" + std::string(7, ' ') +
-                                   " [ENTER]  to Continue ...");
+  EXPECT_EQ(f.RowAtKey(2, 25), " [Program Loc  11]  DOS error: Buffer too small" +
+                                   std::string(7, ' ') + " [ENTER]  to Continue ...");
   EXPECT_EQ(screens[2].At(25, 1).attr, 0x40);
   for (int r = 2; r <= 24; ++r) EXPECT_EQ(f.RowAtKey(2, r), "") << r;
   // The page after the report: the report's pause took the quit key away.
@@ -217,7 +220,8 @@ TEST(InstructionsTest, OverlongLineIsReportedAndTheFileGivenUp) {
     EXPECT_EQ(f.RowAtKey(3, r), r <= 4 ? left[static_cast<size_t>(r - 2)] : "") << r;
   }
   EXPECT_EQ(f.RowAtKey(3, 25), std::string(54, ' ') + " [ENTER]  to Continue ...");
-  EXPECT_EQ(f.RowAtKey(4, 10).substr(0, 35), std::string(31, ' ') + "Exit") << "back on the main menu";
+  EXPECT_EQ(f.RowAtKey(4, 10).substr(0, 35), std::string(31, ' ') + "Exit")
+      << "back on the main menu";
   ExpectPage(f, 5, {"one", "two", "three"});
   EXPECT_EQ(f.term.Beeps(), 1);
   EXPECT_FALSE(f.ctx.helpFileMode);
@@ -272,7 +276,9 @@ TEST(HelpFileReaderTest, LinesOfAFile) {
       {max + "\x1A\r\n", {max}, dos::kOk},
       {"ok\r\n" + max + "m\r\n", {"ok"}, dos::kBufferTooSmall},
       {std::string(5000, 'z'), {}, dos::kBufferTooSmall},
-      {std::string("\0\x07\x1B[2J\xFF", 7) + "\r\n", {std::string("\0\x07\x1B[2J\xFF", 7)}, dos::kOk},
+      {std::string("\0\x07\x1B[2J\xFF", 7) + "\r\n",
+       {std::string("\0\x07\x1B[2J\xFF", 7)},
+       dos::kOk},
   };
   for (const Case& c : cases) {
     test::TempDir dir;

@@ -57,18 +57,18 @@ TEST(MarkFlowTest, MarksFromSequentialAndIndexedSearchesReachAllThreeFiles) {
   f.dir.SetTime("INDEXED.CAT", 1992, 3, 15);
 
   ChooseCatalog(f, 1);
-  f.term.Press(keys::Enter);                       // View All
+  f.term.Press(keys::Enter);                        // View All
   f.term.Press({keys::F2, keys::Enter, keys::F2});  // both entries
-  f.term.Press(keys::F8);                          // the main menu
+  f.term.Press(keys::F8);                           // the main menu
   ChooseCatalog(f, 2);
-  f.term.Press(keys::Enter);                       // the index result screen
+  f.term.Press(keys::Enter);  // the index result screen
   f.term.Press(keys::Down);
-  f.term.Press(keys::Enter);                       // Keyword
+  f.term.Press(keys::Enter);  // Keyword
   f.term.Type("zmodem");
   f.term.Press(keys::Enter);
-  f.term.Press({keys::F2, keys::F9});              // mark, then end the run
+  f.term.Press({keys::F2, keys::F9});  // mark, then end the run
   f.Run();
-  ASSERT_TRUE(f.scriptEnded);                      // waiting at the print options
+  ASSERT_TRUE(f.scriptEnded);  // waiting at the print options
   EXPECT_EQ(f.Row(9), "     3 Items saved.");
 
   const std::vector<std::string> items = Records(f.dir.Read("RIDEDIZU.CUR"));
@@ -77,7 +77,7 @@ TEST(MarkFlowTest, MarksFromSequentialAndIndexedSearchesReachAllThreeFiles) {
   EXPECT_EQ(items[0].substr(0, 20), "2000     1ATO68B.EXE");
   EXPECT_EQ(items[1].substr(0, 20), "2000    12ZMOD30.EXE");
   EXPECT_EQ(items[2].substr(0, 20), "INDEXED 12ZMOD30.EXE");
-  EXPECT_EQ(Int16At(items[0], 50), 1);      // sequence in marking order
+  EXPECT_EQ(Int16At(items[0], 50), 1);  // sequence in marking order
   EXPECT_EQ(Int16At(items[1], 50), 2);
   EXPECT_EQ(Int16At(items[2], 50), 3);
   EXPECT_EQ(Int16At(items[1], 56), 32767);  // 40000 downloads kept as the largest 16-bit count
@@ -86,7 +86,8 @@ TEST(MarkFlowTest, MarksFromSequentialAndIndexedSearchesReachAllThreeFiles) {
   // The description file keeps marking order, each header line numbered at column 74.
   std::vector<std::string> headers;
   const std::string des = f.dir.Read("RIDEDIZU.DES");
-  for (size_t start = 0, end; (end = des.find("\r\n", start)) != std::string::npos; start = end + 2) {
+  for (size_t start = 0, end; (end = des.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
     if (des.compare(start, 1, "[") == 0) headers.push_back(des.substr(start, end - start));
   }
   ASSERT_EQ(headers.size(), 3u);

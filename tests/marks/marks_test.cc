@@ -74,7 +74,8 @@ CatalogRecord Shown(const EntryFixture& e) {
   line1 = Put(line1, 62, "Avg/Wk: 195");
   r.Slot(1) = line1;
   r.Slot(2) = Put(Pad(e.fileLine), 65, "Wks:  20");
-  for (size_t i = 0; i < e.rest.size() && i < 12; ++i) r.Slot(static_cast<int>(i) + 3) = Pad(e.rest[i]);
+  for (size_t i = 0; i < e.rest.size() && i < 12; ++i)
+    r.Slot(static_cast<int>(i) + 3) = Pad(e.rest[i]);
   return r;
 }
 
@@ -220,8 +221,9 @@ TEST(MarkEntryTest, TheMarkAfterTheHundredthWarnsAndStoresNothing) {
   const std::string cur = f.dir.Read("RIDEDIZU.CUR");
   ASSERT_EQ(cur.size(), 6400u);
   const std::vector<std::string> des = SplitLines(f.dir.Read("RIDEDIZU.DES"));
-  EXPECT_EQ(std::count_if(des.begin(), des.end(),
-                          [](const std::string& l) { return l.size() == 79 && l.substr(73) == "[ 100]"; }),
+  EXPECT_EQ(std::count_if(
+                des.begin(), des.end(),
+                [](const std::string& l) { return l.size() == 79 && l.substr(73) == "[ 100]"; }),
             1);
   EXPECT_EQ(des.back(), kEndLine);
   const std::vector<std::string> txt = SplitLines(f.dir.Read("RIDEDIZU.TXT"));
@@ -346,9 +348,9 @@ TEST(ReportTextTest, MoneyAndNumberColumns) {
     int64_t cents;
     const char* text;
   };
-  for (const Money m : {Money{235, "   2.35"}, Money{5, "    .05"}, Money{0, "    .00"},
-                        Money{999999, "9999.99"}, Money{1000000, "%000.00"},
-                        Money{123456789, "%567.89"}, Money{-235, "  -2.35"}}) {
+  for (const Money m :
+       {Money{235, "   2.35"}, Money{5, "    .05"}, Money{0, "    .00"}, Money{999999, "9999.99"},
+        Money{1000000, "%000.00"}, Money{123456789, "%567.89"}, Money{-235, "  -2.35"}}) {
     EXPECT_EQ(MoneyText(m.cents), m.text) << m.cents;
   }
   struct Field {
@@ -356,9 +358,10 @@ TEST(ReportTextTest, MoneyAndNumberColumns) {
     int width;
     const char* text;
   };
-  for (const Field c : {Field{133248, 6, "133248"}, Field{5, 6, "     5"}, Field{1000000, 6, "%00000"},
-                        Field{3909, 4, "3909"}, Field{32767, 4, "%767"}, Field{-5, 4, "  -5"},
-                        Field{1, 2, " 1"}, Field{12, 2, "12"}, Field{123, 2, "%3"}}) {
+  for (const Field c :
+       {Field{133248, 6, "133248"}, Field{5, 6, "     5"}, Field{1000000, 6, "%00000"},
+        Field{3909, 4, "3909"}, Field{32767, 4, "%767"}, Field{-5, 4, "  -5"}, Field{1, 2, " 1"},
+        Field{12, 2, "12"}, Field{123, 2, "%3"}}) {
     EXPECT_EQ(FieldNumber(c.n, c.width), c.text) << c.n;
   }
 }
@@ -382,18 +385,21 @@ TEST(HeaderListTest, MinutesTotalIsLimitedNotWrapped) {
 TEST(HeaderListTest, PageBreaksFrom51To54Items) {
   struct Case {
     int items;
-    size_t page1Items;      // item lines on page 1
+    size_t page1Items;  // item lines on page 1
     bool totalsOnPage2;
   };
-  for (const Case c : {Case{51, 51, false}, Case{52, 52, true}, Case{53, 53, true}, Case{54, 53, false}}) {
+  for (const Case c :
+       {Case{51, 51, false}, Case{52, 52, true}, Case{53, 53, true}, Case{54, 53, false}}) {
     Flow f;
     StartRun(f);
     const CatalogRecord shown = Shown(EntryFixture{});
     for (int i = 0; i < c.items; ++i) MarkEntry(f.ctx, shown, "UTILS");
     ASSERT_TRUE(Exit(f, {keys::Esc}));
     const std::vector<std::string> txt = SplitLines(f.dir.Read("RIDEDIZU.TXT"));
-    const std::string item = Pad(ItemText("UTILS", " 1", "ATO68B.EXE [70000,1001]  26-Oct-91 133248 3909     11    2.35"));
-    const std::string head = Pad(" Forum  Lib File       UserID        Date       Bytes  Acc    Min    Cost Seq");
+    const std::string item = Pad(
+        ItemText("UTILS", " 1", "ATO68B.EXE [70000,1001]  26-Oct-91 133248 3909     11    2.35"));
+    const std::string head =
+        Pad(" Forum  Lib File       UserID        Date       Bytes  Acc    Min    Cost Seq");
     const std::string totals =
         Pad(" Total  " + std::to_string(c.items) + std::string(49, ' ') + "   " +
             std::to_string(11 * c.items) + "  " + std::to_string(235 * c.items / 100) + "." +
@@ -423,14 +429,16 @@ TEST(ExitScreensTest, ItemsSavedAndThePrintOptions) {
   MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
   ASSERT_FALSE(Exit(f, {}));  // waits in the print menu
   EXPECT_EQ(f.Row(4), "    The Mark option - [F2] - will generate two printable text files:");
-  EXPECT_EQ(f.Row(5), "    RIDEDIZU.TXT with header info, and RIDEDIZU.DES with full descriptions.");
+  EXPECT_EQ(f.Row(5),
+            "    RIDEDIZU.TXT with header info, and RIDEDIZU.DES with full descriptions.");
   EXPECT_EQ(f.Row(9), "     1 Items saved.");
   EXPECT_EQ(f.AttrAt(9, 5), f.ctx.attr.BrightAttr);
   EXPECT_EQ(f.Row(10), "               The marked output files may be printed now, if desired.");
   EXPECT_EQ(f.Row(11), "               Either way, the files are still available for later");
   EXPECT_EQ(f.Row(12), "               viewing and/or printing.");
   EXPECT_EQ(f.Row(13), "");
-  EXPECT_EQ(f.Row(14), "          Sequence is as follows:   [Orig seq # is printed on both for ref]");
+  EXPECT_EQ(f.Row(14),
+            "          Sequence is as follows:   [Orig seq # is printed on both for ref]");
   EXPECT_EQ(f.Row(15), "                    Headers: RIDEDIZU.TXT - Catalog, Lib #, File Name");
   EXPECT_EQ(f.Row(16), "               Descriptions: RIDEDIZU.DES - Original marking sequence");
   EXPECT_EQ(f.Row(18), "                          Print Options: Select with ↑↓");
@@ -466,12 +474,17 @@ class PathGuard {
 // A fake lp that appends its job to "job", its arguments and where its output
 // goes to "calls", then exits with `status`.
 void WriteFakeLp(const TempDir& bin, int status) {
-  bin.Write("lp", "#!/bin/sh\n"
-                  "echo \"$* $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\" >> '" +
-                      bin.PathOf("calls") + "'\n"
-                      "cat >> '" + bin.PathOf("job") + "'\n"
-                      "echo noise; echo noise >&2\n"
-                      "exit " + std::to_string(status) + "\n");
+  bin.Write("lp",
+            "#!/bin/sh\n"
+            "echo \"$* $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\" >> '" +
+                bin.PathOf("calls") +
+                "'\n"
+                "cat >> '" +
+                bin.PathOf("job") +
+                "'\n"
+                "echo noise; echo noise >&2\n"
+                "exit " +
+                std::to_string(status) + "\n");
   ::chmod(bin.PathOf("lp").c_str(), 0755);
 }
 
@@ -493,8 +506,8 @@ TEST(PrintTest, PrintBothSendsTheHeaderListThenTheDescriptions) {
   ASSERT_TRUE(Exit(f, {keys::Down, keys::Down, keys::Down, keys::Enter}));
   // Each line as the line reader returns it, with CR LF; the reader also
   // returns the empty line after the files' last CR LF.
-  EXPECT_EQ(bin.Read("job"), Utf8Job(f.dir.Read("RIDEDIZU.TXT") + "\r\n" +
-                                     f.dir.Read("RIDEDIZU.DES") + "\r\n"));
+  EXPECT_EQ(bin.Read("job"),
+            Utf8Job(f.dir.Read("RIDEDIZU.TXT") + "\r\n" + f.dir.Read("RIDEDIZU.DES") + "\r\n"));
   EXPECT_NE(bin.Read("job").find("CHECK \xE2\x88\x9A MARK"), std::string::npos);
   EXPECT_EQ(bin.Read("calls"),
             "-t RIDEDIZU.TXT /dev/null /dev/null\n-t RIDEDIZU.DES /dev/null /dev/null\n");
@@ -719,7 +732,8 @@ TEST(MarkFilesTest, AnErrorExitKeepsTheMarksElsewhere) {
   EarlierFiles earlier(f.dir);
   StartRun(f);
   for (int i = 0; i < 40; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
-  f.ctx.err = {dos::kFileNotFound, 12, true};  // a search failed to open its catalog
+  f.ctx.err = {dos::kFileNotFound, ProgramLocation::kOpenCatalog,
+               true};  // a search failed to open its catalog
   ASSERT_TRUE(Exit(f, {keys::Enter}));
   earlier.ExpectUntouched();  // nothing here is replaced
   const std::string kept = state.path() + "/deep/librix/1992-03-15_11-00-00/";
@@ -736,7 +750,7 @@ TEST(MarkFilesTest, AnErrorExitKeepsTheMarksElsewhere) {
     g.platform.clockOverride = LocalTime{1992, 3, 15, 11, 0, 0};
     StartRun(g);
     MarkEntry(g.ctx, Shown(EntryFixture{}), "UTILS");
-    g.ctx.err = {dos::kFileNotFound, 12, true};
+    g.ctx.err = {dos::kFileNotFound, ProgramLocation::kOpenCatalog, true};
     ASSERT_TRUE(Exit(g, {keys::Enter}));
     if (blocked) {
       EXPECT_EQ(ExitReport(g.ctx).substr(ExitReport(g.ctx).find(';')),
@@ -774,7 +788,7 @@ TEST(MarkFilesTest, ASignalWritesTheFilesWithoutScreens) {
     expected.push_back(kEndLine);
     EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.DES")), expected);
     EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.TXT")).size(), 10u);  // 4 + 3 + 3
-    EXPECT_EQ(f.Row(9), "");  // no " Items saved." screen
+    EXPECT_EQ(f.Row(9), "");                                        // no " Items saved." screen
     EXPECT_EQ(RidedizuNames(f.dir),
               (std::vector<std::string>{"RIDEDIZU.CUR", "RIDEDIZU.DES", "RIDEDIZU.TXT"}));
   }

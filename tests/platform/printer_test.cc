@@ -1,11 +1,12 @@
 // The lp job runner on its own: what it reports when lp misbehaves.
+#include "platform/printer.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
 
-#include "platform/printer.h"
 #include "support/flow.h"
 
 namespace librix {

@@ -1,10 +1,11 @@
 // Fields of an entry and the CSV, JSON and text forms, on records built here.
+#include "query/formatters.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "query/entry_fields.h"
-#include "query/formatters.h"
 
 namespace librix {
 namespace {
@@ -69,7 +70,8 @@ TEST(EntryFieldsTest, ShortAndOddEntries) {
 
   // Lines past the 14 slots and past column 79 are exported whole.
   std::vector<std::string> tall(kSample.begin(), kSample.begin() + 7);
-  for (int i = 1; i <= 10; ++i) tall.push_back("  line " + std::to_string(i) + std::string(80, '.'));
+  for (int i = 1; i <= 10; ++i)
+    tall.push_back("  line " + std::to_string(i) + std::string(80, '.'));
   f = ExtractFields(Decorated(tall), tall, "A.CAT");
   EXPECT_EQ(f.description.substr(0, 9), "line 1...");
   EXPECT_NE(f.description.find("line 10" + std::string(80, '.')), std::string::npos);
@@ -89,11 +91,12 @@ TEST(FormattersTest, CsvRowOfTheSample) {
   EXPECT_EQ(CsvHeaderRow(),
             "catalog,library,file,type,user,date,date_iso,bytes,count,weeks,avg_per_week,title,"
             "keywords,description\r\n");
-  EXPECT_EQ(CsvRow(f, TextEncoding::kRaw),
-            "UTILS.CAT,1,ATO68B.EXE,Bin,\"70000,1001\",26-Oct-91,1991-10-26,133248,3909,20,195,"
-            "\"AUTOSIG Version 6.8b: CIS \"\"communications\"\", program\","
-            "ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES LIBRARY,"
-            "\"AUTOSIG version 6.8B executable program file.\n\nSelf- extracting file \x9B 5.\"\r\n");
+  EXPECT_EQ(
+      CsvRow(f, TextEncoding::kRaw),
+      "UTILS.CAT,1,ATO68B.EXE,Bin,\"70000,1001\",26-Oct-91,1991-10-26,133248,3909,20,195,"
+      "\"AUTOSIG Version 6.8b: CIS \"\"communications\"\", program\","
+      "ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES LIBRARY,"
+      "\"AUTOSIG version 6.8B executable program file.\n\nSelf- extracting file \x9B 5.\"\r\n");
 }
 
 TEST(FormattersTest, CsvRowInUtf8) {
@@ -108,7 +111,8 @@ TEST(FormattersTest, JsonLineOfTheSample) {
   const std::string line = JsonLine(f);
   EXPECT_EQ(line,
             "{\"catalog\":\"UTILS.CAT\",\"library\":1,\"file\":\"ATO68B.EXE\",\"type\":\"Bin\","
-            "\"user\":\"70000,1001\",\"date\":\"26-Oct-91\",\"date_iso\":\"1991-10-26\",\"bytes\":133248,\"count\":3909,"
+            "\"user\":\"70000,1001\",\"date\":\"26-Oct-91\",\"date_iso\":\"1991-10-26\",\"bytes\":"
+            "133248,\"count\":3909,"
             "\"weeks\":20,\"avg_per_week\":195,"
             "\"title\":\"AUTOSIG Version 6.8b: CIS \\\"communications\\\", program\","
             "\"keywords\":\"ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES LIBRARY\","
@@ -136,15 +140,15 @@ TEST(FormattersTest, TextEntryShowsTheDecoratedLinesThenTheEntry) {
   EXPECT_EQ(TextEntry(r, kSample, TextEncoding::kUtf8), utf8);
   EXPECT_EQ(TextEntry(r, kSample, TextEncoding::kRaw),
             "[70000,1001]    Lib:  1    UTILS" + std::string(29, ' ') + "Avg/Wk: 195\n" +
-            "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91           Wks:  20\n"
-            "\n"
-            "  Title   : AUTOSIG Version 6.8b: CIS \"communications\", program\n"
-            "  Keywords: ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES\n"
-            "            LIBRARY\n"
-            "\n"
-            "  AUTOSIG version 6.8B executable program file.\n"
-            "\n"
-            "  Self- extracting file \x9B 5.\n");
+                "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91           Wks:  20\n"
+                "\n"
+                "  Title   : AUTOSIG Version 6.8b: CIS \"communications\", program\n"
+                "  Keywords: ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES\n"
+                "            LIBRARY\n"
+                "\n"
+                "  AUTOSIG version 6.8B executable program file.\n"
+                "\n"
+                "  Self- extracting file \x9B 5.\n");
 }
 
 // Every byte of catalog text and every kind of file name, in each encoding.
@@ -153,7 +157,7 @@ TEST(FormattersTest, CatalogTextAndNamesInUtf8AndRaw) {
   const std::vector<std::pair<std::string, std::string>> texts = {
       {"plain, \"text\"", "plain, \"text\""},
       {"\x1B]2;x\x07", "\xE2\x86\x90]2;x\xE2\x80\xA2"},  // ESC as <-, BEL as a bullet
-      {std::string("a\0b", 3), "a b"},                     // NUL as a blank
+      {std::string("a\0b", 3), "a b"},                   // NUL as a blank
       {"\r\x0C\x7F\x1A", "\xE2\x99\xAA\xE2\x99\x80\xE2\x8C\x82\xE2\x86\x92"},
       {"\x9B\xB0\xC9\xFF", "\xC2\xA2\xE2\x96\x91\xE2\x95\x94\xC2\xA0"},
       {"two\nlines", "two\nlines"},  // the join of description lines
@@ -165,11 +169,14 @@ TEST(FormattersTest, CatalogTextAndNamesInUtf8AndRaw) {
   const std::vector<std::pair<std::string, std::string>> names = {
       {"dir/UTILS.CAT", "dir/UTILS.CAT"},
       {"d\xC3\xA9j\xC3\xA0/\xE2\x82\xAC.CAT", "d\xC3\xA9j\xC3\xA0/\xE2\x82\xAC.CAT"},  // UTF-8 kept
-      {"\x1B[2J\x07\x7F.CAT", "?[2J??.CAT"},                          // controls as "?"
-      {"\xC2\x9B" "31m.CAT", "?31m.CAT"},                              // so is the C1 CSI
-      {"X\xFF.CAT", "X\xEF\xBF\xBD.CAT"},                               // a stray byte
+      {"\x1B[2J\x07\x7F.CAT", "?[2J??.CAT"},  // controls as "?"
+      {"\xC2\x9B"
+       "31m.CAT",
+       "?31m.CAT"},                        // so is the C1 CSI
+      {"X\xFF.CAT", "X\xEF\xBF\xBD.CAT"},  // a stray byte
       // An overlong "/", a surrogate and a cut sequence: each of their 7 bytes replaced.
-      {"\xC0\xAF\xED\xA0\x80\xE2\x82", [] {
+      {"\xC0\xAF\xED\xA0\x80\xE2\x82",
+       [] {
          std::string seven;
          for (int i = 0; i < 7; ++i) seven += "\xEF\xBF\xBD";
          return seven;
@@ -190,8 +197,7 @@ TEST(FormattersTest, JsonEscapesControlBytes) {
   f.description = "one\ntwo\r";
   const std::string line = JsonLine(f);
   EXPECT_NE(line.find("\"catalog\":\"A\\u001b\\u007f\\u009b.CAT\""), std::string::npos) << line;
-  EXPECT_NE(line.find("\"title\":\"\\u001b]2;x\\u0007\\u0000\\u007f \xC2\xA2\""),
-            std::string::npos)
+  EXPECT_NE(line.find("\"title\":\"\\u001b]2;x\\u0007\\u0000\\u007f \xC2\xA2\""), std::string::npos)
       << line;
   EXPECT_NE(line.find("\"description\":\"one\\ntwo\\r\""), std::string::npos) << line;
   EXPECT_NE(line.find("\"date_iso\":null"), std::string::npos) << line;
@@ -206,10 +212,12 @@ TEST(FormattersTest, JsonEscapesControlBytes) {
 
 TEST(EntryFieldsTest, IsoDates) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"26-Oct-91", "1991-10-26"}, {"01-jan-00", "1900-01-01"}, {" 5-DEC-99", "1999-12-05"},
-      {"29-Feb-92", "1992-02-29"}, {"29-Feb-91", ""},           {"29-Feb-00", ""},
-      {"31-Apr-91", ""},           {"00-Oct-91", ""},           {"26-Okt-91", ""},
-      {"26-Oct-9 ", ""},           {"2x-Oct-91", ""},           {"26/Oct/91", ""},
+      {"26-Oct-91", "1991-10-26"}, {"01-jan-00", "1900-01-01"},
+      {" 5-DEC-99", "1999-12-05"}, {"29-Feb-92", "1992-02-29"},
+      {"29-Feb-91", ""},           {"29-Feb-00", ""},
+      {"31-Apr-91", ""},           {"00-Oct-91", ""},
+      {"26-Okt-91", ""},           {"26-Oct-9 ", ""},
+      {"2x-Oct-91", ""},           {"26/Oct/91", ""},
       {"         ", ""},           {"26-Oct", ""},
   };
   for (const auto& [text, iso] : cases) EXPECT_EQ(IsoDate(text), iso) << text;
@@ -222,7 +230,8 @@ TEST(FormattersTest, CountLines) {
   EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kCount), "catalog,count\r\n");
   EXPECT_EQ(CountLine(QueryFormat::kCsv, "A,B.CAT", 3, utf8), "\"A,B.CAT\",3\r\n");
   EXPECT_EQ(TotalLine(QueryFormat::kCsv, 5), ",5\r\n");
-  EXPECT_EQ(CountLine(QueryFormat::kJson, "A.CAT", 3, utf8), "{\"catalog\":\"A.CAT\",\"count\":3}\n");
+  EXPECT_EQ(CountLine(QueryFormat::kJson, "A.CAT", 3, utf8),
+            "{\"catalog\":\"A.CAT\",\"count\":3}\n");
   EXPECT_EQ(TotalLine(QueryFormat::kJson, 5), "{\"total\":5}\n");
   // The -l lines.
   EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kNames), "catalog\r\n");

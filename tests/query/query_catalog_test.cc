@@ -223,21 +223,23 @@ TEST_F(QueryCatalogTest, CsvRowsAndTheirQuoting) {
   ASSERT_EQ(rows.size(), 4u);
   for (const auto& row : rows) EXPECT_EQ(row.size(), 14u);
   EXPECT_EQ(rows[1][4], "70000,1001");
-  EXPECT_EQ(rows[1][13], "AUTOSIG version 6.8B executable program file. See ATODOC.EXE for main\n"
-                         "documentation.");
+  EXPECT_EQ(rows[1][13],
+            "AUTOSIG version 6.8B executable program file. See ATODOC.EXE for main\n"
+            "documentation.");
   EXPECT_EQ(rows[2][11], "Modem setup, \"fast\" strings");
 }
 
 TEST_F(QueryCatalogTest, JsonLinesReadBack) {
   const Result r = Query({"--format", "json", "--user", "72000"});
   EXPECT_EQ(r.status, kQueryMatched);
-  EXPECT_EQ(r.out, "{\"catalog\":\"FORUM.CAT\",\"library\":12,\"file\":\"MODEM2.ZIP\",\"type\":\"Bin\","
-                       "\"user\":\"72000,2002\",\"date\":\"15-Mar-92\",\"date_iso\":\"1992-03-15\","
-                       "\"bytes\":99999,"
-                       "\"count\":150,\"weeks\":0,\"avg_per_week\":150,"
-                       "\"title\":\"Modem setup, \\\"fast\\\" strings\","
-                       "\"keywords\":\"MODEM HAYES INIT\","
-                       "\"description\":\"Init strings for 2400 baud modems \xC2\xA2\"}\n");
+  EXPECT_EQ(r.out,
+            "{\"catalog\":\"FORUM.CAT\",\"library\":12,\"file\":\"MODEM2.ZIP\",\"type\":\"Bin\","
+            "\"user\":\"72000,2002\",\"date\":\"15-Mar-92\",\"date_iso\":\"1992-03-15\","
+            "\"bytes\":99999,"
+            "\"count\":150,\"weeks\":0,\"avg_per_week\":150,"
+            "\"title\":\"Modem setup, \\\"fast\\\" strings\","
+            "\"keywords\":\"MODEM HAYES INIT\","
+            "\"description\":\"Init strings for 2400 baud modems \xC2\xA2\"}\n");
   const auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["title"], "Modem setup, \"fast\" strings");
   EXPECT_EQ(j["count"].get<int>(), 150);
@@ -280,7 +282,8 @@ TEST_F(QueryCatalogTest, EachCriterionAloneAndCombined) {
 // -v: the entries that do not meet the criteria, shown whole (no line of
 // theirs is dropped although a criterion decided early against them).
 TEST_F(QueryCatalogTest, InvertedSelection) {
-  EXPECT_EQ(Files({"-v", "--keyword", "HAYES"}), (std::vector<std::string>{"ATO68B.EXE", "NOTES.TXT"}));
+  EXPECT_EQ(Files({"-v", "--keyword", "HAYES"}),
+            (std::vector<std::string>{"ATO68B.EXE", "NOTES.TXT"}));
   EXPECT_EQ(Files({"-v", "--library", "1"}), (std::vector<std::string>{"NOTES.TXT"}));
   // Not (70000 and at most 100000 bytes): not both.
   EXPECT_EQ(Files({"-v", "--user", "70000", "--size-max", "100000"}),
@@ -413,12 +416,9 @@ TEST_F(QueryCatalogTest, FilesThatAreNotCatalogsAreReportedAndSkipped) {
   std::string binary(5000, '\0');
   for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 37 % 251);
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"B1.CAT", sixty},
-      {"B2.CAT", CrLf({"preamble", "[70000,1001]    lib:  1", "X.ZIP/Bin"})},
-      {"B3.CAT", ""},
-      {"B4.CAT", CrLf({"", "", "", "", "", "", "", "", "", ""})},
-      {"B5.CAT", binary},
-      {"B6.CAT", std::string(200000, '[')},  // one huge header line
+      {"B1.CAT", sixty},  {"B2.CAT", CrLf({"preamble", "[70000,1001]    lib:  1", "X.ZIP/Bin"})},
+      {"B3.CAT", ""},     {"B4.CAT", CrLf({"", "", "", "", "", "", "", "", "", ""})},
+      {"B5.CAT", binary}, {"B6.CAT", std::string(200000, '[')},  // one huge header line
   };
   for (const auto& [name, bytes] : files) AddCatalog(name, bytes);
   const Result r = Query({"--count"});
@@ -453,8 +453,9 @@ TEST_F(QueryCatalogTest, NothingMatchedAndNothingWritten) {
 
 TEST_F(QueryCatalogTest, TheProgramStreamsJsonAndSetsItsStatus) {
   AddCatalog("bad.cat", "no catalog\r\n");
-  const std::string command = "cd '" + dir.path() + "' && '" LIBRIX_QUERY_BINARY
-                              "' --format json --size-min 100000 2>'" + dir.PathOf("err.txt") + "'";
+  const std::string command = "cd '" + dir.path() +
+                              "' && '" LIBRIX_QUERY_BINARY "' --format json --size-min 100000 2>'" +
+                              dir.PathOf("err.txt") + "'";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string out;

@@ -1,9 +1,10 @@
 // The librix-query command line, parsed in-process. The messages getopt_long
 // writes itself are checked through the program (QueryRunTest).
+#include "query/query_options.h"
+
 #include <gtest/gtest.h>
 
 #include "catalog/dates.h"
-#include "query/query_options.h"
 
 namespace librix {
 namespace {
@@ -53,7 +54,11 @@ TEST(QueryOptionsTest, ParsesCriteriaFormatsAndCatalogs) {
       {{"--format", "csv", "--count"}, {}, QueryFormat::kCsv, QueryListing::kCount, {}},
       {{"--format=json", "--format", "text"}, {}, text, entries, {}},
       // "--" ends the options; "-" is standard input, a catalog like any other.
-      {{"--format", "json", "--", "--count", "-"}, {}, QueryFormat::kJson, entries, {"--count", "-"}},
+      {{"--format", "json", "--", "--count", "-"},
+       {},
+       QueryFormat::kJson,
+       entries,
+       {"--count", "-"}},
       {{"-", "-c"}, {}, text, QueryListing::kCount, {"-"}},
       // As in grep: -q above -l above -c, whatever their order; clustered or not.
       {{"-cl"}, {}, text, QueryListing::kNames, {}},
@@ -134,11 +139,28 @@ TEST(QueryOptionsTest, RefusesValuesThatAreNoNumbersDatesOrFormats) {
 
 TEST(QueryOptionsTest, HelpNamesEveryOptionWithin79Columns) {
   const std::string usage = QueryUsage();
-  for (const char* name :
-       {"--keyword", "--all-keyword-lines", "--file", "--user", "--library", "--avg-min",
-        "--avg-max", "--count-min", "--count-max", "--weeks-min", "--weeks-max", "--size-min",
-        "--size-max", "--as-of", "-v, --invert-match", "--format", "--raw", "-c, --count",
-        "-l, --files-with-matches", "-q, --quiet", "-h, --help", "-V, --version"}) {
+  for (const char* name : {"--keyword",
+                           "--all-keyword-lines",
+                           "--file",
+                           "--user",
+                           "--library",
+                           "--avg-min",
+                           "--avg-max",
+                           "--count-min",
+                           "--count-max",
+                           "--weeks-min",
+                           "--weeks-max",
+                           "--size-min",
+                           "--size-max",
+                           "--as-of",
+                           "-v, --invert-match",
+                           "--format",
+                           "--raw",
+                           "-c, --count",
+                           "-l, --files-with-matches",
+                           "-q, --quiet",
+                           "-h, --help",
+                           "-V, --version"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
   for (size_t start = 0, nl; (nl = usage.find('\n', start)) != std::string::npos; start = nl + 1) {

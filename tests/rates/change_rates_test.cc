@@ -67,13 +67,13 @@ TEST(ChangeRatesTest, DefaultTable) {
   EXPECT_EQ(f.Row(14), "       √ = Current default");
   EXPECT_EQ(f.Row(15), "       * BPM is the estimated Bytes per Minute transfer rate.");
   EXPECT_EQ(f.Row(17), Spaces(27) + "Select Option using ↑↓←→");
-  EXPECT_EQ(f.Row(19),
-            "            Done         Change [A]        Change [C]        Change [E]");
+  EXPECT_EQ(f.Row(19), "            Done         Change [A]        Change [C]        Change [E]");
   EXPECT_EQ(f.Row(20), "       Change Default    Change [B]        Change [D]");
   for (int r : {16, 18, 21, 22, 23, 24, 25}) EXPECT_EQ(f.Row(r), "") << r;
 
   const AttributeRoles a = ColourScheme();
-  for (auto [r, c] : {std::pair{3, 26}, {4, 29}, {6, 20}, {7, 59}, {10, 19}, {14, 8}, {17, 48}, {17, 51}}) {
+  for (auto [r, c] :
+       {std::pair{3, 26}, {4, 29}, {6, 20}, {7, 59}, {10, 19}, {14, 8}, {17, 48}, {17, 51}}) {
     EXPECT_EQ(f.AttrAt(r, c), a.BrightAttr) << r << "," << c;
   }
   for (auto [r, c] : {std::pair{8, 21}, {12, 59}, {14, 10}, {15, 8}, {17, 9}, {10, 18}}) {
@@ -151,7 +151,8 @@ TEST(ChangeRatesTest, LetterOutsideAToEWarnsAndAsksAgain) {
     f.term.Type(std::string(wrong) + "\r");
     f.Run();
     ASSERT_TRUE(f.scriptEnded) << wrong;
-    EXPECT_EQ(f.Row(25), "Must enter a letter between A and E" + Spaces(19) + " [ENTER]  to Continue ...");
+    EXPECT_EQ(f.Row(25),
+              "Must enter a letter between A and E" + Spaces(19) + " [ENTER]  to Continue ...");
     EXPECT_EQ(f.AttrAt(25, 1), 0x40);
     EXPECT_EQ(f.term.Beeps(), 1);
 
@@ -375,10 +376,10 @@ TEST(ChangeRatesTest, ChargeTextAndParseChargeAgree) {
     int32_t cents;
     const char* text;
   };
-  for (const Case& c : {Case{1280, " 12.80"}, Case{630, "  6.30"}, Case{0, "   .00"}, Case{5, "   .05"},
-                        Case{99999, "999.99"}, Case{-9999, "-99.99"}, Case{-5, "   .-5"},
-                        Case{100000, "%00.00"}, Case{-10000, "%00.00"},
-                        Case{std::numeric_limits<int32_t>::min(), "%36.48"}}) {
+  for (const Case& c :
+       {Case{1280, " 12.80"}, Case{630, "  6.30"}, Case{0, "   .00"}, Case{5, "   .05"},
+        Case{99999, "999.99"}, Case{-9999, "-99.99"}, Case{-5, "   .-5"}, Case{100000, "%00.00"},
+        Case{-10000, "%00.00"}, Case{std::numeric_limits<int32_t>::min(), "%36.48"}}) {
     EXPECT_EQ(ChargeText(c.cents), c.text) << c.cents;
   }
   for (int32_t cents = -9999; cents <= 99999; ++cents) {

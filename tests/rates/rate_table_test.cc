@@ -1,5 +1,5 @@
 // The rate table: its file, the working rate and the download estimate.
-#include "rates/rate_table.h"
+#include "run/rate_table.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +70,9 @@ TEST(RateTableTest, CostPerMinuteAndTheSpeedFloorOfApplyDefaultRate) {
     int32_t wantCost;
   };
   for (const Case& c :
-       {Case{13560, 630, 13560, 1050}, Case{13560, 1280, 13560, 2133}, Case{13560, 2280, 13560, 3800},
-        Case{13560, 0, 13560, 0}, Case{1000, 0, 1000, 0},  // no floor above zero
+       {Case{13560, 630, 13560, 1050}, Case{13560, 1280, 13560, 2133},
+        Case{13560, 2280, 13560, 3800}, Case{13560, 0, 13560, 0},
+        Case{1000, 0, 1000, 0},  // no floor above zero
         Case{0, -630, 1695, -1049}, Case{-5, 1, 1695, 2},
         Case{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 1695,
              std::numeric_limits<int32_t>::max()}}) {
@@ -109,12 +110,17 @@ TEST(RateTableTest, FirstRunWritesTheDefaultFile) {
   ASSERT_EQ(f.status, 0);
   const std::string file = f.dir.Read("LIBRIX.CNF");
   ASSERT_EQ(file.size(), 120u);
-  EXPECT_EQ(RecordOf(file, 0), FromHex("43 42 61 75 64 3D 32 34 30 30 20 20 F8 34 00 00 00 05 00 00"));
-  EXPECT_EQ(RecordOf(file, 5), FromHex("45 55 73 65 72 20 44 65 66 69 6E 65 9F 06 00 00 00 00 00 00"));
-  EXPECT_EQ(RecordOf(file, 1), FromHex("41 42 61 75 64 3D 20 33 30 30 20 20 9F 06 00 00 76 02 00 00"));
-  EXPECT_EQ(RecordOf(file, 2), FromHex("42 42 61 75 64 3D 31 32 30 30 20 20 7C 1A 00 00 00 05 00 00"));
+  EXPECT_EQ(RecordOf(file, 0),
+            FromHex("43 42 61 75 64 3D 32 34 30 30 20 20 F8 34 00 00 00 05 00 00"));
+  EXPECT_EQ(RecordOf(file, 5),
+            FromHex("45 55 73 65 72 20 44 65 66 69 6E 65 9F 06 00 00 00 00 00 00"));
+  EXPECT_EQ(RecordOf(file, 1),
+            FromHex("41 42 61 75 64 3D 20 33 30 30 20 20 9F 06 00 00 76 02 00 00"));
+  EXPECT_EQ(RecordOf(file, 2),
+            FromHex("42 42 61 75 64 3D 31 32 30 30 20 20 7C 1A 00 00 00 05 00 00"));
   EXPECT_EQ(RecordOf(file, 3), RecordOf(file, 0).replace(0, 1, "C"));
-  EXPECT_EQ(RecordOf(file, 4), FromHex("44 42 61 75 64 3D 39 36 30 30 20 20 E0 D3 00 00 E8 08 00 00"));
+  EXPECT_EQ(RecordOf(file, 4),
+            FromHex("44 42 61 75 64 3D 39 36 30 30 20 20 E0 D3 00 00 E8 08 00 00"));
   EXPECT_EQ(f.ctx.currentRate.bytesPerMinute, 13560);
   EXPECT_EQ(f.ctx.currentRate.costPerMinute, 2133);
 }
@@ -192,7 +198,7 @@ TEST(RateTableTest, UnreadableFileEndsTheRun) {
     f.term.Press(keys::Enter);
     f.Run();
     EXPECT_EQ(f.status, 1);
-    EXPECT_EQ(f.ctx.err.ProgramLoc, 0) << c.failAt;
+    EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kLoadRates) << c.failAt;
     EXPECT_EQ(f.ctx.err.ErrorCode, c.error) << c.failAt;
     EXPECT_EQ(f.dir.Read("LIBRIX.CNF"), DefaultFile());
   }
@@ -215,8 +221,8 @@ TEST(RateTableTest, NegativeAndZeroRatesFromTheFile) {
     int32_t centsPerHour;
     int32_t wantCostPerMinute;
   };
-  for (const Case& c :
-       {Case{0, 0, 0}, Case{-13560, -1280, -2132}, Case{std::numeric_limits<int32_t>::min(), -1, -1}}) {
+  for (const Case& c : {Case{0, 0, 0}, Case{-13560, -1280, -2132},
+                        Case{std::numeric_limits<int32_t>::min(), -1, -1}}) {
     std::string config = ConfigRecord('D', "Damaged    ", c.bytesPerMinute, c.centsPerHour);
     for (int slot = 1; slot < 6; ++slot) config += DefaultRecord(slot);
     Flow f;

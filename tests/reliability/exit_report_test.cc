@@ -8,7 +8,7 @@
 #include <string>
 
 #include "reliability/screen_wait.h"
-#include "shell/messages.h"
+#include "run/messages.h"
 #include "support/flow.h"
 #include "support/tmux_session.h"
 

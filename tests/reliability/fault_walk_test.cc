@@ -19,7 +19,7 @@
 
 #include "marks/marks.h"
 #include "rates/config_bytes.h"
-#include "shell/messages.h"
+#include "run/messages.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -106,14 +106,15 @@ std::vector<std::optional<Owner>> OwnersOf(const std::vector<Operation>& ops) {
 const char* const kReportFiles[] = {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"};
 
 // Three entries, in libraries 1, 12 and 3.
-const std::string kCatalog = test::TwoEntryCatalog() + test::CrLf({
-    "[72222,3333]    Lib:  3",
-    "PKZ110.EXE/Bin  Bytes: 162816, Count:12000, 15-Mar-91",
-    "",
-    "  Title   : PKZIP 1.10 archiver",
-    "  Keywords: ARCHIVE ZIP MODEM",
-    "",
-});
+const std::string kCatalog =
+    test::TwoEntryCatalog() + test::CrLf({
+                                  "[72222,3333]    Lib:  3",
+                                  "PKZ110.EXE/Bin  Bytes: 162816, Count:12000, 15-Mar-91",
+                                  "",
+                                  "  Title   : PKZIP 1.10 archiver",
+                                  "  Keywords: ARCHIVE ZIP MODEM",
+                                  "",
+                              });
 
 void WriteCatalog(const test::TempDir& dir, const std::string& name) {
   dir.Write(name, kCatalog);
@@ -188,11 +189,12 @@ struct WalkFlow : Flow {
     platform.stateDirectory = state.path();
     platform.operationObserver = [this](std::string_view what, std::string_view file) {
       const bool indexed = screen.grid().RowBytes(24).find("[Indexed Search]") != std::string::npos;
-      ops.push_back({std::string(what), std::string(file), term.KeysLeft() == scriptLength, indexed});
+      ops.push_back(
+          {std::string(what), std::string(file), term.KeysLeft() == scriptLength, indexed});
     };
     term.RecordScreens(true);
-    term.Press({keys::Down, keys::Down, keys::Enter});              // Change Rates
-    term.Press({keys::Right, keys::Down, keys::Enter});             // Change [B]
+    term.Press({keys::Down, keys::Down, keys::Enter});   // Change Rates
+    term.Press({keys::Right, keys::Down, keys::Enter});  // Change [B]
     term.Type("Fast\r\r\r");
     term.Press(keys::Esc);                                          // Done
     term.Press({keys::Down, keys::Enter, keys::Enter, keys::Esc});  // Instructions, two pages
@@ -239,7 +241,8 @@ struct Files {
 };
 
 Files FilesOf(const Flow& f) {
-  return {f.dir.Read("LIBRIX.CNF"), f.dir.Exists("A.INX") ? f.dir.Read("A.INX") : "(none)",
+  return {f.dir.Read("LIBRIX.CNF"),
+          f.dir.Exists("A.INX") ? f.dir.Read("A.INX") : "(none)",
           f.dir.Read("B.INX"),
           {f.dir.Read(kReportFiles[0]), f.dir.Read(kReportFiles[1]), f.dir.Read(kReportFiles[2])}};
 }
@@ -325,7 +328,7 @@ TEST(FaultWalkTest, EveryOperationFailingInTurn) {
         EXPECT_FALSE(ShowedAnyReport(f)) << "a report for a harmless failure";
       }
       if (owner->fatal) {
-        EXPECT_EQ(f.ctx.err.ProgramLoc, owner->loc);
+        EXPECT_EQ(static_cast<int>(f.ctx.err.ProgramLoc), owner->loc);
         EXPECT_EQ(f.ctx.err.ErrorCode, error);
         EXPECT_TRUE(ExitReport(f.ctx).starts_with(op.file + ": " + DosErrorReason(error) +
                                                   " (program location " +

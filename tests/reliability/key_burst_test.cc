@@ -18,12 +18,38 @@ using test::Flow;
 
 const std::string kCatalog = test::TwoEntryCatalog();
 
-const std::vector<KeyCode> kSpecialKeys = {
-    keys::Enter, keys::Esc,  keys::Up,   keys::Down, keys::Left,      keys::Right, keys::Home,
-    keys::End,   keys::PgUp, keys::PgDn, keys::F1,   keys::F2,        keys::F3,    keys::F4,
-    keys::F5,    keys::F6,   keys::F7,   keys::F8,   keys::F9,        keys::F10,   keys::Ins,
-    keys::Del,   keys::Backspace,        keys::Tab,  AltLetter('X'),  AltLetter('M'),
-    -1,          -200,       32767,      -32768,     255,             0x7F};
+const std::vector<KeyCode> kSpecialKeys = {keys::Enter,
+                                           keys::Esc,
+                                           keys::Up,
+                                           keys::Down,
+                                           keys::Left,
+                                           keys::Right,
+                                           keys::Home,
+                                           keys::End,
+                                           keys::PgUp,
+                                           keys::PgDn,
+                                           keys::F1,
+                                           keys::F2,
+                                           keys::F3,
+                                           keys::F4,
+                                           keys::F5,
+                                           keys::F6,
+                                           keys::F7,
+                                           keys::F8,
+                                           keys::F9,
+                                           keys::F10,
+                                           keys::Ins,
+                                           keys::Del,
+                                           keys::Backspace,
+                                           keys::Tab,
+                                           AltLetter('X'),
+                                           AltLetter('M'),
+                                           -1,
+                                           -200,
+                                           32767,
+                                           -32768,
+                                           255,
+                                           0x7F};
 
 // The keys of a burst: special keys, any byte as a typed character, and
 // escape sequences arriving as their separate bytes.

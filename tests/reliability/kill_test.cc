@@ -197,7 +197,8 @@ TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
     Platform(work.path()).RemoveStaleTemporaries();
     EXPECT_FALSE(HasTemporaryFile(work));
     int unchanged = 0;
-    for (const char* name : kReportFiles) unchanged += work.Read(name) == std::string("earlier ") + name;
+    for (const char* name : kReportFiles)
+      unchanged += work.Read(name) == std::string("earlier ") + name;
     if (*step) {
       EXPECT_EQ(unchanged, 3) << "a run killed before the end of the replacement replaced files";
       continue;

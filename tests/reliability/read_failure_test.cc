@@ -52,8 +52,8 @@ TEST(CatalogReadFailureTest, NoIndexOfPartOfTheCatalog) {
       warned = warned || g.RowBytes(25).starts_with("    Catalog read error: Index not created");
     }
     EXPECT_TRUE(warned);
-    EXPECT_FALSE(f.dir.Exists("A.INX")) << f.dir.Read("A.INX").size() / 108 - 1
-                                        << " of 5000 entries indexed";
+    EXPECT_FALSE(f.dir.Exists("A.INX"))
+        << f.dir.Read("A.INX").size() / 108 - 1 << " of 5000 entries indexed";
     EXPECT_EQ(f.ctx.catalogs[0].indexState, IndexState::kUnusable);
     EXPECT_FALSE(f.ctx.err.FatalError);
     EXPECT_EQ(f.dir.Read("LIBRIX.CNF").size(), 120u) << "the run ended normally";

@@ -1,17 +1,17 @@
 // Real faults instead of injected ones: a full disk and a read-only directory
 // (small tmpfs mounts, where the machine lets the tests mount), and files
 // removed or replaced while librix runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <vector>
 
-#include "shell/messages.h"
+#include "run/messages.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -133,7 +133,7 @@ TEST(RealFaultTest, FullDiskWhenBuildingAnIndex) {
     EXPECT_FALSE(f.scriptEnded);
     EXPECT_TRUE(ShowedMessage(f, "    Not room on Disk for this Index"));
     // Only the rates, at the end, meet the full disk as an error.
-    EXPECT_EQ(f.ctx.err.ProgramLoc, 99);
+    EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kSaveRates);
     EXPECT_FALSE(f.dir.Exists("A.INX"));
     EXPECT_FALSE(HasTemporaryFiles(f.dir));
   }
@@ -160,7 +160,8 @@ TEST(RealFaultTest, ReadOnlyDirectory) {
   f.dir.Write("A.CAT", kCatalog);
   f.dir.Write("LIBRIX.CNF", kOldConfig);
   WriteEarlierReports(f.dir);
-  if (!f.RemountReadOnly()) GTEST_SKIP() << "remounting the tmpfs read-only failed: " << std::strerror(errno);
+  if (!f.RemountReadOnly())
+    GTEST_SKIP() << "remounting the tmpfs read-only failed: " << std::strerror(errno);
   // The index cannot be built (no room where nothing can be created); an
   // entry is marked; the end of the run cannot save the rates.
   Choose(f, 1);
@@ -265,7 +266,8 @@ TEST(ChangedFileTest, CatalogReplacedBetweenVisitsGetsANewIndex) {
     f.dir.SetTime("A.CAT", 1992, 3, 16);
   });
   Choose(f, 1);
-  f.term.Press({keys::Enter, keys::Enter, keys::F3});  // index result, View All: the new one is built
+  f.term.Press(
+      {keys::Enter, keys::Enter, keys::F3});  // index result, View All: the new one is built
   for (int i = 0; i < 8; ++i) f.term.Press(keys::Esc);
   f.Run();
   EXPECT_FALSE(f.scriptEnded);

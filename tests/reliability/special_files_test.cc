@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/messages.h"
+#include "run/messages.h"
 #include "support/flow.h"
 
 namespace librix {

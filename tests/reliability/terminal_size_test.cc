@@ -92,8 +92,9 @@ TEST(TerminalSizeTest, EveryScreenSurvivesShrinkingAndComesBackWhole) {
     s.Resize(60, 20);
     ASSERT_TRUE(s.WaitForText("enlarge")) << s.ScreenText();
     s.Resize(80, 25);
-    ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText() == before; }))
-        << "before:\n" << before << "\nafter:\n" << s.ScreenText();
+    ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText() == before; })) << "before:\n"
+                                                                       << before << "\nafter:\n"
+                                                                       << s.ScreenText();
   };
   survives(kMenuHead);
   s.SendKeys({"F1"});

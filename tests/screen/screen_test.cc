@@ -80,7 +80,8 @@ TEST_F(MenuTest, SevenItemsLieColumnByColumn) {
   EXPECT_EQ(choice.item, 1);
   EXPECT_EQ(choice.key, keys::Enter);
   const Grid& g = screen.grid();
-  EXPECT_EQ(test::Trimmed(g, 19).substr(6), "Item 1            Item 3            Item 5            Item 7");
+  EXPECT_EQ(test::Trimmed(g, 19).substr(6),
+            "Item 1            Item 3            Item 5            Item 7");
   EXPECT_EQ(test::Trimmed(g, 20).substr(6), "Item 2            Item 4            Item 6");
   EXPECT_EQ(g.At(19, 7).attr, 0x70);  // the bar on item 1
   EXPECT_EQ(g.At(19, 25).attr, 0x1B);
@@ -158,14 +159,21 @@ TEST_P(FieldEditorTest, EditsInPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FieldEditorTest,
     ::testing::Values(
-        FieldCase{"OverflowKeepsReplacingLast", "   ", {'A', 'B', 'C', 'D', 'E', keys::Enter}, "ABE", 12},
+        FieldCase{
+            "OverflowKeepsReplacingLast", "   ", {'A', 'B', 'C', 'D', 'E', keys::Enter}, "ABE", 12},
         FieldCase{"BackspaceOnlyMoves", "   ", {'A', 'B', keys::Backspace, keys::Enter}, "AB ", 11},
         FieldCase{"BackspaceAtStart", "xyz", {keys::Backspace, keys::Esc}, "xyz", 10},
         FieldCase{"EscAtOnce", "abc", {keys::Esc}, "abc", 10},
-        FieldCase{"ExtendedKeysIgnored", "abc",
-                  {keys::Up, keys::Down, keys::Home, keys::F1, 'Z', keys::Enter}, "Zbc", 11},
-        FieldCase{"RightStopsAtLast", "abc", {keys::Right, keys::Right, keys::Right, '!', keys::Enter},
-                  "ab!", 12},
+        FieldCase{"ExtendedKeysIgnored",
+                  "abc",
+                  {keys::Up, keys::Down, keys::Home, keys::F1, 'Z', keys::Enter},
+                  "Zbc",
+                  11},
+        FieldCase{"RightStopsAtLast",
+                  "abc",
+                  {keys::Right, keys::Right, keys::Right, '!', keys::Enter},
+                  "ab!",
+                  12},
         FieldCase{"TabIsStored", "ab", {keys::Tab, keys::Enter}, "\tb", 11}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,7 +1,6 @@
 // Catalog visits as whole runs: the SEARCH OPTIONS menu, the prompt, the
 // sequential search with every browsing key, the notices and the visited mark.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -21,16 +20,26 @@ using test::Flow;
 // in the glyphs Flow::Row shows.
 std::string At(std::initializer_list<std::pair<int, std::string>> parts) {
   std::string row(80, ' ');
-  for (const auto& [col, text] : parts) row.replace(static_cast<size_t>(col - 1), text.size(), text);
+  for (const auto& [col, text] : parts)
+    row.replace(static_cast<size_t>(col - 1), text.size(), text);
   while (!row.empty() && row.back() == ' ') row.pop_back();
   std::string out;
   for (char c : row) {
     switch (static_cast<unsigned char>(c)) {
-      case 0xC4: out += "─"; break;
-      case 0xFB: out += "√"; break;
-      case 0xF2: out += "≥"; break;
-      case 0xF3: out += "≤"; break;
-      default: out += c;
+      case 0xC4:
+        out += "─";
+        break;
+      case 0xFB:
+        out += "√";
+        break;
+      case 0xF2:
+        out += "≥";
+        break;
+      case 0xF3:
+        out += "≤";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -68,8 +77,8 @@ std::string FileLine(const Entry& e) {
 
 // The lines of an entry, ending with one blank separator line.
 std::vector<std::string> Lines(const Entry& e) {
-  std::vector<std::string> lines = {HeaderLine(e), FileLine(e), "", "  Title   : " + e.title,
-                                    "  Keywords: " + e.keywords, ""};
+  std::vector<std::string> lines = {
+      HeaderLine(e), FileLine(e), "", "  Title   : " + e.title, "  Keywords: " + e.keywords, ""};
   for (const auto& d : e.description) lines.push_back(d);
   lines.push_back("");
   return lines;
@@ -131,11 +140,11 @@ TEST(VisitTest, SearchOptionsMenu) {
   EXPECT_EQ(f.Row(9), At({{33, "SEARCH OPTIONS"}}));
   EXPECT_EQ(f.Row(10), "");
   EXPECT_EQ(f.Row(11), "                   Select Option using   ↑↓   then [ENTER]");
-  const char* left[] = {" View  All", " Keyword", " File Name", " User ID", " Library",
-                        " CONTINUE SAME", "      Quit", "  .............."};
+  const char* left[] = {" View  All", " Keyword",       " File Name", " User ID",
+                        " Library",   " CONTINUE SAME", "      Quit", "  .............."};
   const char* right[] = {" Avg Count/Week \xF3", " Avg Count/Week \xF2", " Total Count \xF3",
-                         " Total Count \xF2", " Weeks Old \xF3", " Weeks Old \xF2",
-                         " File Size \xF3", " File Size \xF2"};
+                         " Total Count \xF2",    " Weeks Old \xF3",      " Weeks Old \xF2",
+                         " File Size \xF3",      " File Size \xF2"};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(f.Row(13 + i), At({{20, left[i]}, {40, right[i]}})) << i;
   EXPECT_EQ(f.AttrAt(13, 20), 0x70);  // the bar on item 1
   EXPECT_EQ(f.AttrAt(14, 20), 0x1B);
@@ -150,8 +159,8 @@ TEST(VisitTest, ViewAllShowsTheFirstEntryExactly) {
   f.Run();
   ASSERT_TRUE(f.scriptEnded);
   // 2 preamble lines, 9 of the entry, the next header: 12 lines, entry 1.
-  EXPECT_EQ(f.Row(1), At({{2, "Item"}, {6, "    1"}, {33, "LIBRIX v 1.11"}, {69, "Rec"},
-                          {72, "      12"}}));
+  EXPECT_EQ(f.Row(1),
+            At({{2, "Item"}, {6, "    1"}, {33, "LIBRIX v 1.11"}, {69, "Rec"}, {72, "      12"}}));
   EXPECT_EQ(f.AttrAt(1, 10), 0x1B);
   EXPECT_EQ(f.AttrAt(1, 79), 0x1B);
   EXPECT_EQ(f.Row(2), At({{1, kFunctionKeys}, {2, "Lib:"}, {9, " 1"}}));
@@ -163,10 +172,11 @@ TEST(VisitTest, ViewAllShowsTheFirstEntryExactly) {
   EXPECT_EQ(f.AttrAt(4, 14), 0x13);
   EXPECT_EQ(f.Row(7), At({{1, "               Catalog Selected:"}, {35, "  UTILS"}}));
   // 140 days old: 20 weeks; 3909 downloads: 195 a week.
-  EXPECT_EQ(f.Row(9), At({{1, "[70000,1001]    Lib:  1"}, {28, "UTILS"}, {62, "Avg/Wk:"},
-                          {69, " 195"}}));
+  EXPECT_EQ(f.Row(9),
+            At({{1, "[70000,1001]    Lib:  1"}, {28, "UTILS"}, {62, "Avg/Wk:"}, {69, " 195"}}));
   EXPECT_EQ(f.Row(10), At({{1, "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91"},
-                           {65, "Wks:"}, {69, "  20"}}));
+                           {65, "Wks:"},
+                           {69, "  20"}}));
   EXPECT_EQ(f.Row(11), "");
   EXPECT_EQ(f.Row(12), "  Title   : AUTOSIG Version 6.8b: CIS communications program");
   EXPECT_EQ(f.Row(13), "  Keywords: ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES");
@@ -369,6 +379,44 @@ TEST(VisitTest, EntryKeysF8AndF9) {
   }
 }
 
+// F1 at an entry shows the instructions, then the visit ends and the main
+// menu returns, whatever key leaves the instructions: the same in a
+// sequential and in an indexed search.
+TEST(VisitTest, F1AtAnEntryThenAnyKeyReturnsToTheMainMenuInBothSearches) {
+  for (const KeyCode leaving : {keys::F9, keys::F1, keys::Esc, keys::Home, keys::Enter}) {
+    std::vector<std::string> rows[2];
+    for (const bool indexed : {false, true}) {
+      const std::string what = std::to_string(leaving) + (indexed ? ", indexed" : ", sequential");
+      Flow f;
+      f.dir.Write("A.CAT", Catalog({Entry{}, Entry{}}));
+      f.dir.SetTime("A.CAT", 1992, 3, 15);
+      if (!indexed) test::WriteTooLargeIndex(f.dir, "A.CAT");
+      ChooseCatalog1(f);
+      if (indexed) f.term.Press('x');  // the build's result
+      f.term.Press(keys::Enter);       // View All
+      f.term.Press({keys::F1, leaving});
+      f.term.RecordScreens(true);
+      f.Run();
+      ASSERT_TRUE(f.scriptEnded) << what << ": the run goes on";
+      const auto& screens = f.term.ScreensAtKeys();
+      ASSERT_GE(screens.size(), 2u) << what;
+      const Grid& entry = screens[screens.size() - 2];
+      const Grid& instructions = screens.back();
+      EXPECT_EQ(test::Trimmed(entry, 24).substr(0, 25),
+                indexed ? "     [Indexed Search] on:" : "  [Sequential Search] on:");
+      EXPECT_EQ(test::Trimmed(instructions, 3),
+                "         The catalog files to be viewed must be in the "
+                "long description fromat")
+          << what << ": the instructions";
+      EXPECT_EQ(f.Row(7), "                  Select Catalog using   ↑↓←→   then [ENTER]")
+          << what << ": the main menu";
+      EXPECT_EQ(f.Text(14, 28, 12), "√ A         ") << what;
+      for (int r = 1; r <= 25; ++r) rows[indexed ? 1 : 0].push_back(f.Row(r));
+    }
+    EXPECT_EQ(rows[0], rows[1]) << leaving;
+  }
+}
+
 TEST(VisitTest, PromptOfBlanksIsViewAllUnderTheChosenLabel) {
   Flow f;
   WriteCatalog(f, "A.CAT", Catalog({Entry{}}));
@@ -391,8 +439,8 @@ TEST(VisitTest, PromptOfBlanksIsViewAllUnderTheChosenLabel) {
   g.term.Type("   ");
   g.term.Press(keys::Esc);  // Esc accepts the field too
   g.Run();
-  EXPECT_EQ(g.Row(24), At({{1, "  [Sequential Search] on:"}, {28, " File Size \xF2"},
-                           {49, "..All.."}}));
+  EXPECT_EQ(g.Row(24),
+            At({{1, "  [Sequential Search] on:"}, {28, " File Size \xF2"}, {49, "..All.."}}));
   EXPECT_FALSE(g.screen.cursor().visible);
 }
 
@@ -416,11 +464,12 @@ TEST(VisitTest, ThresholdSearchThroughTheMenu) {
 // Files that are not catalogs.
 
 TEST(FormatNoticeTest, RealCatalogsOfOlderLayoutsAreRefused) {
-  const char* names[] = {"PBLIB.CAT", "ICONLI.CAT", "KBFIX.CAT", "DISPRE.CAT",
-                         "LOOK.CAT",    "ZAPDEB.CAT", "ZAPTRE.CAT", "TALK.CAT"};
+  const char* names[] = {"PBLIB.CAT", "ICONLI.CAT", "KBFIX.CAT",  "DISPRE.CAT",
+                         "LOOK.CAT",  "ZAPDEB.CAT", "ZAPTRE.CAT", "TALK.CAT"};
   for (const char* name : names) {
     Flow f;
-    const std::string source = std::string(LIBRIX_SOURCE_DIR "/tests/fixtures/real-catalogs/") + name;
+    const std::string source =
+        std::string(LIBRIX_SOURCE_DIR "/tests/fixtures/real-catalogs/") + name;
     std::filesystem::copy_file(source, f.dir.PathOf(name));
     ::chmod(f.dir.PathOf(name).c_str(), 0644);
     test::WriteTooLargeIndex(f.dir, name);
@@ -428,7 +477,8 @@ TEST(FormatNoticeTest, RealCatalogsOfOlderLayoutsAreRefused) {
     f.term.Press(keys::Enter);
     f.Run();
     ASSERT_TRUE(f.scriptEnded) << name;
-    EXPECT_EQ(f.Row(13), "  ║        This file appears to be an improper format for LIBRIX.         ║")
+    EXPECT_EQ(f.Row(13),
+              "  ║        This file appears to be an improper format for LIBRIX.         ║")
         << name;
     EXPECT_EQ(f.Row(25), At({{1, " [ESC] -To Quit"}, {55, " [ENTER]  to Continue ..."}})) << name;
   }
@@ -470,8 +520,8 @@ TEST(FormatNoticeTest, NoticeBoxAndSample) {
   EXPECT_EQ(f.AttrAt(9, 56), 0x9B);
   EXPECT_EQ(f.Row(10), At({{1, kRule}}));
   EXPECT_EQ(f.Row(11), "[70000,1001]    Lib:  1" + std::string(34, ' ') + "←─ Proper Format");
-  EXPECT_EQ(f.Row(12), "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91" +
-                           std::string(10, ' ') + "↓");
+  EXPECT_EQ(f.Row(12),
+            "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91" + std::string(10, ' ') + "↓");
   EXPECT_EQ(f.Row(14), "  Title   : AUTOSIG Version 6.8b: CIS communications program");
   EXPECT_EQ(f.Row(22), "  file. Run from DOS prompt to extract. Free software.");
   EXPECT_EQ(f.AttrAt(22, 3), 0x1B);
@@ -607,8 +657,8 @@ TEST(SamplesTest, KeywordSearchOverTheUtilitiesSample) {
     if (lineOfEntry == 5 && line.find("VIRUS") != std::string::npos) expected.push_back(header);
   }
   ASSERT_GT(expected.size(), 5u);
-  f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Down,
-                keys::Enter});
+  f.term.Press(
+      {keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Down, keys::Enter});
   f.term.Type("virus");
   f.term.Press(keys::Enter);
   f.term.RecordScreens(true);

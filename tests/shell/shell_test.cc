@@ -73,7 +73,8 @@ TEST(MainMenuTest, ColumnLayoutFollowsTheCatalogCount) {
     int catalogs;
     int left;
   };
-  for (const Case c : {Case{13, 14}, Case{14, 7}, Case{8, 21}, Case{4, 21}, Case{1, 28}, Case{20, 7}}) {
+  for (const Case c :
+       {Case{13, 14}, Case{14, 7}, Case{8, 21}, Case{4, 21}, Case{1, 28}, Case{20, 7}}) {
     Flow f;
     for (int i = 0; i < c.catalogs; ++i) f.dir.Write("C" + std::to_string(10 + i) + ".CAT", kEntry);
     f.Run();
@@ -99,7 +100,8 @@ TEST(MainMenuTest, TooManyCatalogsNoticeBeforeTheKey) {
   f.Run();
   ASSERT_TRUE(f.scriptEnded);
   EXPECT_EQ(f.Row(24), "     Maximum *.CAT files =  20");
-  EXPECT_EQ(f.Row(25), "Too many Choices on this directory                     [ENTER]  to Continue ...");
+  EXPECT_EQ(f.Row(25),
+            "Too many Choices on this directory                     [ENTER]  to Continue ...");
   EXPECT_EQ(f.AttrAt(25, 1), 0x40);
 }
 
@@ -176,7 +178,7 @@ TEST(ExitSequenceTest, ReadOnlyConfigurationReportsLocation99) {
 
 TEST(MainMenuTest, OddCatalogNamesShowInTheirField) {
   Flow f;
-  f.dir.Write("caf\xC3\xA9 menu.CAT", kEntry);   // UTF-8 name with a blank
+  f.dir.Write("caf\xC3\xA9 menu.CAT", kEntry);  // UTF-8 name with a blank
   f.dir.Write("A_VERY_LONG_NAME.cat", kEntry);  // longer than DOS allowed
   f.dir.Write("bad\xFF.CAT", kEntry);           // not UTF-8 at all
   f.Run();

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
-#include "shell/messages.h"
+#include "run/messages.h"
 #include "shell/startup.h"
 
 namespace librix::test {

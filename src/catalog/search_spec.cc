@@ -1,4 +1,4 @@
-#include "search/last_search.h"
+#include "catalog/search_spec.h"
 
 namespace librix {
 

@@ -1,9 +1,10 @@
 // Row 25: notices, warnings, DOS error reports and the pause prompt.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-#include "shell/context.h"
+#include "run/context.h"
 
 namespace librix {
 
@@ -15,11 +16,14 @@ KeyCode ShowNotice(Context& ctx, std::string_view text, Attr attr);
 // The message on row 25 in AlertAttr, then the pause prompt with one beep.
 KeyCode ShowWarning(Context& ctx, std::string_view text);
 // " [ENTER]  to Continue ..." on row 25, a beep if a warning asked for one,
-// then any key; row 25 is cleared and the key is kept in LastKey.
+// then any key; row 25 is cleared and the key returned.
 KeyCode PausePrompt(Context& ctx);
 // " [Program Loc  n]  DOS error: message" as a warning.
 KeyCode ReportDosError(Context& ctx);
-// The text of that report.
+// The text of that report, for the location's number and the error code.
 std::string DosErrorReportText(int programLoc, int errorCode);
+inline std::string DosErrorReportText(ProgramLocation loc, int errorCode) {
+  return DosErrorReportText(static_cast<int>(loc), errorCode);
+}
 
 }  // namespace librix

@@ -1,4 +1,4 @@
-#include "rates/rate_table.h"
+#include "run/rate_table.h"
 
 #include <algorithm>
 #include <limits>
@@ -42,7 +42,8 @@ DosError LoadRateTable(Platform& platform, RateTable& table) {
   if (DosError err = platform.ReadPrefix(kConfigName, kConfigBytes, bytes)) return err;
   if (bytes.size() < kConfigBytes) return dos::kInputPastEnd;
   for (size_t slot = 0; slot < table.size(); ++slot) {
-    const std::string_view record = std::string_view(bytes).substr(slot * kRecordBytes, kRecordBytes);
+    const std::string_view record =
+        std::string_view(bytes).substr(slot * kRecordBytes, kRecordBytes);
     table[slot].id = record[0];
     table[slot].description = std::string(record.substr(1, 11));
     table[slot].bytesPerMinute = GetInt32(record.substr(12, 4));
@@ -71,8 +72,8 @@ CurrentRate ApplyDefaultRate(const RateTable& table) {
   rate.bytesPerMinute = slot0.bytesPerMinute > 0 ? slot0.bytesPerMinute : MinBytesPerMinute;
   // Computed wide: a damaged file may hold any charge.
   const int64_t cost = (int64_t{slot0.centsPerHour} * 10 + 3) / 6;
-  rate.costPerMinute = static_cast<int32_t>(
-      std::clamp<int64_t>(cost, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  rate.costPerMinute = static_cast<int32_t>(std::clamp<int64_t>(
+      cost, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   return rate;
 }
 
@@ -92,8 +93,8 @@ DownloadEstimate EstimateDownload(const CurrentRate& rate, int32_t bytes) {
   const int64_t cost = (int64_t{rate.costPerMinute} * minutes + 50) / 100;
   DownloadEstimate estimate;
   estimate.minutes = static_cast<int16_t>(minutes);
-  estimate.costCents = static_cast<int32_t>(
-      std::clamp<int64_t>(cost, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  estimate.costCents = static_cast<int32_t>(std::clamp<int64_t>(
+      cost, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   return estimate;
 }
 

@@ -17,8 +17,8 @@
 namespace librix {
 
 struct RateEntry {
-  char id = ' ';              // "A" to "E"; in slot 0 the letter of the default
-  std::string description;    // 11 characters, blank-padded
+  char id = ' ';            // "A" to "E"; in slot 0 the letter of the default
+  std::string description;  // 11 characters, blank-padded
   int32_t bytesPerMinute = 0;
   int32_t centsPerHour = 0;
 };

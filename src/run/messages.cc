@@ -1,9 +1,14 @@
-#include "shell/messages.h"
+#include "run/messages.h"
 
 #include "catalog/numbers.h"
 #include "platform/dos_error.h"
 
 namespace librix {
+namespace {
+
+constexpr size_t kMessageWidth = 54;
+
+}  // namespace
 
 std::string MessageLine(std::string_view text) {
   std::string line(text.substr(0, kMessageWidth));
@@ -32,7 +37,6 @@ KeyCode PausePrompt(Context& ctx) {
   }
   const KeyCode key = screen.WaitKey();
   screen.ClearWindow(25, 1, 25, 80, ctx.attr.NormalAttr);
-  ctx.LastKey = key;
   return key;
 }
 

@@ -34,7 +34,6 @@ class OutputWriter {
  public:
   // Begins a new file.
   void Start(std::string name);
-  bool IsActive() const { return active_; }
   // The text followed by CR LF.
   void WriteLine(std::string_view text);
   // Hands over the file's bytes; the writer is idle afterwards.

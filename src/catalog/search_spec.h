@@ -11,8 +11,8 @@ namespace librix {
 inline constexpr const char* kAllText = "..All..";
 
 struct SearchSpec {
-  int16_t SearchField = 1;             // the chosen search option, 1 = View All
-  std::string SearchText = kAllText;   // upper-cased and trimmed, or "..All.."
+  int16_t SearchField = 1;            // the chosen search option, 1 = View All
+  std::string SearchText = kAllText;  // upper-cased and trimmed, or "..All.."
 };
 
 // What the search prompt keeps of a typed text: blanks removed at both ends,

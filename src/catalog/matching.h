@@ -10,16 +10,16 @@
 #include <string_view>
 
 #include "catalog/catalog_record.h"
-#include "search/last_search.h"
+#include "catalog/search_spec.h"
 
 namespace librix {
 
 // Search fields, numbered as the SEARCH OPTIONS menu has them.
 namespace field {
 constexpr int16_t kViewAll = 1, kKeyword = 2, kFileName = 3, kUserId = 4, kLibrary = 5,
-                  kContinueSame = 6, kQuit = 7, kSeparator = 8, kAvgAtMost = 9,
-                  kAvgAtLeast = 10, kCountAtMost = 11, kCountAtLeast = 12, kWeeksAtMost = 13,
-                  kWeeksAtLeast = 14, kSizeAtMost = 15, kSizeAtLeast = 16;
+                  kContinueSame = 6, kQuit = 7, kSeparator = 8, kAvgAtMost = 9, kAvgAtLeast = 10,
+                  kCountAtMost = 11, kCountAtLeast = 12, kWeeksAtMost = 13, kWeeksAtLeast = 14,
+                  kSizeAtMost = 15, kSizeAtLeast = 16;
 }  // namespace field
 
 // Tested after DecorateEntry, so slots 1 and 2 hold the library label, the
@@ -52,7 +52,7 @@ class FieldSearch {
 
   std::string_view text_;
   size_t width_;
-  bool filtered_ = false;  // the block compares apply: 2 <= length, 16 starting places
+  bool filtered_ = false;     // the block compares apply: 2 <= length, 16 starting places
   size_t at1_ = 0, at2_ = 0;  // the two bytes compared, as places in the text
   size_t blocks_ = 0;
   std::array<size_t, 8> starts_{};  // the first starting place of each block
@@ -61,14 +61,10 @@ class FieldSearch {
   std::array<size_t, 4> wideStarts_{};
 };
 
-// Whether the test of `searchField` reads only columns that DecorateEntry
-// leaves alone (the keywords, the library column, or nothing), so that
-// EntryMatches answers the same before the decoration as after it.
-bool MatchesWithoutDecoration(int16_t searchField);
-
-// The slot whose line alone decides such a test, so that it can be asked as
-// soon as that line is stored: 5 for the keywords, 1 for the library; 0 for
-// any other search.
+// The slot whose line alone decides the test of `searchField`, in columns
+// that DecorateEntry leaves alone, so that EntryMatches can be asked as soon
+// as that line is stored, before the decoration: 5 for the keywords, 1 for
+// the library; 0 for any other search.
 int DecidingSlot(int16_t searchField);
 
 }  // namespace librix

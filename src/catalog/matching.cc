@@ -1,4 +1,4 @@
-#include "search/matching.h"
+#include "catalog/matching.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,7 +26,8 @@ bool Occurs(std::string_view text, std::string_view in) { return TextOccurs(text
 int Commonness(unsigned char c) {
   constexpr std::string_view kLetters = "ZQJXKVBYWGPFMUCLDHRSNIOATE";
   if (c == ' ') return 100;
-  const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+  const char upper =
+      (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
   const size_t letter = kLetters.find(upper);
   if (letter != std::string_view::npos) return 40 + static_cast<int>(letter);
   if (c >= '0' && c <= '9') return 30;
@@ -45,7 +46,8 @@ __attribute__((target("avx2"))) inline __m256i WideCandidates(const char* field,
   for (size_t b = 0; b < Blocks; ++b) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at1));
     const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at2));
-    any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(p, ones), _mm256_cmpeq_epi8(q, twos)));
+    any = _mm256_or_si256(any,
+                          _mm256_and_si256(_mm256_cmpeq_epi8(p, ones), _mm256_cmpeq_epi8(q, twos)));
   }
   return any;
 }
@@ -53,9 +55,8 @@ __attribute__((target("avx2"))) inline __m256i WideCandidates(const char* field,
 // FieldSearch::FirstIn 32 places at a time: `starts` holds `Blocks` first
 // places, `at1`/`at2` the compared places of the text.
 template <size_t Blocks>
-__attribute__((target("avx2"))) int32_t FirstInWide(std::string_view text, size_t width,
-                                                    size_t at1, size_t at2,
-                                                    const std::array<size_t, 4>& starts,
+__attribute__((target("avx2"))) int32_t FirstInWide(std::string_view text, size_t width, size_t at1,
+                                                    size_t at2, const std::array<size_t, 4>& starts,
                                                     const char* first, size_t stride,
                                                     int32_t count) {
   const __m256i ones = _mm256_set1_epi8(text[at1]);
@@ -218,21 +219,32 @@ int32_t FieldSearch::FirstIn(const char* first, size_t stride, int32_t count) co
 #if defined(__SSE2__)
 #if defined(LIBRIX_WIDE_COMPARES)
   switch (wideBlocks_) {
-    case 1: return FirstInWide<1>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
-    case 2: return FirstInWide<2>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
-    case 3: return FirstInWide<3>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
-    case 4: return FirstInWide<4>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
-    default: break;
+    case 1:
+      return FirstInWide<1>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    case 2:
+      return FirstInWide<2>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    case 3:
+      return FirstInWide<3>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    case 4:
+      return FirstInWide<4>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
+    default:
+      break;
   }
 #endif
   if (filtered_) {
     switch (blocks_) {
-      case 1: return FirstInBlocks<1>(first, stride, count);
-      case 2: return FirstInBlocks<2>(first, stride, count);
-      case 3: return FirstInBlocks<3>(first, stride, count);
-      case 4: return FirstInBlocks<4>(first, stride, count);
-      case 5: return FirstInBlocks<5>(first, stride, count);
-      default: break;
+      case 1:
+        return FirstInBlocks<1>(first, stride, count);
+      case 2:
+        return FirstInBlocks<2>(first, stride, count);
+      case 3:
+        return FirstInBlocks<3>(first, stride, count);
+      case 4:
+        return FirstInBlocks<4>(first, stride, count);
+      case 5:
+        return FirstInBlocks<5>(first, stride, count);
+      default:
+        break;
     }
   }
 #endif
@@ -240,11 +252,6 @@ int32_t FieldSearch::FirstIn(const char* first, size_t stride, int32_t count) co
     if (Occurs(first + static_cast<size_t>(k) * stride)) return k;
   }
   return count;
-}
-
-bool MatchesWithoutDecoration(int16_t searchField) {
-  return searchField == field::kViewAll || searchField == field::kKeyword ||
-         searchField == field::kLibrary;
 }
 
 int DecidingSlot(int16_t searchField) {

@@ -1,8 +1,8 @@
-#include "shell/context.h"
+#include "run/context.h"
 
 namespace librix {
 
-bool CheckStep(Context& ctx, int16_t loc, DosError error) {
+bool CheckStep(Context& ctx, ProgramLocation loc, DosError error) {
   ctx.err.ProgramLoc = loc;
   ctx.err.ErrorCode = error;
   if (error != dos::kOk) {

@@ -1,12 +1,12 @@
 // EntryMatches over decorated records: text containment and thresholds.
-#include "search/matching.h"
+#include "catalog/matching.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "catalog/dates.h"
-#include "search/browse.h"
+#include "catalog/decoration.h"
 
 namespace librix {
 namespace {
@@ -26,14 +26,12 @@ std::string Right(int n, size_t width) {
 CatalogRecord Record(int library, int size, int count, int16_t weeks, const char* keywords) {
   CatalogRecord r;
   r.Slot(1) = Slot("[70000,1001]    Lib:" + Right(library, 3));
-  r.Slot(2) = Slot("ATO68B.EXE/Bin  Bytes:" + Right(size, 7) + ", Count:" +
-                   Right(count, 5) + ", 26-Oct-91");
+  r.Slot(2) = Slot("ATO68B.EXE/Bin  Bytes:" + Right(size, 7) + ", Count:" + Right(count, 5) +
+                   ", 26-Oct-91");
   r.Slot(5) = Slot(std::string("  Keywords: ") + keywords);
   r.weeksOld = weeks;
   r.avgPerWeek = AveragePerWeek(count, weeks);
-  CatalogSlot catalog;
-  catalog.baseName = "UTILS";
-  DecorateEntry(CatalogVisit(catalog), r);
+  DecorateEntry("UTILS", r);
   return r;
 }
 
@@ -54,8 +52,8 @@ TEST(MatchingTest, Cases) {
       {3, "-OCT-", plain, false},
       {3, "26-Oct", plain, true},  // the date is in the file line
       {4, "70000", plain, true},
-      {4, "UTILS", plain, true},    // the catalog name, decorated in
-      {4, "195", plain, true},      // the average, decorated in
+      {4, "UTILS", plain, true},  // the catalog name, decorated in
+      {4, "195", plain, true},    // the average, decorated in
       {4, "Avg/Wk", plain, true},
       {5, "1", Record(12, 1, 1, 1, ""), true},  // containment
       {5, "12", Record(1, 1, 1, 1, ""), false},
@@ -64,8 +62,8 @@ TEST(MatchingTest, Cases) {
       {5, "1234", Record(12, 1, 1, 1, ""), false},
       {12, "1 000", Record(1, 1, 1000, 1, ""), true},
       {12, "1 000", Record(1, 1, 999, 1, ""), false},
-      {12, "1,000", Record(1, 1, 1, 1, ""), true},  // reads as 1
-      {12, "abc", Record(1, 1, 0, 1, ""), true},    // reads as 0
+      {12, "1,000", Record(1, 1, 1, 1, ""), true},      // reads as 1
+      {12, "abc", Record(1, 1, 0, 1, ""), true},        // reads as 0
       {9, "99999", Record(1, 1, 99999, 0, ""), true},   // the average against 32,767
       {11, "99999", Record(1, 1, 99999, 0, ""), true},  // the count against 99,999
       {11, "99998", Record(1, 1, 99999, 0, ""), false},
@@ -90,16 +88,14 @@ TEST(MatchingTest, DecorationColumns) {
   r.Slot(1) = Slot("[70000,1001]    Lib:  1    XXXXXXXXXX");
   r.avgPerWeek = 12345;
   r.weeksOld = 20;
-  CatalogSlot catalog;
-  catalog.baseName = "ABC";
-  DecorateEntry(CatalogVisit(catalog), r);
+  DecorateEntry("ABC", r);
   EXPECT_EQ(r.Slot(1).substr(27, 10), "ABCXXXXXXX");  // only the name's own columns
   EXPECT_EQ(r.Slot(1).substr(61, 11), "Avg/Wk:2345");
   EXPECT_EQ(r.avgPerWeek, 12345);  // the test still uses the whole value...
   EXPECT_EQ(r.Slot(2).substr(64, 8), "Wks:  20");
   EXPECT_EQ(r.Slot(1).size(), 79u);
   r.avgPerWeek = 40000;
-  DecorateEntry(CatalogVisit(catalog), r);
+  DecorateEntry("ABC", r);
   EXPECT_EQ(r.avgPerWeek, 32767);  // ...up to the limit
 }
 

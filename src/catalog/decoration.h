@@ -1,0 +1,21 @@
+// What both searches write into an entry before they test and show it: the
+// library label, the catalog's name, the average downloads per week and the
+// weeks old, in place in slots 1 and 2 (columns 17-20, 28-35, 62-72 of line
+// 1 and 65-72 of line 2). A slot always stays 79 characters long.
+#pragma once
+
+#include <string_view>
+
+#include "catalog/catalog_record.h"
+
+namespace librix {
+
+// Limits both figures to 32,767, then writes "Lib:", the catalog's base name
+// (cut to its 8 columns), "Avg/Wk:" with the average and "Wks:" with the weeks.
+void DecorateEntry(std::string_view catalogBase, CatalogRecord& record);
+
+// The average per week of an entry read from the catalog: its download count
+// (columns 38-42 of line 2) over its weeks old.
+void ComputeAverage(CatalogRecord& record);
+
+}  // namespace librix

@@ -1,0 +1,125 @@
+// The entries of one catalog, handed out one at a time in file order: every
+// pass over a catalog (the sequential search, the index build, librix-query)
+// pulls them from a cursor and paints its own progress from the cursor's
+// counters.
+//
+// Entry layout, by line of the entry (the header line is line 1) and column:
+//   line 1  col 1 "[", cols 1-13 user-ID field, cols 17-20 "Lib:",
+//           col 21 on the library number
+//   line 2  file name up to the first "/", then the transfer type;
+//           cols 17-22 "Bytes:", 23-29 size, 30-37 ", Count:", 38-42 count,
+//           43-44 ", ", 45-53 upload date "DD-Mon-YY"
+//   line 3  blank
+//   line 4  "  Title   : " and the title;  line 5 "  Keywords: " and keywords
+//   line 6 on: keyword continuations (indented 12), a blank line, the
+//           description (indented 2) and blank lines up to the next header.
+// Lines before the first header line are a preamble. The first header line
+// must come within the first 51 lines and contain "Lib".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog_record.h"
+#include "catalog/format_check.h"
+
+namespace librix {
+
+// What Next() gives.
+enum class CursorStep {
+  kEntry,    // a finished entry, in entry()
+  kTick,     // between two lines: time to paint the progress and look at the keyboard
+  kStopped,  // the file is not a catalog (verdict() says why); no entry follows
+  kEnd,      // the catalog is exhausted
+};
+
+// A finished entry as a pass hands it out.
+struct FinishedEntry {
+  // The 14 slots and the values of its header: library, date, weeks old.
+  // Not yet decorated; the taker may write slots 1 and 2 (the decoration).
+  CatalogRecord record;
+  int64_t number = 0;  // 1 for the catalog's first entry
+  int64_t offset = 0;  // byte offset of its header line
+  int64_t length = 0;  // bytes of its lines, each with its line end
+  // Its lines in full as the pass saw them (a line shorter than 3 characters
+  // with 4 blanks after it), when CursorOptions::keepTextBytes asks for them.
+  std::vector<std::string> text;
+};
+
+// What a pass has counted: the figures of its counters on rows 1 and 2, and
+// of the index build's result screen.
+struct PassProgress {
+  int64_t lines = 0;        // lines delivered so far
+  int64_t bytePos = 0;      // byte offset of the next line
+  int64_t entryNumber = 0;  // header lines parsed so far (plus one at the end of the file)
+  // The number of the entry that the line stored last belongs to (0 in the
+  // preamble), -1 before any line was stored.
+  int64_t storedEntry = -1;
+  // The library text of the entry finished last, and how many entries have
+  // been finished (a painter shows the text again when the count moves).
+  std::array<char, 2> library{' ', ' '};
+  int64_t finished = 0;
+  // The line count and the stored entry as they stood at the latest line that
+  // is a multiple of kCounterStride: what the counters show while the pass
+  // runs, the figures being brought up to date only every so many lines.
+  int64_t shownLines = 0;
+  int64_t shownEntry = -1;
+  static constexpr int64_t kCounterStride = 64;
+};
+
+// All slots, one bit a slot (bit k for slot k).
+constexpr uint32_t kAllSlots = ((uint32_t{1} << (kEntrySlots + 1)) - 1) & ~uint32_t{1};
+
+struct CursorOptions {
+  // The slots the taker reads; the lines of the others are counted but not
+  // stored, and skipped in bulk where they are whole in the buffer.
+  uint32_t slots = kAllSlots;
+  // A kTick before every tickEvery-th line the pass reads itself (a power of
+  // two; the lines it skips in bulk do not count); 0: no ticks.
+  uint32_t tickEvery = 0;
+  // Asked once the line of a slot in askSlots is stored (the slot is passed):
+  // true when the entry is of no use to the taker. Its other lines are then
+  // skipped and it is not handed out; its library is still counted as
+  // finished. The answer may change between entries, never within one.
+  uint32_t askSlots = 0;
+  std::function<bool(const CatalogRecord&, int slot)> reject;
+  // The entry's lines kept in full, up to this many bytes (0: none); lines
+  // beyond it are left out of the text (the slots still have them).
+  size_t keepTextBytes = 0;
+};
+
+// The pull interface every way of producing a catalog's entries shares: the
+// line-by-line pass below, and any faster one that finds the same entries
+// with the same counters.
+class EntryCursor {
+ public:
+  virtual ~EntryCursor() = default;
+
+  // Runs the pass on to the next entry, tick, stop or end.
+  virtual CursorStep Next() = 0;
+  // Ends the pass early: the file is closed (the destructor does it too).
+  virtual void Close() = 0;
+
+  // The entry of the last kEntry; changed by the next Next().
+  FinishedEntry& entry() { return entry_; }
+  const PassProgress& progress() const { return progress_; }
+  // Why the file is not a catalog, once Next() said kStopped.
+  FormatVerdict verdict() const { return verdict_; }
+  // The line the pass ended on (empty at the end of the file), for the
+  // format notice.
+  const std::string& lastLine() const { return lastLine_; }
+  // Whether the file ended because a read failed rather than at its end.
+  virtual bool ReadFailed() const = 0;
+
+ protected:
+  FinishedEntry entry_;
+  PassProgress progress_;
+  FormatVerdict verdict_ = FormatVerdict::kCatalog;
+  std::string lastLine_;
+};
+
+}  // namespace librix

@@ -1,0 +1,106 @@
+// The line-by-line pass: every line of the catalog through the line reader,
+// counted, tested for the format and stored into the slots of its entry.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "catalog/entry_cursor.h"
+#include "catalog/line_reader.h"
+#include "platform/platform.h"
+
+namespace librix {
+
+class LineCursor final : public EntryCursor {
+ public:
+  // A pass over `fileName` in `platform`'s directory; ages are measured to
+  // `referenceDay`, the catalog's day number. The file opens at the first
+  // Next(); `bufferBytes` is the reader's buffer (tests use small ones).
+  LineCursor(Platform& platform, std::string fileName, int32_t referenceDay,
+             CursorOptions options = {}, size_t bufferBytes = LineReader::kBufferBytes);
+  LineCursor(const LineCursor&) = delete;
+  LineCursor& operator=(const LineCursor&) = delete;
+
+  CursorStep Next() override;
+  void Close() override;
+  bool ReadFailed() const override { return reader_.ReadFailed(); }
+
+ private:
+  // Where the next Next() goes on.
+  enum class Resume { kRead, kAfterEntry, kDone };
+  static constexpr int kNextEntry = kEntrySlots + 1;  // skip up to the next header
+
+  // Counts the line (`lineEndBytes` from the reader); a line shorter than 3
+  // characters gets 4 blanks appended.
+  void CountLine(std::string_view text, int lineEndBytes);
+  bool IsHeader() const { return !line_.empty() && line_[0] == '['; }
+  // The format test on the preamble, then the line into the next slot.
+  void StoreLine();
+  // After StoreLine of slot `k`, for a slot in actions_ or while lines are
+  // being skipped: the text kept, the taker asked, the lines it does not need
+  // skipped.
+  void AfterStore(int k);
+  // The lines the reader holds whole, up to the next header or to slot
+  // skipUntilSlot_, counted as CountLine and StoreLine count them, but not
+  // stored.
+  void SkipLines();
+  // The end-of-entry step at a header (and once more at the end of the
+  // file): counts the entry, tests the first header, takes the library and,
+  // for an entry that is handed out, the date and the age. True when the
+  // entry is handed out.
+  bool FinishEntry();
+  void ParseLibrary();
+  void ParseDate();
+  // The resets before the header line's entry: its offset, its bytes, the
+  // slots, the text.
+  void BeginEntry();
+  // The 14 slots to blanks (those that a line or the decoration can have
+  // written since the last time).
+  void ClearSlots();
+  CursorStep AtEndOfFile();
+  CursorStep Stopped();
+
+  LineReader reader_;
+  std::string fileName_;
+  int32_t referenceDay_;
+  uint32_t storedSlots_;
+  uint64_t tickEvery_;  // lines read between ticks; never with no ticks
+  uint32_t askSlots_;
+  // The slots after whose line AfterStore has something to do: the slots
+  // asked about, those followed by a slot not stored, and all of them when
+  // the text is kept.
+  uint32_t actions_ = 0;
+  std::function<bool(const CatalogRecord&, int)> reject_;
+  size_t keepTextBytes_;
+  // For each slot, the next wanted one at or after it (kNextEntry: none).
+  std::array<uint8_t, kEntrySlots + 2> nextWanted_{};
+
+  Resume resume_ = Resume::kRead;
+  CursorStep doneStep_ = CursorStep::kEnd;
+  uint64_t untilTick_;  // lines the loop reads itself before the next tick, then 0
+
+  int32_t lastLineBytes_ = 0;  // what the latest line counts in bytePos
+  int slot_ = 1;               // the slot the next line goes to, 1 to 14
+  int64_t entryBytes_ = 0;     // bytes of the current entry's lines
+  int64_t entryStart_ = 0;     // byte offset of the current entry's header line
+  bool firstHeaderPending_ = true;
+  bool skipEntry_ = false;  // the header just parsed was the first: no entry before it
+  bool badFormat_ = false;  // not a catalog
+  bool stop_ = false;
+  bool rejected_ = false;  // the taker has no use for the current entry
+  int skipUntilSlot_ = 0;  // lines are skipped until the next one would go here
+  size_t textBytes_ = 0;
+
+  // The line being handled, as CountLine left it; valid until the next read.
+  std::string_view line_;
+  std::array<char, 8> padded_{};      // a short line with its 4 blanks
+  size_t headerLength_ = kSlotWidth;  // slot 1's line length, at most 79
+  int slotsTouched_ = kEntrySlots;    // the highest slot stored since ClearSlots
+};
+
+// All 14 slots of a record to blanks, keeping their length.
+void ClearSlots(CatalogRecord& record);
+
+}  // namespace librix

@@ -1,0 +1,40 @@
+// The index as a visit meets it: the build with its screens (the "Creating
+// Index File For" line, the counters, the result screen and its warnings),
+// and the load before an indexed search. The index itself, as data and
+// files, is catalog/index.h.
+#pragma once
+
+#include <cstdint>
+
+#include "catalog/catalog_slot.h"
+#include "catalog/index.h"
+#include "run/context.h"
+
+namespace librix {
+
+// Scans the catalog, writes its index file or explains on screen why not, and
+// leaves the state ready or unusable (unchanged when it is not a catalog).
+// Returns the key that answered the build's last prompt, or keys::None when
+// writing the index file failed (FatalError is set, nothing more is shown).
+KeyCode BuildIndex(Context& ctx, CatalogSlot& slot);
+
+// How the result screen of a build ended.
+struct BuildEnd {
+  IndexOutcome outcome = IndexOutcome::kBuilt;
+  // False when the full index file could not be written (ProgramLoc 4): the
+  // result screen was not shown.
+  bool shown = true;
+  KeyCode key = keys::None;  // the key that answered its prompt
+};
+
+// The end of a build whose pass stored entries 1 to `entryCount` (or met more
+// than EntryLimit when `overflow`) after `catalogBytes` bytes of lines: the
+// outcome, the index file (ProgramLoc 4) or the indicator-only file
+// (ProgramLoc 10), the result screen and its key.
+BuildEnd FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, bool overflow,
+                          int64_t catalogBytes);
+
+// Reads the catalog's index file into ctx.index (ProgramLoc 6).
+void LoadIndex(Context& ctx, const CatalogSlot& slot);
+
+}  // namespace librix

@@ -87,8 +87,9 @@ struct CursorOptions {
   // finished. The answer may change between entries, never within one.
   uint32_t askSlots = 0;
   std::function<bool(const CatalogRecord&, int slot)> reject;
-  // The entry's lines kept in full, up to this many bytes (0: none); lines
-  // beyond it are left out of the text (the slots still have them).
+  // The entry's lines kept in full, up to this many bytes (0: none): the
+  // text ends before the first line that would take it beyond them (the
+  // slots still have that line and the rest).
   size_t keepTextBytes = 0;
 };
 

@@ -130,9 +130,15 @@ inline void LineCursor::StoreLine() {
 }
 
 [[gnu::always_inline]] inline void LineCursor::AfterStore(int k) {
-  if (keepTextBytes_ != 0 && textBytes_ + line_.size() <= keepTextBytes_) {
-    entry_.text.emplace_back(line_);
-    textBytes_ += line_.size();
+  // The text is the entry's first lines: it ends before the first line that
+  // does not fit, so that no line is missing between two that are kept.
+  if (keepTextBytes_ != 0 && !textFull_) {
+    if (textBytes_ + line_.size() <= keepTextBytes_) {
+      entry_.text.emplace_back(line_);
+      textBytes_ += line_.size();
+    } else {
+      textFull_ = true;
+    }
   }
   // The preamble is never skipped: its lines are counted for the format test.
   if (progress_.entryNumber < 1) return;
@@ -203,6 +209,7 @@ void LineCursor::ParseDate() {
   rejected_ = false;
   entry_.text.clear();
   textBytes_ = 0;
+  textFull_ = false;
 }
 
 void ClearSlots(CatalogRecord& record) {

@@ -92,6 +92,7 @@ class LineCursor final : public EntryCursor {
   bool rejected_ = false;  // the taker has no use for the current entry
   int skipUntilSlot_ = 0;  // lines are skipped until the next one would go here
   size_t textBytes_ = 0;
+  bool textFull_ = false;  // a line did not fit: the text takes no more
 
   // The line being handled, as CountLine left it; valid until the next read.
   std::string_view line_;

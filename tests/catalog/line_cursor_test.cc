@@ -201,6 +201,27 @@ TEST(LineCursorTest, TicksBeforeEverySixteenthLineRead) {
   EXPECT_EQ(skipping.progress.lines, all.progress.lines);
 }
 
+// The text kept of an entry is its first lines: a long line that does not
+// fit ends it, and the short lines after it are not kept either.
+TEST(LineCursorTest, TheTextKeptEndsAtTheFirstLineBeyondItsLimit) {
+  const std::string bytes =
+      kHeader + "\r\n" + kFileLine + "\r\n" + std::string(100, 'L') + "\r\nshort\r\nx\r\n";
+  CursorOptions keep;
+  keep.keepTextBytes = kHeader.size() + kFileLine.size() + 20;
+  Pass p(bytes, DayNumber(92, 3, 15), keep);
+  ASSERT_EQ(p.entries.size(), 1u);
+  EXPECT_EQ(p.entries[0].text, (std::vector<std::string>{kHeader, kFileLine}));
+  // The slots still have every line.
+  EXPECT_EQ(p.entries[0].record.Slot(4).substr(0, 5), "short");
+
+  keep.keepTextBytes = 1 << 20;
+  Pass whole(bytes, DayNumber(92, 3, 15), keep);
+  ASSERT_EQ(whole.entries.size(), 1u);
+  EXPECT_EQ(whole.entries[0].text,
+            (std::vector<std::string>{kHeader, kFileLine, std::string(100, 'L'), "short", "x    ",
+                                      "    "}));
+}
+
 // What a pass has counted when an entry is handed out, and the slots it has
 // stored by then.
 struct EntryEnd {

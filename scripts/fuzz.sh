@@ -148,6 +148,11 @@ summary="build-fuzz/fuzz-summary.md"
     [ "$failures" = 0 ] || status=1
     echo "| $t | $kind | $seconds s | $procs | $runs | $(( runs / seconds )) | $cov | $ft | $(ls "build-fuzz/corpus/$t" | wc -l) | $failures |"
   done
+  # What the whole-run targets say they reached (their "reached:" line).
+  for t in "${whole[@]}"; do
+    line=$(grep -h '^reached: ' "build-fuzz/fuzz-$t.log" 2>/dev/null | tail -1 || true)
+    [ -n "$line" ] && printf '\n%s %s\n' "$t" "$line"
+  done
 } >"$summary"
 cat "$summary"
 exit "$status"

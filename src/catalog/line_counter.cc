@@ -130,6 +130,9 @@ namespace {
   // with a line end. No piece can end in a block while this line and the
   // block stay shorter than the reader's buffer.
   int64_t floor = lineStart_;
+  // The one line start in these blocks that no line end comes before: that
+  // of the line now being read, when a piece ended just before it.
+  const int64_t startAfterPiece = lineStart_;
   size_t lastAt = 0;  // the latest block with a line end, and its line ends
   uint64_t lastEnds = 0;
   bool more = true;
@@ -174,15 +177,16 @@ namespace {
       headerPending_ = false;
       Header(pendingOffset_, pendingLine);
     }
-    // A "[" starts a line where the byte before it is a CR or an LF.
+    // A "[" starts a line where the byte before it is a CR or an LF, or
+    // where a piece ended.
     for (size_t k = 0; k < count; ++k) {
       const Noted& b = noted[k];
       for (uint64_t bits = b.brackets; bits != 0; bits &= bits - 1) {
         const int bit = std::countr_zero(bits);
         const char before = p[b.at + static_cast<size_t>(bit) - 1];
-        if (before != '\r' && before != '\n') continue;
-        const int64_t line = b.lines + std::popcount(b.ends & ((uint64_t{1} << bit) - 1)) + 1;
         const int64_t offset = base + static_cast<int64_t>(b.at) + bit;
+        if (before != '\r' && before != '\n' && offset != startAfterPiece) continue;
+        const int64_t line = b.lines + std::popcount(b.ends & ((uint64_t{1} << bit) - 1)) + 1;
         if (line > lines) {
           headerPending_ = true;  // the last line so far, not ended yet
           pendingOffset_ = offset;

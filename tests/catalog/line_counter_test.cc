@@ -143,6 +143,8 @@ TEST(LineCounterTest, LineEndShapes) {
       {"a long last line without a line end", "[bcdefghij"},
       {"a long last line ending in ^Z", "[bcdefgh" + z + "ij"},
       {"a long line of CRs and LFs after it", "[bcdefgh\r\r\n\n\r[z"},
+      {"a piece of 65 bytes, then a [ that begins a piece counted in blocks",
+       std::string(65, 'x') + "[" + std::string(200, 'y') + "\r\n[z\r\n" + std::string(130, 'w')},
   };
   for (const auto& [what, bytes] : shapes) {
     for (const size_t buffer : {4, 5, 7, 8, 16, 63, 64, 65, 4096}) {

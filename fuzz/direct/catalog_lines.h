@@ -1,0 +1,57 @@
+// The lines of a catalog as the line reader delivers them, cut by the
+// fuzz targets' own model of its rules: the file's bytes, never the reader's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+
+namespace librix::fuzz {
+
+// A line as the pass delivers it: its bytes in the file, and whether it is
+// shorter than 3 characters and so followed by 4 blanks.
+struct Line {
+  std::string_view bytes;
+  int64_t counted = 0;  // what it counts in the byte position
+  bool padded() const { return bytes.size() < 3; }
+  size_t size() const { return bytes.size() + (padded() ? 4 : 0); }
+  char first() const { return bytes.empty() ? ' ' : bytes[0]; }
+  std::string Text() const { return std::string(bytes) + (padded() ? "    " : ""); }
+};
+
+// The catalog's lines as a line reader with a buffer of `capacity` bytes
+// delivers them: ends at CR LF, LF or CR alone; a line of `capacity` bytes or
+// more without its end in them comes in pieces of that many; the bytes after
+// the last line end are the final line, cut at its first ^Z; an empty file
+// has no line.
+LIBRIX_FUZZ_CHECKER inline void SplitLines(std::string_view file, size_t capacity,
+                                           std::vector<Line>& lines) {
+  lines.clear();
+  if (file.empty()) return;
+  size_t pos = 0;
+  for (;;) {
+    size_t e = pos;
+    while (e < file.size() && file[e] != '\r' && file[e] != '\n') ++e;
+    if (e == file.size()) e = std::string_view::npos;
+    const size_t length = (e == std::string_view::npos ? file.size() : e) - pos;
+    if (length >= capacity) {
+      lines.push_back({file.substr(pos, capacity), static_cast<int64_t>(capacity)});
+      pos += capacity;
+      continue;
+    }
+    if (e == std::string_view::npos) {
+      const std::string_view last = file.substr(pos);
+      const std::string_view cut = last.substr(0, last.find('\x1A'));
+      lines.push_back({cut, static_cast<int64_t>(cut.size()) + 2});
+      return;
+    }
+    const size_t endBytes = file[e] == '\r' && e + 1 < file.size() && file[e + 1] == '\n' ? 2 : 1;
+    lines.push_back({file.substr(pos, length), static_cast<int64_t>(length + endBytes)});
+    pos = e + endBytes;
+  }
+}
+
+}  // namespace librix::fuzz

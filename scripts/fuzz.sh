@@ -6,14 +6,16 @@
 #
 # Each direct target (fuzz/direct/: one reader called itself, thousands of
 # inputs a second) runs SECONDS; the whole-run targets (fuzz/*_fuzz.cc: a
-# librix run per input) share SECONDS among them. Targets run side by side,
-# as many processes at a time as there are processors (LIBRIX_FUZZ_JOBS=N to
-# choose); where there are processors to spare, each direct target gets
-# several processes on one corpus (LIBRIX_FUZZ_WORKERS=N to choose), which
-# share what they find.
+# librix run per input) share SECONDS among them, one after the other in one
+# process. Targets run side by side, as many processes at a time as there
+# are processors (LIBRIX_FUZZ_JOBS=N to choose). Where there are processors
+# to spare, a direct target whose options say `processes=N` gets up to N
+# processes on one corpus, which share what they find (LIBRIX_FUZZ_WORKERS=N
+# gives every direct target N).
 #
 # Every target gets the flags below, then those of its
-# fuzz/<kind>/<name>_fuzz.options (one flag a line, # for comments).
+# fuzz/<kind>/<name>_fuzz.options (one flag a line, # for comments;
+# `processes=N` is read here, not passed on).
 # Found crashes, leaks and timeouts are left in build-fuzz/crashes/<target>/;
 # each one belongs in the ordinary test suite as a regression case once it is
 # fixed. The figures of the run are in build-fuzz/fuzz-summary.md.
@@ -47,9 +49,28 @@ share=$(( total / ${#whole[@]} ))
 [ "$share" -lt 1 ] && share=1
 jobs="${LIBRIX_FUZZ_JOBS:-$(nproc)}"
 [ "$jobs" -lt 1 ] && jobs=1
-# The direct targets' processes, with one processor kept for the whole runs.
-workers="${LIBRIX_FUZZ_WORKERS:-$(( jobs / (${#direct[@]} + 1) ))}"
-[ "$workers" -lt 1 ] && workers=1
+
+# The processes of each direct target: one each, then the processors left
+# (one of them shared with the whole runs) to those that ask for more, one
+# at a time in turn.
+declare -A workers
+spare=$(( jobs - ${#direct[@]} ))
+for t in "${direct[@]}"; do workers[$t]=1; done
+if [ -n "${LIBRIX_FUZZ_WORKERS:-}" ]; then
+  for t in "${direct[@]}"; do workers[$t]=$(( LIBRIX_FUZZ_WORKERS < 1 ? 1 : LIBRIX_FUZZ_WORKERS )); done
+  spare=0
+fi
+while [ "$spare" -gt 0 ]; do
+  given=0
+  for t in "${direct[@]}"; do
+    [ "$spare" -gt 0 ] || break
+    wanted=$(grep -h '^processes=' "fuzz/direct/${t}_fuzz.options" 2>/dev/null | tail -1 | cut -d= -f2 || true)
+    if [ "${wanted:-1}" -gt "${workers[$t]}" ]; then
+      workers[$t]=$(( ${workers[$t]} + 1 )) spare=$(( spare - 1 )) given=1
+    fi
+  done
+  [ "$given" -eq 1 ] || break
+done
 
 results="build-fuzz/fuzz-results"
 rm -rf "$results"
@@ -75,7 +96,7 @@ run() {
                -detect_leaks=1 -dict=fuzz/librix.dict -print_final_stats=1)
   if [ -f "$options" ]; then
     while read -r flag; do
-      case "$flag" in ''|'#'*) ;; *) flags+=("$flag") ;; esac
+      case "$flag" in ''|'#'*|processes=*) ;; *) flags+=("$flag") ;; esac
     done <"$options"
   fi
   local status=ok
@@ -101,20 +122,27 @@ for t in "${direct[@]}" "${whole[@]}"; do
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/crashes/$t"
   echo "$(ls "build-fuzz/crashes/$t" | wc -l)" >"$results/$t.crashes-before"
 done
-# The direct targets first: they run longest.
-queue=()
+# whole_chain: the whole-run targets one after the other, in one process.
+whole_chain() {
+  for t in "${whole[@]}"; do run whole "$t" "$share" 1; done
+}
+# The chain first: it runs as long as a direct target.
+queue=("chain")
 for t in "${direct[@]}"; do
-  for w in $(seq "$workers"); do queue+=("direct $t $total $w"); done
+  for w in $(seq "${workers[$t]}"); do queue+=("direct $t $total $w"); done
 done
-for t in "${whole[@]}"; do queue+=("whole $t $share 1"); done
 running=0
 for item in "${queue[@]}"; do
   if [ "$running" -ge "$jobs" ]; then
     wait -n || true
     running=$(( running - 1 ))
   fi
-  # shellcheck disable=SC2086
-  run $item &
+  if [ "$item" = chain ]; then
+    whole_chain &
+  else
+    # shellcheck disable=SC2086
+    run $item &
+  fi
   running=$(( running + 1 ))
 done
 wait

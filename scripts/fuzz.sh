@@ -51,8 +51,8 @@ jobs="${LIBRIX_FUZZ_JOBS:-$(nproc)}"
 [ "$jobs" -lt 1 ] && jobs=1
 
 # The processes of each direct target: one each, then the processors left
-# (one of them shared with the whole runs) to those that ask for more, one
-# at a time in turn.
+# to those that ask for more, one at a time in turn. The whole runs' one
+# process comes on top of them.
 declare -A workers
 spare=$(( jobs - ${#direct[@]} ))
 for t in "${direct[@]}"; do workers[$t]=1; done
@@ -126,24 +126,26 @@ done
 whole_chain() {
   for t in "${whole[@]}"; do run whole "$t" "$share" 1; done
 }
-# The chain first: it runs as long as a direct target.
-queue=("chain")
+# The chain beside the direct targets' processes, sharing a processor with
+# them: it runs as long as they do.
+whole_chain &
+queue=()
 for t in "${direct[@]}"; do
   for w in $(seq "${workers[$t]}"); do queue+=("direct $t $total $w"); done
 done
-running=0
+pids=()
 for item in "${queue[@]}"; do
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n || true
-    running=$(( running - 1 ))
-  fi
-  if [ "$item" = chain ]; then
-    whole_chain &
-  else
-    # shellcheck disable=SC2086
-    run $item &
-  fi
-  running=$(( running + 1 ))
+  # A free processor: fewer direct processes running than jobs.
+  for (( ; ; )); do
+    alive=()
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive+=("$pid"); done
+    pids=("${alive[@]}")
+    [ "${#pids[@]}" -lt "$jobs" ] && break
+    wait -n "${pids[@]}" || true
+  done
+  # shellcheck disable=SC2086
+  run $item &
+  pids+=("$!")
 done
 wait
 

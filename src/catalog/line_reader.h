@@ -63,6 +63,24 @@ class LineReader {
   // alone, 0 for a piece of a line longer than the buffer.
   int LineEndBytes() const { return lineEndBytes_; }
 
+  // The bytes held from the start of the next line on, as they stand until
+  // the next ReadLine.
+  std::string_view Buffered() const {
+    return std::string_view(buffer_.data() + begin_, end_ - begin_);
+  }
+  // Passes over the first `n` bytes held, which must be whole lines ending
+  // right before a byte held that starts a line, as if ReadLine had delivered
+  // them: the next line starts after them. Never reads, so the reads of the
+  // pass stay the ones that delivering the lines would have made (the same
+  // offsets and sizes: they depend only on where the next line starts).
+  void SkipBuffered(size_t n) {
+    begin_ += n;
+    scanned_ = begin_;
+    ForgetLineEnds();
+  }
+  // The buffer's size: a line that long without a line end comes in pieces.
+  size_t capacity() const { return capacity_; }
+
   bool IsOpen() const { return file_.IsOpen(); }
   // Whether the last file ended because a read failed rather than at its
   // end: a pass that must see every line (an index build) asks.

@@ -65,6 +65,9 @@ struct Context {
   AttributeRoles attr = ColourScheme();
   int16_t EntryLimit = 0;
   bool helpFileMode = false;  // "LIBRIX.HLP" is shown, until reading it fails
+  // Text searches look for their text in the catalog's bytes first (off:
+  // every line is read, the pass they are compared with).
+  bool textFirstSearch = true;
 
   ErrorState err;
   FailureNote failure;  // the file and the system's reason behind the error that set FatalError

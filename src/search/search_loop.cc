@@ -23,19 +23,12 @@ void ShowProgressLine(Context& ctx) {
   ctx.screen.PrintAt("-To Interrupt Search", 25, 60, ctx.attr.BrightAttr);
 }
 
-// The pass's options: every slot (a shown entry needs them all), ticks for
-// the keyboard, and in the test-each mode the early answer of a test that
-// reads only the line of one slot, which the decoration leaves alone.
+// The pass's options: those of the search, with ticks for the keyboard.
 CursorOptions SequentialOptions(const Context& ctx, const CatalogVisit& visit) {
-  CursorOptions options;
+  CursorOptions options = SequentialPassOptions(
+      ctx.search, visit.baseName, [&visit] { return visit.mode == SearchMode::kTestEach; },
+      ctx.textFirstSearch);
   options.tickEvery = kPollLines;
-  const int deciding = DecidingSlot(ctx.search.SearchField);
-  if (deciding != 0) {
-    options.askSlots = 1u << deciding;
-    options.reject = [&ctx, &visit](const CatalogRecord& record, int) {
-      return visit.mode == SearchMode::kTestEach && !EntryMatches(ctx.search, record);
-    };
-  }
   return options;
 }
 

@@ -27,7 +27,7 @@ void ShowProgressLine(Context& ctx) {
 CursorOptions SequentialOptions(const Context& ctx, const CatalogVisit& visit) {
   CursorOptions options = SequentialPassOptions(
       ctx.search, visit.baseName, [&visit] { return visit.mode == SearchMode::kTestEach; },
-      ctx.textFirstSearch);
+      ctx.textFirst);
   options.tickEvery = kPollLines;
   return options;
 }

@@ -76,7 +76,6 @@ class LineReader {
   void SkipBuffered(size_t n) {
     begin_ += n;
     scanned_ = begin_;
-    ForgetLineEnds();
   }
   // The buffer's size: a line that long without a line end comes in pieces.
   size_t capacity() const { return capacity_; }

@@ -307,7 +307,7 @@ IndexRecordBytes IndexRecordOf(const CatalogRecord& record, int64_t length, int6
 
 }  // namespace
 
-CursorOptions IndexBuild::Options(uint32_t tickEvery) const {
+CursorOptions IndexBuild::Options(uint32_t tickEvery, bool countInBulk) const {
   CursorOptions options;
   // A record takes lines 1, 2 and 5 of an entry; the others are never read.
   options.slots = (1u << 1) | (1u << 2) | (1u << 5);
@@ -316,6 +316,9 @@ CursorOptions IndexBuild::Options(uint32_t tickEvery) const {
   // counted: no record is stored, and the date would go unread.
   options.askSlots = 1u << 1;
   options.reject = [this](const CatalogRecord&, int) { return overflow_; };
+  if (countInBulk) {
+    options.raw.need = [this] { return overflow_ ? RawNeed::kNone : RawNeed::kAll; };
+  }
   return options;
 }
 

@@ -179,9 +179,10 @@ class IndexBuild {
   IndexBuild& operator=(const IndexBuild&) = delete;
 
   // What the pass needs to store: lines 1, 2 and 5 of an entry, and beyond
-  // the limit only the header (for its library). The options refer to this
-  // build, which must outlive the pass.
-  CursorOptions Options(uint32_t tickEvery) const;
+  // the limit only the header (for its library); with `countInBulk`, the
+  // entries beyond the limit are counted from the bytes held, their lines
+  // uncut. The options refer to this build, which must outlive the pass.
+  CursorOptions Options(uint32_t tickEvery, bool countInBulk = true) const;
   // The record of a finished entry; an entry beyond the limit, or one whose
   // offset the 32-bit field cannot hold, is not stored and ends the storing.
   void Add(const FinishedEntry& entry);

@@ -107,7 +107,8 @@ KeyCode BuildIndex(Context& ctx, CatalogSlot& slot) {
   if (ctx.index.capacity() < int32_t{ctx.EntryLimit} + 1) ctx.index.Reset(ctx.EntryLimit);
 
   IndexBuild build(ctx.index, ctx.EntryLimit);
-  LineCursor cursor(ctx.platform, slot.fileName, slot.dayNumber, build.Options(kBuildTickLines));
+  LineCursor cursor(ctx.platform, slot.fileName, slot.dayNumber,
+                    build.Options(kBuildTickLines, ctx.textFirst));
   ScanRows rows(screen, a);
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kTick || step == CursorStep::kEntry) {

@@ -15,13 +15,19 @@
 
 #include "catalog/dates.h"
 #include "catalog/decoration.h"
+#include "catalog/index.h"
 #include "catalog/line_cursor.h"
 #include "catalog/matching.h"
 #include "catalog_generator.h"
 #include "support/flow.h"
+#include "support/test_catalogs.h"
 
 namespace librix {
 namespace {
+
+using test::CorpusAndSamples;
+using test::Generated;
+using test::MixedCatalog;
 
 constexpr std::string_view kBase = "UTILS";
 
@@ -197,109 +203,6 @@ std::vector<SearchSpec> Searches() {
           Spec(field::kCountAtLeast, "300")};
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  // A fuzz input may carry keys after its file.
-  const size_t keys = bytes.find("@@KEYS@@");
-  if (keys != std::string::npos) bytes.resize(keys);
-  return bytes;
-}
-
-// The fuzz corpus's catalogs and line files, and the samples.
-std::vector<std::pair<std::string, std::string>> CorpusAndSamples() {
-  namespace fs = std::filesystem;
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const char* dir : {"fuzz/corpus/catalog", "fuzz/corpus/line_reader", "samples"}) {
-    const fs::path path = fs::path(LIBRIX_SOURCE_DIR) / dir;
-    if (!fs::is_directory(path)) continue;
-    for (const auto& entry : fs::directory_iterator(path)) {
-      if (!entry.is_regular_file()) continue;
-      const std::string name = entry.path().filename().string();
-      if (std::string(dir) == "samples" && !name.ends_with(".CAT")) continue;
-      files.emplace_back(name, ReadFile(entry.path()));
-    }
-  }
-  return files;
-}
-
-std::string Generated(int64_t entries, uint64_t seed, bool lf, int64_t markerEvery) {
-  bench::GeneratorOptions options;
-  options.entries = entries;
-  options.seed = seed;
-  options.unixLineEnds = lf;
-  options.finalCtrlZ = !lf;
-  options.markerEvery = markerEvery;
-  std::ostringstream out;
-  bench::WriteCatalog(out, options);
-  return out.str();
-}
-
-// A random catalog: short and long entries, header lines of every shape,
-// every kind of line end, lines longer than the buffer, "[" and ^Z inside
-// lines, the marker XYLOGRAPH in keyword lines, in other lines and split by
-// a line end, and now and then a last line without a line end.
-std::string MixedCatalog(unsigned seed, size_t longLine) {
-  std::mt19937 rng(seed);
-  const char* const ends[] = {"\r\n", "\n", "\r", "\r\n", "\r\n"};
-  const char* const words[] = {"MODEM", "ZIP", "XYLOGRAPH", "K", "TOOL", "XYLO", "GRAPH", "[x]"};
-  auto end = [&] { return std::string(ends[rng() % 5]); };
-  auto text = [&](int n) {
-    std::string t;
-    for (int i = 0; i < n; ++i) t += std::string(i ? " " : "") + words[rng() % 8];
-    return t;
-  };
-  std::string bytes;
-  for (int i = static_cast<int>(rng() % 4); i > 0; --i) bytes += "preamble " + text(2) + end();
-  const int entries = 10 + static_cast<int>(rng() % 60);
-  for (int e = 0; e < entries; ++e) {
-    switch (rng() % 8) {
-      case 0:
-        bytes += "[";
-        break;
-      case 1:
-        bytes += "[x] Lib";
-        break;
-      default:
-        bytes += "[7000" + std::to_string(e % 10) + "," + std::to_string(rng() % 200) +
-                 "]    Lib:" + std::to_string(rng() % 30);
-    }
-    bytes += end();
-    const int lines = static_cast<int>(rng() % 12);
-    for (int k = 0; k < lines; ++k) {
-      switch (rng() % 9) {
-        case 0:
-          bytes += "FILE" + std::to_string(rng() % 20) +
-                   ".ZIP/Bin  Bytes: 133248, Count:  " + std::to_string(rng() % 999) +
-                   ", 26-Oct-91";
-          break;
-        case 1:
-          bytes += "  Keywords: " + text(1 + static_cast<int>(rng() % 4));
-          break;
-        case 2:
-          bytes += std::string(longLine + rng() % (2 * longLine + 3), 'L') + text(1);
-          break;
-        case 3:
-          bytes += "  XYLO";  // the marker split by a line end
-          bytes += end();
-          bytes += "GRAPH";
-          break;
-        case 4:
-          bytes += "x \x1A [not a header] " + text(2);
-          break;
-        case 5:
-          break;  // an empty line
-        default:
-          bytes += "  " + text(1 + static_cast<int>(rng() % 6));
-      }
-      bytes += end();
-    }
-  }
-  if (rng() % 2) bytes += "[70009,9]    Lib: 1" + end() + "  Keywords: XYLOGRAPH";
-  if (rng() % 3 == 0) bytes += "\x1A junk XYLOGRAPH";
-  return bytes;
-}
-
 TEST(TextFirstTest, CorpusAndSamples) {
   const auto files = CorpusAndSamples();
   ASSERT_GE(files.size(), 8u);
@@ -380,6 +283,101 @@ TEST(TextFirstTest, ClosedAtATickPartWay) {
         EXPECT_EQ(got.ticks.size(), k + 1) << name;
       }
     }
+  }
+}
+
+struct BuildTrace {
+  std::vector<PassProgress> ticks;
+  PassProgress end;
+  CursorStep last = CursorStep::kEnd;
+  bool overflow = false;
+  std::string records;  // the index records stored, header aside
+  bool readFailed = false;
+  int64_t operations = 0;
+};
+
+// An index build's pass with an entry limit of `limit`: counting in bulk
+// beyond the limit, or the reference that reads and hands out every entry
+// with a tick before each line.
+BuildTrace RunBuild(std::string_view bytes, int16_t limit, size_t buffer, bool inBulk,
+                    int64_t failAt = 0) {
+  test::TempDir dir;
+  dir.Write("T.CAT", bytes);
+  Platform platform(dir.path());
+  platform.faults.failAt = failAt;
+  CatalogIndex index;
+  EXPECT_TRUE(index.Reset(limit));
+  IndexBuild build(index, limit);
+  CursorOptions options;
+  if (inBulk) {
+    options = build.Options(64, true);
+  } else {
+    options.tickEvery = 1;
+  }
+  LineCursor cursor(platform, "T.CAT", DayNumber(92, 3, 15), std::move(options), buffer);
+  BuildTrace trace;
+  CursorStep step;
+  while ((step = cursor.Next()) == CursorStep::kTick || step == CursorStep::kEntry) {
+    if (step == CursorStep::kTick) {
+      trace.ticks.push_back(cursor.progress());
+    } else {
+      build.Add(cursor.entry());
+    }
+  }
+  trace.end = cursor.progress();
+  trace.last = step;
+  trace.overflow = build.overflow();
+  const int32_t stored = static_cast<int32_t>(std::min<int64_t>(trace.end.finished, limit));
+  trace.records = std::string(index.Records(stored).substr(kIndexRecordBytes));
+  trace.readFailed = cursor.ReadFailed();
+  cursor.Close();
+  trace.operations = platform.operationCount();
+  return trace;
+}
+
+void ExpectSameBuild(std::string_view bytes, int16_t limit, size_t buffer, const std::string& what,
+                     int64_t failAt = 0) {
+  const BuildTrace want = RunBuild(bytes, limit, buffer, false, failAt);
+  const BuildTrace got = RunBuild(bytes, limit, buffer, true, failAt);
+  const std::string how = what + ", limit " + std::to_string(limit) + ", buffer " +
+                          std::to_string(buffer) +
+                          (failAt ? ", fault at " + std::to_string(failAt) : "");
+  for (const PassProgress& tick : got.ticks) {
+    const auto lines = static_cast<size_t>(tick.lines);
+    if (lines >= want.ticks.size() || !Same(tick, want.ticks[lines])) {
+      ADD_FAILURE() << how << ": tick " << Describe(tick) << " against "
+                    << (lines < want.ticks.size() ? Describe(want.ticks[lines]) : "none");
+      break;
+    }
+  }
+  EXPECT_TRUE(Same(got.end, want.end))
+      << how << ": " << Describe(got.end) << " against " << Describe(want.end);
+  EXPECT_EQ(got.last, want.last) << how;
+  EXPECT_EQ(got.overflow, want.overflow) << how;
+  EXPECT_TRUE(got.records == want.records) << how;
+  EXPECT_EQ(got.readFailed, want.readFailed) << how;
+  EXPECT_EQ(got.operations, want.operations) << how;
+}
+
+TEST(TextFirstTest, IndexBuildCountsBeyondTheEntryLimitInBulk) {
+  std::vector<std::pair<std::string, std::string>> files = CorpusAndSamples();
+  files.emplace_back("generated, CR LF", Generated(1500, 17, false, 0));
+  files.emplace_back("generated, LF", Generated(1500, 19, true, 0));
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    files.emplace_back("random " + std::to_string(seed), MixedCatalog(seed, 40 + seed));
+  }
+  for (const auto& [name, bytes] : files) {
+    for (const int16_t limit : {int16_t{0}, int16_t{3}, int16_t{700}}) {
+      for (const size_t buffer : {size_t{64}, size_t{4096}, LineReader::kBufferBytes}) {
+        ExpectSameBuild(bytes, limit, buffer, name);
+      }
+    }
+  }
+  // A read failing part-way, at every operation.
+  const std::string bytes = Generated(30, 23, false, 0);
+  const int64_t operations = RunBuild(bytes, 5, 128, false).operations;
+  for (int64_t failAt = 1; failAt <= operations + 1; ++failAt) {
+    ExpectSameBuild(bytes, 5, 128, "generated", failAt);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "fuzz_input.h"
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 
 namespace librix::fuzz {
@@ -40,12 +39,6 @@ void PressAll(MemoryTerminal& term, const std::vector<KeyCode>& keys) {
 void PressAll(MemoryTerminal& term, std::initializer_list<KeyCode> keys) { term.Press(keys); }
 
 void KeepPrinterAway() { ::setenv("PATH", "/nonexistent-librix-fuzz", 1); }
-
-void Require(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "librix fuzz check failed: %s\n", what);
-  std::abort();
-}
 
 }  // namespace librix::fuzz
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check.h"
 #include "screen/keys.h"
 #include "screen/memory_terminal.h"
 
@@ -32,9 +33,6 @@ void PressAll(MemoryTerminal& term, std::initializer_list<KeyCode> keys);
 
 // A run must never lead to the real printer: lp is kept off PATH.
 void KeepPrinterAway();
-
-// Aborts the run (a crash for the fuzzer) when `ok` is false.
-void Require(bool ok, const char* what);
 
 }  // namespace librix::fuzz
 

@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each one for
-# a bounded time. The argument is the total time in seconds, shared out evenly
-# among the targets (default 60): `scripts/fuzz.sh 600` is the longer run.
-# Found crashes are left in build-fuzz/crashes/<target>/; each one belongs in
-# the ordinary test suite as a regression case once it is fixed.
-# Exits 77 when clang's fuzzer runtime is missing.
+# Builds the libFuzzer targets with clang (ASan, UBSan, LeakSanitizer) and
+# runs each one for a bounded time:
+#
+#   scripts/fuzz.sh [SECONDS]     (default 60; `scripts/fuzz.sh 600` is the longer run)
+#
+# Each direct target (fuzz/direct/: one reader called itself, thousands of
+# inputs a second) runs SECONDS; the whole-run targets (fuzz/*_fuzz.cc: a
+# librix run per input) share SECONDS among them. Targets run side by side,
+# as many processes at a time as there are processors (LIBRIX_FUZZ_JOBS=N to
+# choose); where there are processors to spare, each direct target gets
+# several processes on one corpus (LIBRIX_FUZZ_WORKERS=N to choose), which
+# share what they find.
+#
+# Every target gets the flags below, then those of its
+# fuzz/<kind>/<name>_fuzz.options (one flag a line, # for comments).
+# Found crashes, leaks and timeouts are left in build-fuzz/crashes/<target>/;
+# each one belongs in the ordinary test suite as a regression case once it is
+# fixed. The figures of the run are in build-fuzz/fuzz-summary.md.
+# Exits 1 when a target found a failure, 77 when clang's fuzzer runtime is
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total="${1:-60}"
@@ -21,28 +35,119 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
   -DLIBRIX_FUZZ=ON -DLIBRIX_TESTS=OFF -DLIBRIX_WERROR=ON >/dev/null
 cmake --build build-fuzz >/dev/null
 
-targets=()
-for bin in build-fuzz/fuzz/*_fuzz; do targets+=("$(basename "$bin" _fuzz)"); done
-each=$(( total / ${#targets[@]} ))
-[ "$each" -lt 1 ] && each=1
+# Leaks are failures: LeakSanitizer on, whatever the environment says.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1"
 
-status=0
-for t in "${targets[@]}"; do
-  work="build-fuzz/corpus/$t"
-  crashes="build-fuzz/crashes/$t"
-  mkdir -p "$work" "$crashes"
-  seeds=("fuzz/corpus/$t")
-  # Catalog-reading targets also start from the bundled sample catalogs.
+direct=()
+for bin in build-fuzz/fuzz/direct/*_fuzz; do direct+=("$(basename "$bin" _fuzz)"); done
+whole=()
+for bin in build-fuzz/fuzz/*_fuzz; do whole+=("$(basename "$bin" _fuzz)"); done
+share=$(( total / ${#whole[@]} ))
+[ "$share" -lt 1 ] && share=1
+jobs="${LIBRIX_FUZZ_JOBS:-$(nproc)}"
+[ "$jobs" -lt 1 ] && jobs=1
+# The direct targets' processes, with one processor kept for the whole runs.
+workers="${LIBRIX_FUZZ_WORKERS:-$(( jobs / (${#direct[@]} + 1) ))}"
+[ "$workers" -lt 1 ] && workers=1
+
+results="build-fuzz/fuzz-results"
+rm -rf "$results"
+mkdir -p "$results"
+
+# run KIND NAME SECONDS WORKER: one process of a target; its figures go to
+# $results/NAME.WORKER.
+run() {
+  local kind="$1" t="$2" seconds="$3" worker="$4"
+  local bin="build-fuzz/fuzz/${t}_fuzz" options="fuzz/${t}_fuzz.options"
+  if [ "$kind" = direct ]; then
+    bin="build-fuzz/fuzz/direct/${t}_fuzz"
+    options="fuzz/direct/${t}_fuzz.options"
+  fi
+  local work="build-fuzz/corpus/$t" crashes="build-fuzz/crashes/$t"
+  local log="build-fuzz/fuzz-$t.log"
+  [ "$worker" -gt 1 ] && log="build-fuzz/fuzz-$t.$worker.log"
+  local seeds=()
+  [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
+  # Targets that read catalogs also start from the bundled samples.
   if [ -d samples ] && [ -f "fuzz/corpus/$t/.samples" ]; then seeds+=(samples); fi
-  log="build-fuzz/fuzz-$t.log"
-  if ! "build-fuzz/fuzz/${t}_fuzz" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=65536 -dict=fuzz/librix.dict -artifact_prefix="$crashes/" -print_final_stats=1 \
-      "$work" "${seeds[@]}" >"$log" 2>&1; then
-    status=1
+  local flags=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536
+               -detect_leaks=1 -dict=fuzz/librix.dict -print_final_stats=1)
+  if [ -f "$options" ]; then
+    while read -r flag; do
+      case "$flag" in ''|'#'*) ;; *) flags+=("$flag") ;; esac
+    done <"$options"
+  fi
+  local status=ok
+  if ! "$bin" "${flags[@]}" -artifact_prefix="$crashes/" "$work" "${seeds[@]}" >"$log" 2>&1; then
+    status=failed
+  fi
+  # LeakSanitizer must have watched the whole run.
+  if grep -q -e 'disabled leak detection' -e 'LeakSanitizer has encountered a fatal error' \
+      -e 'LeakSanitizer does not work' "$log"; then
+    status=no-leak-check
+  fi
+  local runs cov ft
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
+  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
+  echo "${runs:-0} ${cov:-0} ${ft:-0} $status" >"$results/$t.$worker"
+  if [ "$status" != ok ]; then
     echo "fuzz: $t FOUND A FAILURE, see $top/$log and $top/$crashes"
   fi
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || echo 0)
-  echo "fuzz: $t ${each}s, ${runs:-0} runs, coverage ${cov:-0}, corpus $(ls "$work" | wc -l) files"
+}
+
+for t in "${direct[@]}" "${whole[@]}"; do
+  mkdir -p "build-fuzz/corpus/$t" "build-fuzz/crashes/$t"
+  echo "$(ls "build-fuzz/crashes/$t" | wc -l)" >"$results/$t.crashes-before"
 done
+# The direct targets first: they run longest.
+queue=()
+for t in "${direct[@]}"; do
+  for w in $(seq "$workers"); do queue+=("direct $t $total $w"); done
+done
+for t in "${whole[@]}"; do queue+=("whole $t $share 1"); done
+running=0
+for item in "${queue[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$(( running - 1 ))
+  fi
+  # shellcheck disable=SC2086
+  run $item &
+  running=$(( running + 1 ))
+done
+wait
+
+# One line per target: the executions of all its processes, the coverage
+# the best of them saw.
+status=0
+summary="build-fuzz/fuzz-summary.md"
+{
+  echo "| Target | Kind | Time | Processes | Executions | Per second | Coverage (edges) | Features | Corpus | Failures |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
+  for t in "${direct[@]}" "${whole[@]}"; do
+    kind=whole seconds=$share
+    for d in "${direct[@]}"; do [ "$d" = "$t" ] && kind=direct seconds=$total; done
+    runs=0 cov=0 ft=0 procs=0 result=ok
+    for f in "$results/$t".[0-9]*; do
+      [ -f "$f" ] || continue
+      read -r r c x s <"$f"
+      runs=$(( runs + r )) procs=$(( procs + 1 ))
+      [ "$c" -gt "$cov" ] && cov=$c
+      [ "$x" -gt "$ft" ] && ft=$x
+      [ "$s" = ok ] || result=$s
+    done
+    found=$(( $(ls "build-fuzz/crashes/$t" | wc -l) - $(cat "$results/$t.crashes-before") ))
+    case "$result" in
+      ok) failures=$found ;;
+      no-leak-check) failures="LeakSanitizer stopped, see build-fuzz/fuzz-$t.log" ;;
+      *) failures="$found, see build-fuzz/crashes/$t" ;;
+    esac
+    [ "$procs" -eq 0 ] && failures="did not report"
+    [ "$failures" = 0 ] || status=1
+    echo "| $t | $kind | $seconds s | $procs | $runs | $(( runs / seconds )) | $cov | $ft | $(ls "build-fuzz/corpus/$t" | wc -l) | $failures |"
+  done
+} >"$summary"
+cat "$summary"
 exit "$status"

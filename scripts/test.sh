@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the format of every source and test file (.clang-format), builds
-# librix with AddressSanitizer and UndefinedBehaviorSanitizer, runs about a
-# minute of fuzzing over every reader of outside bytes (the longer run is
-# `scripts/fuzz.sh 600`), then every test. Warnings are errors here.
+# librix with AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes every
+# reader of outside bytes for a minute (the targets side by side; the longer
+# run is `scripts/fuzz.sh 600`), then runs every test. Warnings are errors
+# here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test

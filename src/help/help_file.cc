@@ -67,4 +67,22 @@ DosError HelpFileReader::Close() {
   return file_.Close();
 }
 
+HelpPageRead ReadHelpPage(HelpFileReader& reader, std::span<std::string> page) {
+  for (std::string& line : page) line.assign(kBlankHelpLine, ' ');
+  HelpPageRead read;
+  for (std::string& line : page) {
+    if (reader.AtEnd()) break;
+    std::string text;
+    ++read.reads;
+    read.error = reader.ReadLine(text);
+    if (read.error != dos::kOk) {
+      read.last = true;
+      return read;
+    }
+    line = std::move(text);
+  }
+  read.last = reader.AtEnd();
+  return read;
+}
+
 }  // namespace librix

@@ -11,6 +11,7 @@
 // bytes, so no file can make the reader loop.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@
 namespace librix {
 
 constexpr size_t kMaxHelpLine = 159;
+// What a page holds where the file has no line left.
+constexpr size_t kBlankHelpLine = 70;
 
 class HelpFileReader {
  public:
@@ -42,5 +45,16 @@ class HelpFileReader {
   bool ended_ = false;
   DosError pending_ = dos::kOk;  // a read failure met while looking ahead
 };
+
+struct HelpPageRead {
+  DosError error = dos::kOk;  // the read that stopped the page, or 0
+  size_t reads = 0;           // lines read, the failed one included
+  bool last = false;          // the page holds the end of the file, or the error
+};
+
+// Fills `page` with the next lines of the file, a line of kBlankHelpLine
+// blanks wherever the file has none left. After a failed read the page
+// holds the lines before it and the file is not to be read on.
+HelpPageRead ReadHelpPage(HelpFileReader& reader, std::span<std::string> page);
 
 }  // namespace librix

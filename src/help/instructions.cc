@@ -8,8 +8,6 @@
 namespace librix {
 namespace {
 
-constexpr size_t kBlankHelpLine = 70;
-
 // The built-in page; line 23 stays blank.
 constexpr std::array<const char*, 22> kBuiltInText = {
     " ",
@@ -44,22 +42,15 @@ void ShowQuitKey(Context& ctx) {
 // Fills the page with the next lines of the file; true when the page holds
 // the end of the file (or the reading had to stop).
 bool FillPageFromFile(Context& ctx, HelpFileReader& reader) {
-  for (std::string& line : ctx.helpPage) line.assign(kBlankHelpLine, ' ');
   ctx.err.ProgramLoc = ProgramLocation::kReadHelp;
-  for (std::string& line : ctx.helpPage) {
-    if (reader.AtEnd()) break;
-    std::string text;
-    const DosError err = reader.ReadLine(text);
-    ctx.err.ErrorCode = err;
-    if (err != dos::kOk) {
-      // Not fatal: the help file is given up for the rest of the run.
-      ReportDosError(ctx);
-      ctx.helpFileMode = false;
-      return true;
-    }
-    line = std::move(text);
+  const HelpPageRead read = ReadHelpPage(reader, ctx.helpPage);
+  if (read.reads > 0) ctx.err.ErrorCode = read.error;
+  if (read.error != dos::kOk) {
+    // Not fatal: the help file is given up for the rest of the run.
+    ReportDosError(ctx);
+    ctx.helpFileMode = false;
   }
-  return reader.AtEnd();
+  return read.last;
 }
 
 }  // namespace

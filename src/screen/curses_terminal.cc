@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/signals.h"
+#include "screen/escape_keys.h"
 
 namespace librix {
 namespace {
@@ -24,6 +25,11 @@ namespace {
 constexpr int kReadWaitMillis = 100;
 constexpr int kEscDelayMillis = 25;
 constexpr int kEmptyWaitsOfAGoneTerminal = 200;
+
+// xterm's window operations: keep the window title on the terminal's title
+// stack, and take it back from there; then OSC 2, which sets the title.
+constexpr const char* kPushTitle = "\x1b[22;2t";
+constexpr const char* kPopTitle = "\x1b[23;2t";
 
 // The signals that kill the program; the terminal is restored before it dies.
 constexpr std::array<int, 6> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
@@ -68,17 +74,25 @@ extern "C" void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-void ArmFatalRestore() {
+// What the handler writes: attributes off, the cursor shown on terminal
+// line `line`, keypad off, and the window title of before when the program
+// had pushed it away. Rebuilt when the layout changes.
+void SetFatalRestoreText(int line, bool popTitle) {
+  g_fatal.armed = 0;
   g_fatal.length = 0;
   AddCapability(exit_attribute_mode);
   AddCapability(cursor_normal);
   AddCapability(keypad_local);
-  if (cursor_address != nullptr) {
-    const int row = LINES >= kScreenRows ? kScreenRows - 2 : LINES - 1;
-    AddCapability(tiparm(cursor_address, row < 0 ? 0 : row, 0));
-  }
+  if (cursor_address != nullptr) AddCapability(tiparm(cursor_address, line < 0 ? 0 : line, 0));
   AppendToRestore('\r');
   AppendToRestore('\n');
+  if (popTitle) {
+    for (const char* c = kPopTitle; *c != '\0'; ++c) AppendToRestore(*c);
+  }
+  g_fatal.armed = 1;
+}
+
+void ArmFatalRestore() {
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
@@ -97,43 +111,63 @@ constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_
                                                 COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                 COLOR_YELLOW, COLOR_WHITE};
 
-// The curses codes of the extended keys (the keypad's own Home, PgUp, End and
-// PgDn, and the Find and Select keys of VT220 keyboards, included).
+// The curses codes of the extended keys that terminals send as something
+// other than ESC [ or ESC O (those are decoded in escape_keys.cc).
 struct KeyMapping {
   int curses;
-  KeyCode key;
+  NamedKey key;
 };
-constexpr std::array<KeyMapping, 28> kExtendedKeys = {{
-    {KEY_F(1), keys::F1},     {KEY_F(2), keys::F2},
-    {KEY_F(3), keys::F3},     {KEY_F(4), keys::F4},
-    {KEY_F(5), keys::F5},     {KEY_F(6), keys::F6},
-    {KEY_F(7), keys::F7},     {KEY_F(8), keys::F8},
-    {KEY_F(9), keys::F9},     {KEY_F(10), keys::F10},
-    {KEY_HOME, keys::Home},   {KEY_A1, keys::Home},
-    {KEY_FIND, keys::Home},   {KEY_UP, keys::Up},
-    {KEY_PPAGE, keys::PgUp},  {KEY_A3, keys::PgUp},
-    {KEY_LEFT, keys::Left},   {KEY_RIGHT, keys::Right},
-    {KEY_END, keys::End},     {KEY_C1, keys::End},
-    {KEY_SELECT, keys::End},  {KEY_DOWN, keys::Down},
-    {KEY_NPAGE, keys::PgDn},  {KEY_C3, keys::PgDn},
-    {KEY_IC, keys::Ins},      {KEY_DC, keys::Del},
-    {KEY_ENTER, keys::Enter}, {KEY_BACKSPACE, keys::Backspace},
+constexpr std::array<KeyMapping, 27> kNamedKeys = {{
+    {KEY_HOME, NamedKey::kHome},   {KEY_A1, NamedKey::kHome},      {KEY_FIND, NamedKey::kHome},
+    {KEY_SHOME, NamedKey::kHome},  {KEY_UP, NamedKey::kUp},        {KEY_SR, NamedKey::kUp},
+    {KEY_PPAGE, NamedKey::kPgUp},  {KEY_A3, NamedKey::kPgUp},      {KEY_SPREVIOUS, NamedKey::kPgUp},
+    {KEY_LEFT, NamedKey::kLeft},   {KEY_SLEFT, NamedKey::kLeft},   {KEY_B2, NamedKey::kCentre},
+    {KEY_RIGHT, NamedKey::kRight}, {KEY_SRIGHT, NamedKey::kRight}, {KEY_END, NamedKey::kEnd},
+    {KEY_C1, NamedKey::kEnd},      {KEY_SELECT, NamedKey::kEnd},   {KEY_SEND, NamedKey::kEnd},
+    {KEY_DOWN, NamedKey::kDown},   {KEY_SF, NamedKey::kDown},      {KEY_NPAGE, NamedKey::kPgDn},
+    {KEY_C3, NamedKey::kPgDn},     {KEY_SNEXT, NamedKey::kPgDn},   {KEY_IC, NamedKey::kIns},
+    {KEY_SIC, NamedKey::kIns},     {KEY_DC, NamedKey::kDel},       {KEY_SDC, NamedKey::kDel},
 }};
 
-// Sequences that terminals send for these keys although their terminfo entry
-// says otherwise (a TERM that does not match the terminal, inside tmux or
-// screen, is common). Added only where the entry has no meaning for them.
-struct KeySequence {
-  const char* sequence;
-  int curses;
-};
-constexpr std::array<KeySequence, 20> kFallbackSequences = {{
-    {"\x1b[1~", KEY_HOME},  {"\x1b[7~", KEY_HOME},  {"\x1b[H", KEY_HOME},   {"\x1bOH", KEY_HOME},
-    {"\x1b[4~", KEY_END},   {"\x1b[8~", KEY_END},   {"\x1b[F", KEY_END},    {"\x1bOF", KEY_END},
-    {"\x1b[11~", KEY_F(1)}, {"\x1b[12~", KEY_F(2)}, {"\x1b[13~", KEY_F(3)}, {"\x1b[14~", KEY_F(4)},
-    {"\x1bOP", KEY_F(1)},   {"\x1bOQ", KEY_F(2)},   {"\x1bOR", KEY_F(3)},   {"\x1bOS", KEY_F(4)},
-    {"\x1b[[A", KEY_F(1)},  {"\x1b[[B", KEY_F(2)},  {"\x1b[[C", KEY_F(3)},  {"\x1b[[D", KEY_F(4)},
-}};
+// A key that curses decoded from the terminfo entry.
+KeyCode CursesKey(unsigned code) {
+  if (code == KEY_ENTER) return keys::Enter;
+  if (code == KEY_BACKSPACE) return keys::Backspace;
+  if (code == KEY_BTAB) return keys::ShiftTab;
+  // F13 and on are the function keys with modifiers, twelve to a modifier:
+  // Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+  if (code >= static_cast<unsigned>(KEY_F(1)) && code <= static_cast<unsigned>(KEY_F(63))) {
+    const int n = static_cast<int>(code) - KEY_F(1);
+    const int group = n / 12;
+    Modifiers mods;
+    mods.shift = group == 1 || group == 3 || group == 5;
+    mods.ctrl = group == 2 || group == 3;
+    mods.alt = group >= 4;
+    return PcKeyCode(static_cast<NamedKey>(n % 12), mods);
+  }
+  for (const KeyMapping& mapping : kNamedKeys) {
+    if (static_cast<unsigned>(mapping.curses) == code) return PcKeyCode(mapping.key, {});
+  }
+  return keys::None;
+}
+
+// Takes every ESC [ and ESC O sequence out of curses' key table, so that
+// they reach DecodeEscape: the terminfo entry may lack them (keypad Enter
+// under TERM=tmux-256color) or give them other meanings (the application
+// keypad's digits as the keypad's corner keys).
+void LeaveEscapeSequencesToUs() {
+  constexpr int kLastKeyCode =
+      KEY_MAX + 1024;  // the terminfo's own extended keys come after KEY_MAX
+  for (int code = KEY_MIN; code <= kLastKeyCode; ++code) {
+    for (int n = 0;;) {
+      char* bound = keybound(code, n);
+      if (bound == nullptr) break;
+      const bool ours = bound[0] == '\x1b' && (bound[1] == '[' || bound[1] == 'O');
+      if (!ours || define_key(bound, 0) != OK) ++n;
+      std::free(bound);
+    }
+  }
+}
 
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -155,10 +189,23 @@ CursesTerminal::CursesTerminal() {
     throw TerminalUnavailable("standard input and output must be a terminal");
   }
   tcgetattr(STDIN_FILENO, &g_fatal.modes);
+  const char* term = std::getenv("TERM");
+  const std::string termName = term != nullptr ? term : "";
+  // A terminal that cannot put the cursor on a given cell cannot show the
+  // grid at all (TERM=dumb): refused before anything is written to it.
+  int setupError = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &setupError) != OK) {
+    throw TerminalUnavailable("cannot drive the terminal type \"" + termName + "\"");
+  }
+  const char* addressing = tigetstr("cup");
+  const bool addressable = addressing != nullptr && addressing != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!addressable) {
+    throw TerminalUnavailable("cannot use the terminal type \"" + termName +
+                              "\": it cannot move the cursor");
+  }
   if (newterm(nullptr, stdout, stdin) == nullptr) {
-    const char* term = std::getenv("TERM");
-    throw TerminalUnavailable(std::string("cannot drive the terminal type \"") +
-                              (term != nullptr ? term : "") + "\"");
+    throw TerminalUnavailable("cannot drive the terminal type \"" + termName + "\"");
   }
   active_ = true;
   // Raw keys: Ctrl-C comes as a key and is turned into the SIGINT path here,
@@ -169,9 +216,7 @@ CursesTerminal::CursesTerminal() {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   set_escdelay(kEscDelayMillis);
-  for (const KeySequence& fallback : kFallbackSequences) {
-    if (key_defined(fallback.sequence) == 0) define_key(fallback.sequence, fallback.curses);
-  }
+  LeaveEscapeSequencesToUs();
 
   // Leave the alternate screen at once and never enter it again, so that the
   // last screen stays in the terminal when the program ends.
@@ -189,12 +234,66 @@ CursesTerminal::CursesTerminal() {
     colour_ = true;
     sixteen_ = COLORS >= 16;
   }
+  // The compact layout's title goes into the window title where the entry
+  // says the terminal has a title (status) line or takes xterm's title
+  // sequences, and in every xterm-like terminal.
+  titleLine_ = has_status_line || tigetflag("XT") > 0 || termName.rfind("xterm", 0) == 0;
   ArmFatalRestore();
+  UpdateFatalRestore();
 }
 
 CursesTerminal::~CursesTerminal() { Restore(); }
 
-bool CursesTerminal::LargeEnough() const { return LINES >= kScreenRows && COLS >= kScreenCols; }
+Layout CursesTerminal::CurrentLayout() const { return LayoutFor(COLS, LINES); }
+
+void CursesTerminal::UpdateFatalRestore() {
+  const Layout layout = CurrentLayout();
+  const int line = layout == Layout::kTooSmall ? LINES - 1 : LineOfRow(kScreenRows - 1, layout);
+  SetFatalRestoreText(line, titlePushed_);
+}
+
+void CursesTerminal::WriteRaw(const std::string& bytes) {
+  // Between two of curses' updates, never in the middle of one.
+  std::fflush(stdout);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void CursesTerminal::UpdateWindowTitle(Layout layout) {
+  if (layout == Layout::kCompact && titleLine_) {
+    const std::string title = TitleOf(wanted_);
+    if (title.empty() || title == titleShown_) return;
+    std::string out;
+    if (!titlePushed_) out += kPushTitle;
+    out += "\x1b]2;";
+    // As the cells show it; nothing of it may end the sequence early.
+    std::string text;
+    if (utf8_) {
+      text = Cp437ToUtf8Glyphs(title);
+    } else {
+      for (char c : title) text += Cp437ToAscii(static_cast<uint8_t>(c));
+    }
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    out += text + "\x07";
+    WriteRaw(out);
+    titleShown_ = title;
+    if (!titlePushed_) {
+      titlePushed_ = true;
+      UpdateFatalRestore();
+    }
+  } else if (titlePushed_) {
+    WriteRaw(kPopTitle);
+    titlePushed_ = false;
+    titleShown_.clear();
+    UpdateFatalRestore();
+  }
+}
 
 int CursesTerminal::PairFor(int fg, int bg) {
   const int index = fg + 16 * bg;
@@ -207,7 +306,7 @@ int CursesTerminal::PairFor(int fg, int bg) {
   return pairs_[index];
 }
 
-void CursesTerminal::DrawCell(int row, int col, const Cell& cell) {
+void CursesTerminal::DrawCell(int line, int col, const Cell& cell) {
   int fg = cell.attr & 0x0F;
   const int bg = (cell.attr >> 4) & 0x07;
   attr_t attrs = A_NORMAL;
@@ -232,19 +331,25 @@ void CursesTerminal::DrawCell(int row, int col, const Cell& cell) {
     if (wcwidth(text[0]) != 1) text[0] = static_cast<wchar_t>(Cp437ToAscii(cell.ch));
     cchar_t wide{};
     setcchar(&wide, text.data(), attrs, static_cast<short>(pair), nullptr);
-    mvadd_wch(row - 1, col - 1, &wide);
+    mvadd_wch(line, col, &wide);
   } else {
     const chtype ch = static_cast<unsigned char>(Cp437ToAscii(cell.ch));
-    mvaddch(row - 1, col - 1, ch | attrs | COLOR_PAIR(pair));
+    mvaddch(line, col, ch | attrs | COLOR_PAIR(pair));
   }
 }
 
 void CursesTerminal::Sync() {
   if (!active_) return;
-  if (!LargeEnough()) {
+  const Layout layout = CurrentLayout();
+  if (layout != fatalLayout_) {
+    fatalLayout_ = layout;
+    UpdateFatalRestore();
+  }
+  // Before the cells: once the screen shows, so does its title.
+  UpdateWindowTitle(layout);
+  if (layout == Layout::kTooSmall) {
     if (!requestShown_) {
-      const std::string request = "Please enlarge the terminal to 80 x 25 (now " +
-                                  std::to_string(COLS) + " x " + std::to_string(LINES) + ").";
+      const std::string request = EnlargeRequest(COLS, LINES);
       erase();
       attrset(A_NORMAL);
       mvaddnstr(0, 0, request.c_str(), COLS);
@@ -257,20 +362,25 @@ void CursesTerminal::Sync() {
     return;
   }
   bool changed = false;
-  if (requestShown_ || !shown_) {
+  if (requestShown_ || !shown_ || layout != shownLayout_) {
     erase();
     requestShown_ = false;
+    shown_.reset();
     changed = true;
   }
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) {
-      const Cell& cell = wanted_.At(r, c);
-      if (shown_ && shown_->At(r, c) == cell) continue;
-      DrawCell(r, c, cell);
+  std::vector<ViewLine> view = ViewOf(wanted_, layout);
+  for (size_t line = 0; line < view.size(); ++line) {
+    for (size_t col = 0; col < view[line].size(); ++col) {
+      const Cell& cell = view[line][col];
+      if (shown_ && (*shown_)[line][col] == cell) continue;
+      DrawCell(static_cast<int>(line), static_cast<int>(col), cell);
       changed = true;
     }
   }
-  if (changed) shown_ = wanted_;
+  if (changed) {
+    shown_ = std::move(view);
+    shownLayout_ = layout;
+  }
   const int visibility = wantedCursor_.visible ? 1 : 0;
   if (visibility != cursorVisibility_) {
     curs_set(visibility);
@@ -280,10 +390,10 @@ void CursesTerminal::Sync() {
   int y = 0;
   int x = 0;
   getyx(stdscr, y, x);
-  const int row = std::clamp(wantedCursor_.row, 1, kScreenRows) - 1;
+  const int line = LineOfRow(std::clamp(wantedCursor_.row, 1, kScreenRows), layout);
   const int col = std::clamp(wantedCursor_.col, 1, kScreenCols) - 1;
-  if (changed || y != row || x != col) {
-    move(row, col);
+  if (changed || y != line || x != col) {
+    move(line, col);
     refresh();
   }
 }
@@ -303,10 +413,7 @@ KeyCode CursesTerminal::Translate(int status, unsigned ch) {
       Sync();
       return keys::None;
     }
-    for (const KeyMapping& mapping : kExtendedKeys) {
-      if (static_cast<unsigned>(mapping.curses) == ch) return mapping.key;
-    }
-    return keys::None;
+    return CursesKey(ch);
   }
   switch (ch) {
     case 3:
@@ -318,32 +425,35 @@ KeyCode CursesTerminal::Translate(int status, unsigned ch) {
     case 8:
     case 127:
       return keys::Backspace;
-    case 27: {
-      // Esc alone, or Esc with a letter right behind it: Alt and the letter.
-      wtimeout(stdscr, 0);
-      wint_t next = 0;
-      const int got = wget_wch(stdscr, &next);
-      if (got == OK && next < 128 && AltLetter(static_cast<char>(next)) != keys::None) {
-        return AltLetter(static_cast<char>(next));
-      }
-      if (got == OK && (next == '[' || next == 'O')) {
-        // The rest of a key sequence that the terminal description lacks:
-        // dropped, so that an unknown key never acts as Esc and letters.
-        for (int i = 0; i < 16; ++i) {
-          if (wget_wch(stdscr, &next) != OK || (next >= 0x40 && next <= 0x7E)) break;
-        }
-        return keys::None;
-      }
-      if (got == OK) unget_wch(static_cast<wchar_t>(next));
-      if (got == KEY_CODE_YES) ungetch(static_cast<int>(next));
-      return keys::Esc;
-    }
+    case 27:
+      return ReadEscape();
     default:
       break;
   }
   if (ch < 32) return static_cast<KeyCode>(ch);
   const std::optional<uint8_t> byte = UnicodeToCp437(static_cast<char32_t>(ch));
   return byte ? static_cast<KeyCode>(*byte) : keys::None;
+}
+
+KeyCode CursesTerminal::ReadEscape() {
+  // A key curses decoded (a resize, say) ends the sequence; it is read again
+  // after the characters that were read too far.
+  std::optional<wint_t> cursesKey;
+  const EscapeKey decoded = DecodeEscape([&]() -> std::optional<char32_t> {
+    if (cursesKey) return std::nullopt;
+    wtimeout(stdscr, kEscDelayMillis);
+    wint_t next = 0;
+    const int got = wget_wch(stdscr, &next);
+    if (got == OK) return static_cast<char32_t>(next);
+    if (got == KEY_CODE_YES) cursesKey = next;
+    return std::nullopt;
+  });
+  // Pushed back last first: they come out in the order they came in.
+  if (cursesKey) ungetch(static_cast<int>(*cursesKey));
+  for (auto it = decoded.unread.rbegin(); it != decoded.unread.rend(); ++it) {
+    unget_wch(static_cast<wchar_t>(*it));
+  }
+  return decoded.key;
 }
 
 KeyCode CursesTerminal::NextKey(int waitMillis) {
@@ -364,9 +474,12 @@ KeyCode CursesTerminal::NextKey(int waitMillis) {
     return keys::None;
   }
   emptyWaits_ = 0;
+  // Keys typed while the screen cannot be shown would act unseen. The size
+  // is the one the key came in at: reading the rest of a sequence may take
+  // in a resize that came behind it.
+  const bool shown = CurrentLayout() != Layout::kTooSmall;
   const KeyCode key = Translate(status, static_cast<unsigned>(ch));
-  // Keys typed while the screen cannot be shown would act unseen.
-  return LargeEnough() ? key : keys::None;
+  return shown ? key : keys::None;
 }
 
 KeyCode CursesTerminal::ReadKey() { return NextKey(kReadWaitMillis); }
@@ -395,13 +508,18 @@ void CursesTerminal::Finish(const Grid& grid, const CursorState& cursor) {
 
 void CursesTerminal::Restore() {
   if (!active_) return;
-  const bool gridShown = LargeEnough() && !requestShown_;
+  const Layout layout = CurrentLayout();
+  const bool gridShown = layout != Layout::kTooSmall && !requestShown_;
   curs_set(1);
   endwin();
+  if (titlePushed_) {
+    std::fputs(kPopTitle, stdout);
+    titlePushed_ = false;
+  }
   // endwin leaves the cursor on the terminal's last line; the next prompt
   // belongs on the line of row 24, below the last screen.
   if (gridShown && cursor_address != nullptr) {
-    tputs(tiparm(cursor_address, kScreenRows - 2, 0), 1, PutToStdout);
+    tputs(tiparm(cursor_address, LineOfRow(kScreenRows - 1, layout), 0), 1, PutToStdout);
   } else {
     std::putchar('\n');
   }

@@ -6,13 +6,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "screen/terminal.h"
+#include "screen/terminal_view.h"
 
 namespace librix {
 
-// Thrown by the constructor when the terminal cannot be driven at all
-// (no terminal on standard input and output, or an unknown TERM).
+// Thrown by the constructor when the terminal cannot be driven at all (no
+// terminal on standard input and output, an unknown TERM, or a terminal type
+// without cursor addressing).
 struct TerminalUnavailable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -47,11 +50,21 @@ class CursesTerminal : public Terminal {
   // One key from curses, waiting up to `waitMillis` (0: not at all).
   KeyCode NextKey(int waitMillis);
   KeyCode Translate(int status, unsigned ch);
-  bool LargeEnough() const;
+  // The key that an ESC from the terminal starts.
+  KeyCode ReadEscape();
+  Layout CurrentLayout() const;
   // Brings the terminal in line with wanted_: the enlarge request when the
-  // terminal is too small, otherwise every cell that differs from shown_.
+  // terminal is too small, otherwise every cell of the layout's view that
+  // differs from shown_, and the window title.
   void Sync();
-  void DrawCell(int row, int col, const Cell& cell);
+  // Cell `col` (0-based) of terminal line `line`.
+  void DrawCell(int line, int col, const Cell& cell);
+  // The compact layout's title into the window title, or the window title of
+  // before back once the layout is another.
+  void UpdateWindowTitle(Layout layout);
+  void UpdateFatalRestore();
+  // Bytes to the terminal as they are, after what curses has sent.
+  void WriteRaw(const std::string& bytes);
   int PairFor(int fg, int bg);
   void Restore();
 
@@ -61,7 +74,12 @@ class CursesTerminal : public Terminal {
   bool sixteen_ = false;  // bright foregrounds as colours 8-15, not as bold
   Grid wanted_;
   CursorState wantedCursor_;
-  std::optional<Grid> shown_;  // what the terminal shows; empty after a clear
+  std::optional<std::vector<ViewLine>> shown_;  // what the terminal shows; empty after a clear
+  Layout shownLayout_ = Layout::kFull;
+  Layout fatalLayout_ = Layout::kFull;  // the layout the fatal-signal restore was built for
+  bool titleLine_ = false;              // the terminal takes a window title
+  bool titlePushed_ = false;            // the title of before is on the terminal's title stack
+  std::string titleShown_;
   bool requestShown_ = false;  // the enlarge request is on the screen
   int cursorVisibility_ = -1;
   std::array<int, 128> pairs_{};  // pair number per fg + 16 * bg, 0 = none yet

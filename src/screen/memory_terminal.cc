@@ -1,7 +1,9 @@
 #include "screen/memory_terminal.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include "platform/cp437.h"
 #include "platform/signals.h"
 
 namespace librix {
@@ -35,11 +37,43 @@ void MemoryTerminal::AtNextKey(std::function<void()> action) {
   script_.push_back({keys::None, false, 0, std::move(action)});
 }
 
-void MemoryTerminal::Present(const Grid& grid, const CursorState&) { shown_ = grid; }
+void MemoryTerminal::SetSize(int columns, int lines) {
+  columns_ = columns;
+  lines_ = lines;
+  layout_ = LayoutFor(columns, lines);
+}
+
+std::vector<std::string> MemoryTerminal::ShownLines() const {
+  if (layout_ == Layout::kTooSmall) {
+    return {EnlargeRequest(columns_, lines_).substr(0, static_cast<size_t>(std::max(columns_, 0)))};
+  }
+  std::vector<std::string> lines;
+  for (const ViewLine& line : view_) {
+    std::string bytes;
+    for (const Cell& cell : line) bytes += static_cast<char>(cell.ch);
+    while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+    lines.push_back(Cp437ToUtf8Glyphs(bytes));
+  }
+  return lines;
+}
+
+void MemoryTerminal::Present(const Grid& grid, const CursorState&) {
+  shown_ = grid;
+  view_ = ViewOf(grid, layout_);
+  if (layout_ == Layout::kCompact) {
+    const std::string title = TitleOf(grid);
+    if (!title.empty()) windowTitle_ = title;
+  } else {
+    windowTitle_.clear();  // the terminal's own title again
+  }
+}
 
 KeyCode MemoryTerminal::ReadKey() {
   if (script_.empty()) throw ScriptEnded();
-  if (record_) screens_.push_back(shown_);
+  if (record_) {
+    screens_.push_back(shown_);
+    seenAtKeys_.push_back({ShownLines(), windowTitle_});
+  }
   const Event event = script_.front();
   script_.pop_front();
   if (event.signal != 0) RaiseExitSignalForTest(event.signal);

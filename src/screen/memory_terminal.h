@@ -4,10 +4,12 @@
 #include <deque>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "screen/terminal.h"
+#include "screen/terminal_view.h"
 
 namespace librix {
 
@@ -33,11 +35,30 @@ class MemoryTerminal : public Terminal {
   // next waits for a key; the wait then goes on to the next scripted key.
   void AtNextKey(std::function<void()> action);
 
+  // The terminal's size (80 x 25 unless set): from the next Present on it
+  // shows the grid as a terminal of that size does.
+  void SetSize(int columns, int lines);
+  Layout layout() const { return layout_; }
+  // The lines the terminal shows, as UTF-8 without trailing blanks (when it
+  // is too small: the request to enlarge it, cut to its width).
+  std::vector<std::string> ShownLines() const;
+  const std::vector<ViewLine>& ShownView() const { return view_; }
+  // The window title the program has set (the compact layout's title line).
+  const std::string& WindowTitle() const { return windowTitle_; }
+
   size_t KeysLeft() const { return script_.size(); }
   int Beeps() const { return beeps_; }
+  const Grid& Shown() const { return shown_; }
   // Screens shown at every blocking key read, oldest first (when recording).
   void RecordScreens(bool on) { record_ = on; }
   const std::vector<Grid>& ScreensAtKeys() const { return screens_; }
+  // The terminal's lines and window title at every blocking key read, oldest
+  // first (when recording).
+  struct Seen {
+    std::vector<std::string> lines;
+    std::string title;
+  };
+  const std::vector<Seen>& SeenAtKeys() const { return seenAtKeys_; }
 
   void Present(const Grid& grid, const CursorState& cursor) override;
   KeyCode ReadKey() override;
@@ -60,12 +81,18 @@ class MemoryTerminal : public Terminal {
   };
   std::deque<Event> script_;
   Grid shown_;  // the grid last presented
+  int columns_ = kScreenCols;
+  int lines_ = kScreenRows;
+  Layout layout_ = Layout::kFull;
+  std::vector<ViewLine> view_;
+  std::string windowTitle_;
   int beeps_ = 0;
   int64_t clock_ = 0;
   int64_t millis_per_call_ = 5;
   bool steady_clock_ = false;
   bool record_ = false;
   std::vector<Grid> screens_;
+  std::vector<Seen> seenAtKeys_;
 };
 
 }  // namespace librix

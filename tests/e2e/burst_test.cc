@@ -67,9 +67,13 @@ TEST(BurstTest, RandomBytesIntoTheRealTerminalNeverCrashOrGarble) {
     TempDir work;
     work.Write("A.CAT", SmallCatalog());
     TmuxSession s(work);
-    ASSERT_TRUE(s.WaitForText("LIBRIX v 1.11")) << s.ScreenText();
-    // Into the catalog first, so that the burst reaches the deeper screens.
-    s.SendKeys({"Down", "Down", "Down", "Down", "Enter", "Enter"});
+    test::MirroredRun run(s, work);
+    ASSERT_TRUE(run.Start()) << s.ScreenText();
+    // Into the catalog first, so that the burst reaches the deeper screens:
+    // the index build, then SEARCH OPTIONS.
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
     // Bursts of different lengths: the short ones mostly leave the program
     // running, the long ones mostly end it.
     const bool longBurst = round >= 8;

@@ -9,9 +9,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
+#include "platform/cp437.h"
 #include "support/flow.h"
 #include "support/tmux_session.h"
 
@@ -55,7 +59,6 @@ class TerminalTest : public ::testing::Test {
 
 TEST_F(TerminalTest, MainMenuThenEscLeavesTheLastScreen) {
   TmuxSession s(dir);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
   std::string rule = "   ";
   for (int i = 0; i < 74; ++i) rule += "\u2500";
   const std::vector<std::string> head = {
@@ -68,47 +71,47 @@ TEST_F(TerminalTest, MainMenuThenEscLeavesTheLastScreen) {
       "                  Select Catalog using   \u2191\u2193\u2190\u2192   then [ENTER]",
       rule,
   };
-  std::vector<std::string> expected = head;
-  for (const char* line :
-       {"", "                               Exit        UTILS",
-        "                           Instructions", "                           Change Rates",
-        "                             ........", "                             IBMCOM"}) {
-    expected.push_back(line);
-  }
-  expected.resize(25);
-  EXPECT_EQ(s.Screen(), expected) << s.ScreenText();
+  std::vector<std::string> expected = test::MainMenuScreen({"IBMCOM", "UTILS"});
+  ASSERT_EQ(std::vector<std::string>(expected.begin(), expected.begin() + 8), head);
+  ASSERT_TRUE(s.WaitForScreen(expected)) << s.ScreenText();
   EXPECT_EQ(s.PaneFormat("#{alternate_on}"), "0");
 
   s.SendKeys({"Escape"});
-  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
   EXPECT_EQ(s.WaitForExit(), 0);
   // The last screen stays as the program left it.
   expected = head;
   expected.push_back("    " + std::string(kNothingSaved));
-  expected.resize(25);
-  EXPECT_EQ(s.Screen(), expected) << s.ScreenText();
-  EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x}"), "0 1 23 0")
+  EXPECT_TRUE(s.WaitForScreen(expected)) << s.ScreenText();
+  EXPECT_TRUE(
+      s.WaitForPaneFormat("#{alternate_on} #{cursor_flag} #{cursor_y} #{cursor_x}", "0 1 23 0"))
       << "normal screen, cursor shown on the line of row 24";
   EXPECT_EQ(dir.Read("LIBRIX.CNF").size(), 120u);
   EXPECT_EQ(s.StandardError(), "");
 }
 
 TEST_F(TerminalTest, ArrowsAndFunctionKeysMoveTheBar) {
+  // Each key, then the whole screen it leads to: the text, and the bar.
   TmuxSession s(dir);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  test::MirroredRun run(s, dir);
+  auto press = [&](const char* name, KeyCode key, const std::string& bar) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(run.Press(name, key)) << s.ScreenText();
+    EXPECT_TRUE(WaitForBar(s, bar)) << Bar(s);
+  };
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
   EXPECT_TRUE(WaitForBar(s, "10:    Exit"));
-  s.SendKeys({"Down"});
-  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
-  s.SendKeys({"Up", "Right"});  // the second column holds the second catalog
-  EXPECT_TRUE(WaitForBar(s, "10:  UTILS")) << Bar(s);
-  s.SendKeys({"Left", "Down"});
-  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
-  s.SendKeys({"F8"});  // the menu again, the bar back on Exit
-  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
-  s.SendKeys({"Down", "Down", "Down", "Enter"});  // the separator: only a repaint
-  EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
-  s.SendKeys({"F9"});
-  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
+  press("Down", keys::Down, "11:Instructions");
+  press("Up", keys::Up, "10:    Exit");
+  press("Right", keys::Right, "10:  UTILS");  // the second column holds the second catalog
+  press("Left", keys::Left, "10:    Exit");
+  press("Down", keys::Down, "11:Instructions");
+  press("F8", keys::F8, "10:    Exit");  // the menu again, the bar back on Exit
+  press("Down", keys::Down, "11:Instructions");
+  press("Down", keys::Down, "12:Change Rates");
+  press("Down", keys::Down, "13:  ........");
+  press("Enter", keys::Enter, "10:    Exit");  // the separator: only a repaint
+  ASSERT_TRUE(run.Press("F9", keys::F9)) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find(kNothingSaved), std::string::npos) << s.ScreenText();
   EXPECT_EQ(s.WaitForExit(), 0);
 }
 
@@ -116,22 +119,119 @@ TEST_F(TerminalTest, KeySequencesOutsideTheTerminfoEntry) {
   // tmux sends ESC [ 1 ~ for Home, which xterm-256color describes otherwise;
   // a sequence nobody knows must not act as Esc followed by letters.
   TmuxSession s(dir);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
-  s.SendKeys({"Down"});
+  test::MirroredRun run(s, dir);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
   EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
-  s.SendText("\x1b[99~");
-  s.SendKeys({"Down"});
+  s.SendText("\x1b[99~");  // no key: the screen stays
+  ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
   EXPECT_TRUE(WaitForBar(s, "12:Change Rates")) << Bar(s);
-  s.SendKeys({"Up", "Home"});  // runs the item under the bar: the instructions
-  ASSERT_TRUE(s.WaitForText("- To Quit")) << s.ScreenText();
-  s.SendKeys({"Escape"});
+  ASSERT_TRUE(run.Press("Up", keys::Up)) << s.ScreenText();
+  EXPECT_TRUE(WaitForBar(s, "11:Instructions")) << Bar(s);
+  // Home runs the item under the bar: the instructions.
+  ASSERT_TRUE(run.Press("Home", keys::Home)) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("- To Quit"), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
   EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
-  s.SendKeys({"Right", "End"});  // End runs UTILS: its first visit builds the index
-  ASSERT_TRUE(s.WaitForText("Creating Index File For UTILS.CAT")) << s.ScreenText();
-  s.SendKeys({"Enter"});
-  ASSERT_TRUE(s.WaitForText("SEARCH OPTIONS")) << s.ScreenText();
-  s.SendKeys({"Escape"});  // leaves the visit: the main menu, bar on Exit
+  ASSERT_TRUE(run.Press("Right", keys::Right)) << s.ScreenText();
+  EXPECT_TRUE(WaitForBar(s, "10:  UTILS")) << Bar(s);
+  // End runs UTILS: its first visit builds the index.
+  ASSERT_TRUE(run.Press("End", keys::End)) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("Creating Index File For UTILS.CAT"), std::string::npos);
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("SEARCH OPTIONS"), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();  // the main menu, bar on Exit
   EXPECT_TRUE(WaitForBar(s, "10:    Exit")) << Bar(s);
+  EXPECT_EQ(test::Normalised(s.Screen()), test::MainMenuScreen({"IBMCOM", "\u221a UTILS"}));
+}
+
+// Keypad keys, Alt with a digit and the PC's other extended keys, as tmux
+// sends them under the terminal types it is run with: ESC O and ESC [
+// sequences are the keys they stand for even where the terminfo entry lacks
+// them, and ESC with a character is Alt with that key.
+TEST(TerminalKeysTest, KeypadAltAndExtendedKeysUnderEveryTerminalType) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* term :
+       {"tmux-256color", "tmux", "screen", "screen-256color", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    TempDir work;
+    work.Write("A.CAT", test::TwoEntryCatalog());
+    test::WriteTooLargeIndex(work, "A.CAT");  // searched line by line, no index build
+    SessionOptions options;
+    options.term = term;
+    TmuxSession s(work, options);
+    test::MirroredRun run(s, work);
+    ASSERT_TRUE(run.Start()) << s.ScreenText();
+    // On a menu, each runs the item under the bar: the instructions, not the
+    // end of the run.
+    struct Extended {
+      const char* name;
+      KeyCode key;
+    };
+    for (const Extended key :
+         {Extended{"M-1", -120}, Extended{"M-0", -129}, Extended{"F11", keys::F11},
+          Extended{"F12", keys::F12}, Extended{"BTab", keys::ShiftTab}, Extended{"M-;", -39},
+          Extended{"C-Left", -115}, Extended{"S-F1", -84}}) {
+      SCOPED_TRACE(key.name);
+      ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+      ASSERT_TRUE(run.Press(key.name, key.key)) << s.ScreenText();
+      EXPECT_NE(s.ScreenText().find("- To Quit"), std::string::npos) << s.ScreenText();
+      ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
+    }
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("KPEnter", keys::Enter)) << s.ScreenText();
+    EXPECT_NE(s.ScreenText().find("SEARCH OPTIONS"), std::string::npos) << s.ScreenText();
+    // The search for library 12, typed on the keypad; in the field, Alt+1
+    // and F11 do nothing and keypad Enter ends it.
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("KPEnter", keys::Enter)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("KP1", '1')) << s.ScreenText();
+    ASSERT_TRUE(run.Press("M-1", -120)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("F11", keys::F11)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("KP2", '2')) << s.ScreenText();
+    ASSERT_TRUE(run.Press("KPEnter", keys::Enter)) << s.ScreenText();
+    EXPECT_NE(s.ScreenText().find("ZMOD30.EXE"), std::string::npos) << s.ScreenText();
+    s.SendKeys({"F9"});
+    EXPECT_EQ(s.WaitForExit(), 0) << s.ScreenText();
+  }
+}
+
+// An 80 x 24 terminal (most terminal windows open so): rows 2 to 25 of the
+// same screens, the title in the window title while it lasts, the counters
+// of a scan on the first line; 25 rows show the whole grid again.
+TEST(CompactLayoutEndToEndTest, EightyByTwentyFour) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  work.Write("A.CAT", test::TwoEntryCatalog());
+  SessionOptions options;
+  options.height = 24;
+  TmuxSession s(work, options);
+  test::MirroredRun run(s, work);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  std::vector<std::string> menu = test::MainMenuScreen({"A"});
+  menu.erase(menu.begin());
+  EXPECT_EQ(test::Normalised(s.Screen()), menu);
+  const std::string ownTitle = s.PaneFormat("#{host}");
+  auto titleIs = [&](const std::string& title) {
+    return s.WaitForPaneFormat("#{pane_title}", title);
+  };
+  EXPECT_TRUE(titleIs("LIBRIX v 1.11")) << s.PaneFormat("#{pane_title}");
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();  // the index build
+  EXPECT_EQ(s.Screen()[0],
+            " Lib:   12   Item    2                                              Rec      17");
+  EXPECT_EQ(s.Screen()[8], "                       Creating Index File For A.CAT");
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();  // SEARCH OPTIONS
+  ASSERT_TRUE(run.Resize(80, 25)) << s.ScreenText();
+  EXPECT_EQ(s.Screen()[0], "                                LIBRIX v 1.11");
+  EXPECT_TRUE(titleIs(ownTitle)) << s.PaneFormat("#{pane_title}");
+  ASSERT_TRUE(run.Resize(80, 24)) << s.ScreenText();
+  EXPECT_TRUE(titleIs("LIBRIX v 1.11")) << s.PaneFormat("#{pane_title}");
+  ASSERT_TRUE(run.Press("F9", keys::F9)) << s.ScreenText();  // the end: the last screen stays
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_TRUE(s.WaitForPaneFormat("#{pane_title} #{cursor_flag} #{cursor_y}", ownTitle + " 1 22"))
+      << "the title of before back, the cursor on the line of row 24";
+  EXPECT_EQ(s.StandardError(), "");
 }
 
 TEST_F(TerminalTest, FileBytesNeverReachTheTerminalRaw) {
@@ -140,7 +240,8 @@ TEST_F(TerminalTest, FileBytesNeverReachTheTerminalRaw) {
   dir.Write("A\x1b[2J\x1b[HZ.CAT", "x\r\n");
   dir.Write("\x82T\xC9.CAT", "x\r\n");
   TmuxSession s(dir);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  test::MirroredRun run(s, dir);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
   const std::vector<std::string> screen = s.Screen();
   EXPECT_NE(screen[13].find("A?[2J?[HZ"), std::string::npos) << s.ScreenText();
   EXPECT_NE(screen[9].find("IBMCOM"), std::string::npos) << s.ScreenText();
@@ -156,7 +257,18 @@ TEST_F(TerminalTest, PlainAsciiOutsideUtf8Locales) {
   SessionOptions options;
   options.lang = "C";
   TmuxSession s(dir, options);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  // The main menu with every CP437 byte as its ASCII stand-in.
+  test::Flow f;
+  f.dir.Write("IBMCOM.CAT", dir.Read("IBMCOM.CAT"));
+  f.dir.Write("UTILS.CAT", dir.Read("UTILS.CAT"));
+  f.Run();
+  std::vector<std::string> expected;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string line;
+    for (char c : f.grid().RowBytes(row)) line += Cp437ToAscii(static_cast<uint8_t>(c));
+    expected.push_back(line);
+  }
+  ASSERT_TRUE(s.WaitForScreen(expected)) << s.ScreenText();
   const std::vector<std::string> screen = s.Screen();
   EXPECT_NE(screen[6].find("using   ^v<>   then"), std::string::npos) << s.ScreenText();
   EXPECT_EQ(screen[7], "   " + std::string(74, '-'));
@@ -168,16 +280,37 @@ TEST_F(TerminalTest, NoColorShowsNoColours) {
   SessionOptions options;
   options.env["NO_COLOR"] = "1";
   TmuxSession s(dir, options);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"IBMCOM", "UTILS"}))) << s.ScreenText();
+  // The bar still stands out: reverse video.
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return s.ScreenWithEscapes()[9].find("\x1b[7m    Exit    ") != std::string::npos;
+  })) << s.ScreenWithEscapes()[9];
   for (const std::string& line : s.ScreenWithEscapes()) {
     for (int bg = 0; bg < 16; ++bg) EXPECT_EQ(test::TextOnBackground(line, bg), "") << line;
     EXPECT_FALSE(test::HasColourCodes(line)) << line;
   }
-  // The bar still stands out: reverse video.
-  EXPECT_NE(s.ScreenWithEscapes()[9].find("\x1b[7m    Exit    "), std::string::npos)
-      << s.ScreenWithEscapes()[9];
   s.SendKeys({"Escape"});
   EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(TerminalTest, TerminalTypesThatCannotShowTheScreenAreRefused) {
+  struct Case {
+    const char* term;
+    const char* message;
+  };
+  for (const Case c :
+       {Case{"dumb", "librix: cannot use the terminal type \"dumb\": it cannot move the cursor\n"},
+        Case{"no-such-terminal",
+             "librix: cannot drive the terminal type \"no-such-terminal\"\n"}}) {
+    SCOPED_TRACE(c.term);
+    SessionOptions options;
+    options.term = c.term;
+    TmuxSession s(dir, options);
+    EXPECT_EQ(s.WaitForExit(), 1);
+    EXPECT_EQ(s.StandardError(), c.message);
+    EXPECT_TRUE(s.WaitForScreen({})) << "nothing written to the terminal:\n" << s.ScreenText();
+    EXPECT_FALSE(dir.Exists("LIBRIX.CNF"));
+  }
 }
 
 TEST_F(TerminalTest, SmallTerminalAsksToBeEnlarged) {
@@ -185,18 +318,17 @@ TEST_F(TerminalTest, SmallTerminalAsksToBeEnlarged) {
   options.width = 60;
   options.height = 20;
   TmuxSession s(dir, options);
-  ASSERT_TRUE(s.WaitForText("Please enlarge the terminal to 80 x 25 (now 60 x 20)."))
-      << s.ScreenText();
-  s.Resize(80, 25);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
-  EXPECT_EQ(s.Screen()[13].find("Please"), std::string::npos);
+  test::MirroredRun run(s, dir);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  EXPECT_EQ(s.Screen()[0], "Please enlarge the terminal to 80 x 24 (now 60 x 20).");
+  ASSERT_TRUE(run.Resize(80, 25)) << s.ScreenText();
   EXPECT_NE(s.Screen()[13].find("IBMCOM"), std::string::npos) << s.ScreenText();
-  s.Resize(70, 25);
-  ASSERT_TRUE(s.WaitForText("(now 70 x 25)")) << s.ScreenText();
-  s.Resize(100, 30);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
-  s.SendKeys({"Escape"});
-  ASSERT_TRUE(s.WaitForText(kNothingSaved)) << s.ScreenText();
+  ASSERT_TRUE(run.Resize(70, 25)) << s.ScreenText();
+  EXPECT_EQ(s.Screen()[0], "Please enlarge the terminal to 80 x 24 (now 70 x 25).");
+  ASSERT_TRUE(run.Resize(100, 30)) << s.ScreenText();
+  EXPECT_NE(s.Screen()[1].find(kMenuHead), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find(kNothingSaved), std::string::npos) << s.ScreenText();
   EXPECT_EQ(s.WaitForExit(), 0);
 }
 
@@ -210,7 +342,7 @@ TEST_F(TerminalTest, ExitSignalsEndQuietlyAndSave) {
     TempDir work;
     work.Write("IBMCOM.CAT", "x\r\n");
     TmuxSession s(work);
-    ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+    ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"IBMCOM"}))) << s.ScreenText();
     if (c.signal == 0) {
       s.SendKeys({"C-c"});
     } else {
@@ -218,16 +350,16 @@ TEST_F(TerminalTest, ExitSignalsEndQuietlyAndSave) {
     }
     EXPECT_EQ(s.WaitForExit(), c.status);
     EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
-    EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag}"), "0 1");
+    EXPECT_TRUE(s.WaitForPaneFormat("#{alternate_on} #{cursor_flag}", "0 1"));
   }
 }
 
 TEST_F(TerminalTest, FatalSignalRestoresTheTerminal) {
   TmuxSession s(dir);
-  ASSERT_TRUE(s.WaitForText(kMenuHead)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"IBMCOM", "UTILS"}))) << s.ScreenText();
   ASSERT_EQ(::kill(s.ProgramPid(), SIGABRT), 0);
   EXPECT_EQ(s.WaitForExit(), 128 + SIGABRT);
-  EXPECT_EQ(s.PaneFormat("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
+  EXPECT_TRUE(s.WaitForPaneFormat("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}", "0 1 0"));
 }
 
 // A terminal that goes away without a hang-up signal (the pty is not the
@@ -285,23 +417,100 @@ TEST(GoneTerminalTest, EndsLikeAHangUp) {
   EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
 }
 
+// The binary run with `args` in `cwd` and no terminal; its status, standard
+// output and standard error.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+Outcome RunWithoutTerminal(const TempDir& cwd, const std::string& args) {
+  const std::string command = "cd '" + cwd.path() + "' && " + LIBRIX_BINARY + " " + args +
+                              " </dev/null 2>'" + cwd.PathOf(".stderr") + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  Outcome outcome;
+  if (pipe == nullptr) return outcome;
+  for (int ch; (ch = std::fgetc(pipe)) != EOF;) outcome.out += static_cast<char>(ch);
+  const int status = ::pclose(pipe);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.err = cwd.Read(".stderr");
+  return outcome;
+}
+
+constexpr const char* kUsageLine = "Usage: librix [DIRECTORY] [/M] [--mono] [--help] [--version]\n";
+
 TEST(CommandLineTest, HelpAndVersionNeedNoTerminal) {
+  // Standard input and output are no terminal here: a full screen would fail.
+  TempDir cwd;
+  const Outcome help = RunWithoutTerminal(cwd, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("  /M, --mono   use the monochrome colour scheme\n"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  const Outcome version = RunWithoutTerminal(cwd, "/m --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "librix 1.11.0\n");
+  EXPECT_EQ((help.out + version.out).find('\x1b'), std::string::npos);
+}
+
+// A bad command line says what is wrong and how to call the program, on
+// standard error, with status 2, before any terminal is touched.
+TEST(CommandLineTest, UnknownOptionsAndMissingDirectoriesGiveTheUsage) {
+  TempDir cwd;
+  cwd.Write("A.CAT", test::OneEntryCatalog());
+  std::filesystem::create_directory(cwd.PathOf("one"));
+  std::filesystem::create_directory(cwd.PathOf("two"));
   struct Case {
-    const char* arg;
-    const char* expected;
+    const char* args;
+    const char* complaint;
   };
-  for (const Case c : {Case{"--help", "Usage: librix [/M] [--mono] [--help] [--version]\n"},
-                       Case{"--version", "librix 1.11.0\n"}}) {
-    // Standard input and output are no terminal here: a full screen would fail.
-    const std::string command = std::string(LIBRIX_BINARY) + " " + c.arg + " </dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    for (int ch; (ch = std::fgetc(pipe)) != EOF;) out += static_cast<char>(ch);
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.arg;
-    EXPECT_EQ(out.substr(0, std::string(c.expected).size()), c.expected);
-    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  for (const Case c : {Case{"--foo", "librix: unknown option \"--foo\"\n"},
+                       Case{"-x", "librix: unknown option \"-x\"\n"},
+                       Case{"one --monochrome", "librix: unknown option \"--monochrome\"\n"},
+                       Case{"nosuch", "librix: nosuch: no such directory\n"},
+                       Case{"one two", "librix: more than one directory given\n"}}) {
+    SCOPED_TRACE(c.args);
+    const Outcome outcome = RunWithoutTerminal(cwd, c.args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, std::string(c.complaint) + outcome.err.substr(std::strlen(c.complaint)));
+    EXPECT_EQ(outcome.err.substr(std::strlen(c.complaint), std::strlen(kUsageLine)), kUsageLine);
+  }
+  EXPECT_FALSE(cwd.Exists("LIBRIX.CNF"));
+  EXPECT_FALSE(cwd.Exists("RIDEDIZU.DES"));
+}
+
+// `librix DIR` runs as if started in DIR: its catalogs, its files. A
+// directory is never a switch, although an absolute path begins with "/"
+// (and "/tmp" has an M); "/M" beside it is one.
+TEST(CommandLineTest, DirectoryArgumentIsWhereTheRunHappens) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir cwd;
+  const std::string cats = cwd.PathOf("cats");
+  std::filesystem::create_directory(cats);
+  struct Case {
+    std::vector<std::string> args;
+    int titleBackground;  // as the terminal has it: cyan (6) in colour, white (7) in monochrome
+  };
+  for (const Case& c : {Case{{"cats"}, 6}, Case{{cats}, 6}, Case{{"/m", cats}, 7},
+                        Case{{cats, "/M"}, 7}, Case{{"--mono", "cats"}, 7}}) {
+    SCOPED_TRACE(c.args.back());
+    for (const char* name : {"IBMCOM.CAT", "UTILS.CAT"}) {
+      std::ofstream(cats + "/" + name, std::ios::binary) << "x\r\n";
+    }
+    std::filesystem::remove(cats + "/LIBRIX.CNF");
+    SessionOptions options;
+    options.args = c.args;
+    TmuxSession s(cwd, options);
+    ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"IBMCOM", "UTILS"}))) << s.ScreenText();
+    EXPECT_EQ(test::TextOnBackground(s.ScreenWithEscapes()[0], c.titleBackground), " LIBRIX v 1.11")
+        << s.ScreenWithEscapes()[0];
+    s.SendKeys({"Escape"});
+    EXPECT_EQ(s.WaitForExit(), 0) << s.ScreenText();
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(cats + "/LIBRIX.CNF", ec), 120u);
+    EXPECT_FALSE(cwd.Exists("LIBRIX.CNF"));
+    EXPECT_FALSE(cwd.Exists("RIDEDIZU.DES"));
   }
 }
 

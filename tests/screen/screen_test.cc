@@ -45,6 +45,19 @@ TEST(KeysTest, AltLettersAreMinusTheirScanCodes) {
   EXPECT_EQ(AltLetter('1'), 0);
 }
 
+TEST(KeysTest, PcCodesOfModifiedKeys) {
+  EXPECT_EQ(PcKeyCode(NamedKey::kF1, {}), keys::F1);
+  EXPECT_EQ(PcKeyCode(NamedKey::kF12, {}), keys::F12);
+  EXPECT_EQ(PcKeyCode(NamedKey::kF10, Modifiers{.shift = true}), -93);
+  EXPECT_EQ(PcKeyCode(NamedKey::kF3, Modifiers{.shift = true, .alt = true, .ctrl = true}), -106);
+  EXPECT_EQ(PcKeyCode(NamedKey::kHome, Modifiers{.ctrl = true}), -119);
+  EXPECT_EQ(PcKeyCode(NamedKey::kDel, Modifiers{.alt = true}), -163);
+  EXPECT_EQ(PcKeyCode(NamedKey::kDown, Modifiers{.shift = true}), keys::Down);
+  EXPECT_EQ(PcKeyCode(NamedKey::kCentre, Modifiers{.alt = true}), -76);
+  EXPECT_EQ(PcKeyCode(NamedKey::kTab, {}), keys::Tab);
+  EXPECT_EQ(PcKeyCode(NamedKey::kTab, Modifiers{.shift = true}), keys::ShiftTab);
+}
+
 TEST(ScreenTest, WaitKeyDiscardsTypeAheadButPollKeySeesIt) {
   MemoryTerminal term;
   Screen screen(term);
@@ -105,6 +118,9 @@ TEST_F(MenuTest, ArrowsMoveTheBarAsTheSelectorSays) {
       {4, keys::Down, 5, MenuStep::kRedraw},   {6, keys::Up, 5, MenuStep::kRedraw},
       {5, keys::F1, 5, MenuStep::kDone},       {5, 'Q', 5, MenuStep::kDone},
       {5, keys::Home, 5, MenuStep::kDone},     {5, keys::Esc, 5, MenuStep::kDone},
+      {5, AltKey('1'), 5, MenuStep::kDone},    {5, keys::F11, 5, MenuStep::kDone},
+      {5, keys::F12, 5, MenuStep::kDone},      {5, keys::ShiftTab, 5, MenuStep::kDone},
+      {5, keys::AltOther, 5, MenuStep::kDone},
   };
   for (const Case& c : cases) {
     MenuState state{c.start, 1};
@@ -124,11 +140,25 @@ TEST_F(MenuTest, LongListScrollsByOneMenuColumn) {
 }
 
 TEST_F(MenuTest, IgnoredArrowDoesNotRedraw) {
+  // Up on the first item and Down on the last: an "X" painted over the bar
+  // while the menu waits survives them, and a real move paints it over.
   const auto items = Items(2, 8);
-  term.Press({keys::Up, keys::Enter});
-  screen.PrintAt("X", 5, 1, 0x07);  // would be painted over by a redraw only
-  MenuState state;
-  EXPECT_EQ(HandleMenuKey(state, keys::Up, 2, {2, 1, 1, 5, 1}), MenuStep::kIgnore);
+  const MenuLayout layout{2, 1, 1, 5, 1};
+  auto paintX = [&] { screen.PrintAt("X", 5, 1, 0x07); };
+  term.AtNextKey(paintX);
+  term.Press(keys::Up);
+  term.AtNextKey([&] { EXPECT_EQ(screen.grid().At(5, 1).ch, 'X') << "redrawn after Up"; });
+  term.Press(keys::Down);  // a move: the menu is drawn again
+  term.AtNextKey([&] {
+    EXPECT_EQ(screen.grid().At(5, 1).ch, 'I');
+    paintX();
+  });
+  term.Press(keys::Down);
+  term.Press(keys::Enter);
+  const MenuChoice choice = MenuSelect(screen, items, 1, 0x1B, 0x70, layout);
+  EXPECT_EQ(choice.item, 2);
+  EXPECT_EQ(screen.grid().At(5, 1).ch, 'X') << "redrawn after Down on the last item";
+  EXPECT_EQ(term.KeysLeft(), 0u);
 }
 
 struct FieldCase {
@@ -169,6 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {keys::Up, keys::Down, keys::Home, keys::F1, 'Z', keys::Enter},
                   "Zbc",
                   11},
+        FieldCase{
+            "AltAndPcOnlyKeysIgnored",
+            "abc",
+            {AltKey('1'), keys::F11, keys::F12, keys::ShiftTab, keys::AltOther, 'Z', keys::Enter},
+            "Zbc",
+            11},
         FieldCase{"RightStopsAtLast",
                   "abc",
                   {keys::Right, keys::Right, keys::Right, '!', keys::Enter},

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -13,7 +15,7 @@
 namespace librix::test {
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(5);
+constexpr auto kPatience = std::chrono::seconds(kPatienceSeconds);
 constexpr auto kPollStep = std::chrono::milliseconds(20);
 
 std::string Quote(const std::string& text) {
@@ -61,17 +63,135 @@ int g_sessions = 0;  // makes socket names unique within one test process
 
 }  // namespace
 
+std::vector<std::string> Normalised(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    const size_t end = line.find_last_not_of(' ');
+    line.resize(end == std::string::npos ? 0 : end + 1);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+std::vector<std::string> ScreenOf(const Grid& grid) {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= kScreenRows; ++row) lines.push_back(grid.RowText(row));
+  return Normalised(lines);
+}
+
+MirroredRun::MirroredRun(TmuxSession& session, const TempDir& work)
+    : session_(session), width_(session.width()), height_(session.height()) {
+  for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
+    const std::string name = entry.path().filename().string();
+    files_.emplace_back(name, work.Read(name));
+  }
+}
+
+std::vector<std::string> MirroredRun::Expected() const {
+  Flow f;
+  f.platform.clockOverride.reset();
+  f.platform.memoryOverride.reset();
+  f.platform.diskOverride.reset();
+  for (const auto& [name, bytes] : files_) f.dir.Write(name, bytes);
+  f.term.SetSize(width_, height_);
+  for (const Step& step : steps_) {
+    if (step.key != keys::None) {
+      f.term.Press(step.key);
+    } else {
+      f.term.AtNextKey([&f, step] { f.term.SetSize(step.width, step.height); });
+    }
+  }
+  f.Run();
+  // A run that ended leaves its last screen, as the program does at its end.
+  if (!f.scriptEnded) f.term.Present(f.screen.grid(), f.screen.cursor());
+  return Normalised(f.term.ShownLines());
+}
+
+bool MirroredRun::Start() { return session_.WaitForScreen(Expected()); }
+
+bool MirroredRun::Press(const std::string& tmuxKey, KeyCode key) {
+  steps_.push_back({key, 0, 0});
+  session_.SendKeys({tmuxKey});
+  return session_.WaitForScreen(Expected());
+}
+
+void MirroredRun::Send(const std::string& tmuxKey, KeyCode key) {
+  steps_.push_back({key, 0, 0});
+  session_.SendKeys({tmuxKey});
+}
+
+bool MirroredRun::Type(const std::string& text) {
+  for (char c : text) {
+    steps_.push_back({static_cast<KeyCode>(static_cast<uint8_t>(c)), 0, 0});
+    session_.SendText(std::string(1, c));
+    if (!session_.WaitForScreen(Expected())) return false;
+  }
+  return true;
+}
+
+bool MirroredRun::Resize(int width, int height) {
+  steps_.push_back({keys::None, width, height});
+  session_.Resize(width, height);
+  return session_.WaitForScreen(Expected());
+}
+
+std::vector<std::string> MainMenuScreen(const std::vector<std::string>& catalogs) {
+  std::string rule = "   ";
+  for (int i = 0; i < 74; ++i) rule += "\u2500";
+  std::vector<std::string> lines = {
+      "                                LIBRIX v 1.11",
+      "             [F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program",
+      "",
+      "    The first three options perform the function that their names indicate.",
+      "    Change Rates allows you to change rates for estimating download cost.",
+      "",
+      "                  Select Catalog using   \u2191\u2193\u2190\u2192   then [ENTER]",
+      rule,
+      "",
+  };
+  std::vector<std::string> items = {"    Exit    ", "Instructions", "Change Rates", "  ........  "};
+  for (const std::string& name : catalogs) {
+    // The mark is one cell but three bytes of UTF-8.
+    const bool visited = name.rfind("\u221a ", 0) == 0;
+    std::string item = visited ? name : "  " + name;
+    const size_t cells = visited ? item.size() - 2 : item.size();
+    if (cells < 12) item += std::string(12 - cells, ' ');
+    items.push_back(item);
+  }
+  const size_t n = catalogs.size();
+  const int left = n >= 14 ? 7 : n >= 9 ? 14 : n >= 4 ? 21 : 28;
+  for (int row = 0; row < 5; ++row) {
+    std::string line(static_cast<size_t>(left - 1), ' ');
+    for (size_t item = static_cast<size_t>(row); item < items.size(); item += 5) {
+      line += items[item];
+      line += "  ";
+    }
+    lines.push_back(line);
+  }
+  return Normalised(lines);
+}
+
 bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 TmuxSession::TmuxSession(const TempDir& workDir, SessionOptions options)
-    : socket_("librix-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++g_sessions)) {
+    : socket_("librix-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++g_sessions)),
+      width_(options.width),
+      height_(options.height) {
   std::string script = "cd " + Quote(workDir.path()) + " || exit 99\n";
   script += "unset LC_ALL LC_CTYPE LC_MESSAGES NO_COLOR TMUX\n";
   script += "export LANG=" + Quote(options.lang) + " TERM=" + Quote(options.term) + "\n";
   for (const auto& [name, value] : options.env)
     script += "export " + name + "=" + Quote(value) + "\n";
+  // LIBRIX_TEST_NICE=19 runs the program reniced, to try the tests with a
+  // program slower than they are (beside CPU hogs). The pane is a session
+  // of its own, so its scheduling group gets the same nice value.
+  std::string nice;
+  if (const char* value = std::getenv("LIBRIX_TEST_NICE"); value != nullptr && *value != '\0') {
+    const std::string n = std::to_string(std::atoi(value));
+    script += "echo " + n + " > /proc/self/autogroup 2>/dev/null\n";
+    nice = " nice -n " + n;
+  }
   script += "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + Quote(control_.PathOf("pid")) +
-            " " + Quote(LIBRIX_BINARY);
+            nice + " " + Quote(LIBRIX_BINARY);
   for (const std::string& arg : options.args) script += " " + Quote(arg);
   script += " 2>" + Quote(control_.PathOf("stderr")) + "\n";
   script += "echo $? > " + Quote(control_.PathOf("status.tmp")) + "\n";
@@ -101,6 +221,8 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keyNames) {
 void TmuxSession::SendText(const std::string& text) { Tmux("send-keys -l " + Quote(text)); }
 
 void TmuxSession::Resize(int width, int height) {
+  width_ = width;
+  height_ = height;
   Tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
 }
 
@@ -125,7 +247,22 @@ bool TmuxSession::WaitForText(const std::string& text) {
   });
 }
 
+bool TmuxSession::WaitForScreen(const std::vector<std::string>& expected) {
+  const std::vector<std::string> wanted = Normalised(expected);
+  return PollUntil([&] { return Normalised(Screen()) == wanted; });
+}
+
 bool TmuxSession::WaitUntil(const std::function<bool()>& ready) { return PollUntil(ready); }
+
+int64_t TmuxSession::ProgramBytesRead() {
+  std::ifstream io("/proc/" + std::to_string(ProgramPid()) + "/io");
+  std::string name;
+  int64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return -1;
+}
 
 std::optional<int> TmuxSession::WaitForExit() {
   if (!PollUntil([&] { return control_.Exists("status"); })) return std::nullopt;
@@ -141,6 +278,10 @@ std::string TmuxSession::PaneFormat(const std::string& format) {
   std::string value = Tmux("display-message -p " + Quote(format));
   while (!value.empty() && value.back() == '\n') value.pop_back();
   return value;
+}
+
+bool TmuxSession::WaitForPaneFormat(const std::string& format, const std::string& expected) {
+  return PollUntil([&] { return PaneFormat(format) == expected; });
 }
 
 std::string TmuxSession::StandardError() const { return control_.Read("stderr"); }

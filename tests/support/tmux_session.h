@@ -3,6 +3,7 @@
 // type and see it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -15,6 +16,14 @@ namespace librix::test {
 
 // True when a tmux binary can be started.
 bool TmuxAvailable();
+
+// How long every wait of a session lasts before it gives up: long enough for
+// a loaded machine; a passing wait ends as soon as its screen shows.
+constexpr int kPatienceSeconds = 30;
+
+// `lines` without trailing blanks, and without the blank lines at the end:
+// the form in which WaitForScreen compares a pane.
+std::vector<std::string> Normalised(std::vector<std::string> lines);
 
 struct SessionOptions {
   int width = 80;
@@ -38,6 +47,8 @@ class TmuxSession {
   void SendKeys(const std::vector<std::string>& keyNames);
   void SendText(const std::string& text);
   void Resize(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
 
   // The pane as plain text, one string per line (trailing blanks dropped).
   std::vector<std::string> Screen();
@@ -45,24 +56,86 @@ class TmuxSession {
   std::vector<std::string> ScreenWithEscapes();
   std::string ScreenText();  // Screen() joined by '\n', for failure messages
 
-  // Waits up to five seconds, looking every 20 ms, until `ready` holds.
+  // Waits until the pane shows exactly `expected`: line i is expected[i]
+  // (trailing blanks do not count) and every line after the last one given
+  // is blank. The program draws a whole screen before it waits for a key (and
+  // discards the keys typed before that), so a test that has waited for the
+  // whole screen a key leads to can send the next key or check the files.
+  // False after the patience (ScreenText() then shows what was there).
+  bool WaitForScreen(const std::vector<std::string>& expected);
+  // Waits until `ready` holds, looking every 20 ms, for at most the patience.
   bool WaitUntil(const std::function<bool()>& ready);
-  // Waits up to five seconds until some line of the pane contains `text`.
+  // Waits until some line of the pane contains `text`. Only for screens that
+  // are still changing (a scan running); before a key, wait for the screen.
   bool WaitForText(const std::string& text);
-  // Waits up to five seconds for the program to end; its exit status.
+  // The bytes the program has read so far, from its terminal and any file
+  // (at a key wait, only from its terminal): a test that sent keys can wait
+  // until they are in the program's hands, acted on or dropped.
+  int64_t ProgramBytesRead();
+  // Waits for the program to end; its exit status.
   std::optional<int> WaitForExit();
   // The program's process id (it is started with exec, so this is librix itself).
   int ProgramPid();
 
   // A tmux format of the pane, e.g. "#{cursor_y}".
   std::string PaneFormat(const std::string& format);
+  // Waits until the format shows `expected`: the terminal's state (cursor,
+  // title, modes) may come behind the cells of the screen.
+  bool WaitForPaneFormat(const std::string& format, const std::string& expected);
   std::string StandardError() const;
 
  private:
   std::string Tmux(const std::string& args);
   std::string socket_;
+  int width_;
+  int height_;
   TempDir control_;  // the start script, the pid, the status and stderr of the program
 };
+
+// The rows of a grid as the pane shows them (UTF-8), for WaitForScreen: an
+// in-memory run (test::Flow) of the same keys on the same files gives the
+// screen that the real binary must show.
+std::vector<std::string> ScreenOf(const Grid& grid);
+
+// A session and in-memory runs of the same files side by side: each key goes
+// to the real binary, and the test waits until the pane shows what an
+// in-memory run (test::Flow, real clock, real free memory and disk, a
+// terminal of the session's size) shows after the same keys.
+class MirroredRun {
+ public:
+  // Takes a copy of the files in `work` as they are before the session starts.
+  MirroredRun(TmuxSession& session, const TempDir& work);
+  // Waits for the first screen.
+  bool Start();
+  // Sends `tmuxKey` (a send-keys name) to the session, `key` to the in-memory
+  // runs, and waits for the screen.
+  bool Press(const std::string& tmuxKey, KeyCode key);
+  // Sends the key without waiting: for a key that starts long work whose
+  // screen keeps changing; wait later with WaitForScreen(Expected()).
+  void Send(const std::string& tmuxKey, KeyCode key);
+  // Each character typed as a key of its own, each screen waited for.
+  bool Type(const std::string& text);
+  // Resizes the session's window and waits for the screen at the new size.
+  bool Resize(int width, int height);
+  // The screen the in-memory run shows after the keys so far.
+  std::vector<std::string> Expected() const;
+
+ private:
+  TmuxSession& session_;
+  std::vector<std::pair<std::string, std::string>> files_;
+  struct Step {
+    KeyCode key;  // None: a resize to the size below
+    int width, height;
+  };
+  std::vector<Step> steps_;
+  int width_;
+  int height_;
+};
+
+// The main menu as the pane shows it, for WaitForScreen: the title, the head
+// and the menu of `catalogs` (base names in menu order; a visited one
+// starts with "\u221a ").
+std::vector<std::string> MainMenuScreen(const std::vector<std::string>& catalogs);
 
 // The text of one line of ScreenWithEscapes() whose cells have background
 // colour `bg` (0-7 as in SGR 40-47; 8-15 for 100-107).

@@ -1,0 +1,78 @@
+#include "scratch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "check.h"
+
+namespace librix::fuzz {
+namespace {
+
+constexpr std::string_view kPrefix = "librix-fuzz-";
+
+// The directories of targets that ended without their clean-up (a crash
+// aborts): "librix-fuzz-PID-XXXXXX" whose process is gone.
+void RemoveStale(const std::string& base) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> stale;
+  for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename();
+    if (!name.starts_with(kPrefix)) continue;
+    const long pid = std::strtol(name.c_str() + kPrefix.size(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      stale.push_back(entry.path());
+    }
+  }
+  for (const auto& path : stale) std::filesystem::remove_all(path, ec);
+}
+
+// /dev/shm when it can be written: a write and an open there cost no disk.
+std::string MakeDirectory() {
+  std::string base = "/dev/shm";
+  if (::access(base.c_str(), W_OK) != 0) {
+    const char* tmp = std::getenv("TMPDIR");
+    base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  }
+  RemoveStale(base);
+  std::string pattern = base + "/" + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX";
+  Require(::mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
+  return pattern;
+}
+
+}  // namespace
+
+Scratch& Scratch::Get() {
+  // Destroyed at exit, which removes the directory.
+  static Scratch scratch(MakeDirectory());
+  return scratch;
+}
+
+Scratch::Scratch(std::string directory) : directory_(std::move(directory)), platform_(directory_) {}
+
+Scratch::~Scratch() {
+  std::error_code ec;
+  std::filesystem::remove_all(directory_, ec);
+}
+
+void Scratch::Put(std::string_view name, std::string_view bytes) {
+  const std::string path = platform_.PathOf(name);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  Require(fd >= 0, "a scratch file can be written");
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    Require(w > 0, "a scratch file takes its bytes");
+    done += static_cast<size_t>(w);
+  }
+  ::close(fd);
+}
+
+void Scratch::Remove(std::string_view name) { ::unlink(platform_.PathOf(name).c_str()); }
+
+}  // namespace librix::fuzz

@@ -297,3 +297,102 @@ void LineCounter::Finish(bool readFailed) {
 }
 
 }  // namespace librix
+
+namespace librix {
+namespace {
+
+// One 64-byte block of a stretch of whole lines: its line ends and the "["s
+// that start a line, given whether the byte before it is a CR (`crBefore`)
+// and whether it ends a line (`endBefore`: a CR or an LF); both move on.
+[[gnu::always_inline]] inline void CountBlock(uint64_t crs, uint64_t lfs, uint64_t brackets,
+                                              bool& crBefore, bool& endBefore, WholeLines& count) {
+  count.lines += std::popcount(line_ends::EndBits(crs, lfs, crBefore));
+  const uint64_t ends = crs | lfs;
+  count.headers += std::popcount(brackets & ((ends << 1) | uint64_t{endBefore}));
+  crBefore = (crs >> 63) != 0;
+  endBefore = (ends >> 63) != 0;
+}
+
+// The bytes after the whole blocks, in a block padded with zeros (which are
+// neither line ends nor "["s).
+void CountTail(const char* p, size_t n, bool crBefore, bool endBefore, WholeLines& count) {
+  if (n == 0) return;
+  std::array<char, 64> block{};
+  std::memcpy(block.data(), p, n);
+  uint64_t crs = 0;
+  uint64_t lfs = 0;
+  uint64_t brackets = 0;
+  line_ends::CrLfMarkBits(block.data(), '[', crs, lfs, brackets);
+  CountBlock(crs, lfs, brackets, crBefore, endBefore, count);
+}
+
+WholeLines CountNarrow(const char* p, size_t n) {
+  WholeLines count;
+  bool crBefore = false;
+  bool endBefore = true;  // the stretch's first byte starts a line
+  size_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    uint64_t crs = 0;
+    uint64_t lfs = 0;
+    uint64_t brackets = 0;
+    line_ends::CrLfMarkBits(p + i, '[', crs, lfs, brackets);
+    CountBlock(crs, lfs, brackets, crBefore, endBefore, count);
+  }
+  CountTail(p + i, n - i, crBefore, endBefore, count);
+  return count;
+}
+
+#if defined(LIBRIX_LINE_ENDS_AVX2)
+[[gnu::target("avx2,popcnt")]] WholeLines CountWide(const char* p, size_t n) {
+  WholeLines count;
+  bool crBefore = false;
+  bool endBefore = true;
+  size_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    uint64_t crs = 0;
+    uint64_t lfs = 0;
+    uint64_t brackets = 0;
+    line_ends::CrLfMarkBitsAvx2(p + i, '[', crs, lfs, brackets);
+    CountBlock(crs, lfs, brackets, crBefore, endBefore, count);
+  }
+  CountTail(p + i, n - i, crBefore, endBefore, count);
+  return count;
+}
+
+[[gnu::target("avx512f,avx512bw,popcnt")]] WholeLines CountWidest(const char* p, size_t n) {
+  WholeLines count;
+  bool crBefore = false;
+  bool endBefore = true;
+  size_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    uint64_t crs = 0;
+    uint64_t lfs = 0;
+    uint64_t brackets = 0;
+    line_ends::CrLfMarkBitsAvx512(p + i, '[', crs, lfs, brackets);
+    CountBlock(crs, lfs, brackets, crBefore, endBefore, count);
+  }
+  CountTail(p + i, n - i, crBefore, endBefore, count);
+  return count;
+}
+#endif
+
+}  // namespace
+
+CompareWidth WidestCompare() {
+  static const CompareWidth widest = line_ends::HaveAvx512() ? CompareWidth::k64
+                                     : line_ends::HaveAvx2() ? CompareWidth::k32
+                                                             : CompareWidth::k16;
+  return widest;
+}
+
+WholeLines CountWholeLines(std::string_view bytes, CompareWidth width) {
+  const CompareWidth widest = WidestCompare();
+  if (width == CompareWidth::kBest || width > widest) width = widest;
+#if defined(LIBRIX_LINE_ENDS_AVX2)
+  if (width == CompareWidth::k64) return CountWidest(bytes.data(), bytes.size());
+  if (width == CompareWidth::k32) return CountWide(bytes.data(), bytes.size());
+#endif
+  return CountNarrow(bytes.data(), bytes.size());
+}
+
+}  // namespace librix

@@ -107,4 +107,22 @@ class LineCounter {
   std::vector<HeaderMark>* marks_ = nullptr;
 };
 
+// The lines and header lines of a stretch of whole lines: it starts at a
+// line start (its first byte is no LF of a CR LF begun before it) and ends
+// right before a byte that starts a line, and no line in it is as long as
+// the reader's buffer. What LineCounter counts over it, without the marks.
+struct WholeLines {
+  int64_t lines = 0;
+  int64_t headers = 0;
+};
+
+// How many bytes CountWholeLines compares at once: 64 (AVX-512), 32 (AVX2),
+// 16 (SSE2, or one by one without it); kBest: the widest the processor has.
+enum class CompareWidth { kBest, k16, k32, k64 };
+
+WholeLines CountWholeLines(std::string_view bytes, CompareWidth width = CompareWidth::kBest);
+
+// The widest compare the processor has, for CountWholeLines.
+CompareWidth WidestCompare();
+
 }  // namespace librix

@@ -226,32 +226,44 @@ bool LineCursor::PassOverHeld(RawNeed need) {
   if (stop == 0) return false;
 
   // The stretch held[0, stop): whole lines, each ended inside it, the last
-  // one by the CR or LF before the "[" at held[stop].
+  // one by the CR or LF before the "[" at held[stop]. None is as long as the
+  // buffer, which holds the stretch and the "[".
   PassProgress& p = progress_;
-  LineTally from;
-  from.lines = p.lines;
-  from.bytePos = p.bytePos;
-  LineCounter counter(reader_.capacity(), from);
-  marks_.clear();
-  counter.RecordMarks(&marks_);
-  counter.Feed(held.substr(0, stop));
-  counter.LineStartsHere();
-  const LineTally& tally = counter.tally();
+  const WholeLines counted = CountWholeLines(held.substr(0, stop));
   const int64_t start = p.bytePos;  // the file offset of held[0]
   const int64_t linesBefore = p.lines;
-  const int64_t headers = static_cast<int64_t>(marks_.size());
+  const int64_t lines = linesBefore + counted.lines;
+  const int64_t headers = counted.headers;
+  // The header lines that matter: the last one of the stretch (the entry
+  // in progress after it) and the one before it (the entry finished last).
+  const auto headerBefore = [&](size_t at) -> std::optional<size_t> {
+    const size_t found = LastHeaderStart(held, at);
+    if (found != 0) return found;
+    if (at > 0 && held[0] == '[') return 0;
+    return std::nullopt;
+  };
+  const std::optional<size_t> last = headers >= 1 ? headerBefore(stop) : std::nullopt;
+  const std::optional<size_t> previous = headers >= 2 ? headerBefore(*last) : std::nullopt;
 
   // The counters of rows 1 and 2 as the latest multiple of the stride left
   // them: that line's count, and the entry of the line stored before it.
-  const int64_t shown = tally.lines / PassProgress::kCounterStride * PassProgress::kCounterStride;
+  // That line is one of the stretch's last 64: the header lines among those
+  // are found by walking back over them.
+  const int64_t shown = lines / PassProgress::kCounterStride * PassProgress::kCounterStride;
   if (shown > linesBefore) {
-    int64_t begun = 0;
-    while (begun < headers && marks_[static_cast<size_t>(begun)].line <= shown - 1) ++begun;
+    int64_t later = 0;  // header lines from line `shown` on
+    size_t at = stop;
+    for (int64_t line = lines; line >= shown; --line) {
+      // Back over the line end of the line before `at`, then its text.
+      at -= held[at - 1] == '\n' && at >= 2 && held[at - 2] == '\r' ? 2 : 1;
+      while (at > 0 && held[at - 1] != '\r' && held[at - 1] != '\n') --at;
+      later += held[at] == '[';
+    }
     p.shownLines = shown;
-    p.shownEntry = p.entryNumber + begun;
+    p.shownEntry = p.entryNumber + headers - later;
   }
-  p.lines = tally.lines;
-  p.bytePos = tally.bytePos;
+  p.lines = lines;
+  p.bytePos = start + static_cast<int64_t>(stop);
   p.entryNumber += headers;
   p.storedEntry = p.entryNumber;
 
@@ -261,9 +273,8 @@ bool LineCursor::PassOverHeld(RawNeed need) {
     // line but one, or the entry in progress before it.
     std::array<char, 2> library{};
     int16_t number = 0;
-    if (headers >= 2) {
-      const HeaderMark& before = marks_[marks_.size() - 2];
-      std::string_view header = LineAt(held, static_cast<size_t>(before.offset - start));
+    if (previous) {
+      std::string_view header = LineAt(held, *previous);
       header = header.substr(0, keepsHeader ? kSlotWidth : 0);
       LibraryOf(LibraryColumns(header, header.size()), number, library);
     } else {
@@ -272,22 +283,23 @@ bool LineCursor::PassOverHeld(RawNeed need) {
     p.library = library;
     p.finished += headers;
 
-    // The entry in progress now: the one the last header line begins.
-    const HeaderMark& last = marks_.back();
-    const std::string_view header = LineAt(held, static_cast<size_t>(last.offset - start));
+    // The entry in progress now: the one the last header line begins, whose
+    // lines run to the stretch's end.
+    const std::string_view header = LineAt(held, *last);
+    const int64_t ownLines = CountWholeLines(held.substr(*last, stop - *last)).lines;
     ClearSlots();
     const size_t n = std::min<size_t>(header.size(), kSlotWidth);
     if (keepsHeader) std::memcpy(entry_.record.Slot(1).data(), header.data(), n);
     headerLength_ = header.size() < 3 ? header.size() + 4 : n;
     slotsTouched_ = 1;
-    entryStart_ = last.offset;
-    entryBytes_ = tally.bytePos - last.offset;
-    slot_ = static_cast<int>(std::min<int64_t>(tally.lines - last.line + 2, kEntrySlots));
+    entryStart_ = start + static_cast<int64_t>(*last);
+    entryBytes_ = static_cast<int64_t>(stop - *last);
+    slot_ = static_cast<int>(std::min<int64_t>(ownLines + 1, kEntrySlots));
     entry_.text.clear();
     textBytes_ = 0;
   } else {
     entryBytes_ += static_cast<int64_t>(stop);
-    slot_ = static_cast<int>(std::min<int64_t>(slot_ + (tally.lines - linesBefore), kEntrySlots));
+    slot_ = static_cast<int>(std::min<int64_t>(slot_ + counted.lines, kEntrySlots));
   }
   rejected_ = true;
   skipUntilSlot_ = kNextEntry;

@@ -378,16 +378,8 @@ WholeLines CountNarrow(const char* p, size_t n) {
 
 }  // namespace
 
-CompareWidth WidestCompare() {
-  static const CompareWidth widest = line_ends::HaveAvx512() ? CompareWidth::k64
-                                     : line_ends::HaveAvx2() ? CompareWidth::k32
-                                                             : CompareWidth::k16;
-  return widest;
-}
-
 WholeLines CountWholeLines(std::string_view bytes, CompareWidth width) {
-  const CompareWidth widest = WidestCompare();
-  if (width == CompareWidth::kBest || width > widest) width = widest;
+  width = Available(width);
 #if defined(LIBRIX_LINE_ENDS_AVX2)
   if (width == CompareWidth::k64) return CountWidest(bytes.data(), bytes.size());
   if (width == CompareWidth::k32) return CountWide(bytes.data(), bytes.size());

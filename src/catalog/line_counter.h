@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/line_ends.h"
 #include "catalog/line_reader.h"
 
 namespace librix {
@@ -116,13 +117,8 @@ struct WholeLines {
   int64_t headers = 0;
 };
 
-// How many bytes CountWholeLines compares at once: 64 (AVX-512), 32 (AVX2),
-// 16 (SSE2, or one by one without it); kBest: the widest the processor has.
-enum class CompareWidth { kBest, k16, k32, k64 };
-
+// `width`: how many bytes a compare takes (narrower where the processor
+// has no such compare).
 WholeLines CountWholeLines(std::string_view bytes, CompareWidth width = CompareWidth::kBest);
-
-// The widest compare the processor has, for CountWholeLines.
-CompareWidth WidestCompare();
 
 }  // namespace librix

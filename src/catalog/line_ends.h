@@ -132,3 +132,19 @@ inline bool HaveAvx2() {
 }
 
 }  // namespace librix::line_ends
+
+namespace librix {
+
+// How many bytes a compare takes: 64 (AVX-512), 32 (AVX2), 16 (SSE2, or one
+// by one without it); kBest: the widest the processor has.
+enum class CompareWidth { kBest, k16, k32, k64 };
+
+// `width`, or the widest the processor has where it has no such compare.
+inline CompareWidth Available(CompareWidth width) {
+  static const CompareWidth widest = line_ends::HaveAvx512() ? CompareWidth::k64
+                                     : line_ends::HaveAvx2() ? CompareWidth::k32
+                                                             : CompareWidth::k16;
+  return width == CompareWidth::kBest || width > widest ? widest : width;
+}
+
+}  // namespace librix

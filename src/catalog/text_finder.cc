@@ -32,18 +32,10 @@ int Commonness(unsigned char c) {
   return 0;
 }
 
-bool HaveAvx2() {
-#if defined(LIBRIX_FINDER_AVX2)
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-#else
-  return false;
-#endif
-}
-
 }  // namespace
 
 TextFinder::TextFinder(std::string_view text, Method method)
-    : text_(text), method_(method), wide_(HaveAvx2()) {
+    : text_(text), method_(method), width_(Available(CompareWidth::kBest)) {
   const size_t n = text_.size();
   // Measured on generated catalogs (bench/README.md): the rare pair with
   // AVX2 at 19-25 GB/s from the cache for every length from 2 to 23, the
@@ -90,7 +82,7 @@ TextFinder::TextFinder(std::string_view text, Method method)
   }
 }
 
-void TextFinder::UseWideCompare(bool on) { wide_ = on && HaveAvx2(); }
+void TextFinder::UseCompareWidth(CompareWidth width) { width_ = Available(width); }
 
 inline bool TextFinder::WholeAt(const char* at) const {
   return std::memcmp(at, text_.data(), text_.size()) == 0;
@@ -113,7 +105,8 @@ size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
       return FindHorspool(data, size, from);
     default:
 #if defined(LIBRIX_FINDER_AVX2)
-      if (wide_) return FindPairWide(data, size, from);
+      if (width_ == CompareWidth::k64) return FindPairWidest(data, size, from);
+      if (width_ == CompareWidth::k32) return FindPairWide(data, size, from);
 #endif
       return FindPair(data, size, from);
   }
@@ -211,8 +204,35 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
   }
   return FindPair(data, size, s);
 }
+
+[[gnu::target("avx512f,avx512bw,bmi")]] size_t TextFinder::FindPairWidest(const char* data,
+                                                                          size_t size,
+                                                                          size_t from) const {
+  const size_t lastStart = size - text_.size();
+  const __m512i ones = _mm512_set1_epi8(text_[at1_]);
+  const __m512i twos = _mm512_set1_epi8(text_[at2_]);
+  const char* first = data + at1_;
+  const char* second = data + at2_;
+  size_t s = from;
+  // 64 starting places a compare, the second byte compared only where the
+  // first fits. A load at s + at reads up to s + 63 + (n - 1), within the
+  // data while s + 63 <= lastStart.
+  for (; s + 63 <= lastStart; s += 64) {
+    const __mmask64 fit = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(first + s), ones);
+    const __mmask64 hits = _mm512_mask_cmpeq_epi8_mask(fit, _mm512_loadu_si512(second + s), twos);
+    if (hits == 0) continue;
+    for (uint64_t bits = hits; bits != 0; bits &= bits - 1) {
+      const size_t at = s + static_cast<size_t>(std::countr_zero(bits));
+      if (WholeAt(data + at)) return at;
+    }
+  }
+  return FindPairWide(data, size, s);
+}
 #else
 size_t TextFinder::FindPairWide(const char* data, size_t size, size_t from) const {
+  return FindPair(data, size, from);
+}
+size_t TextFinder::FindPairWidest(const char* data, size_t size, size_t from) const {
   return FindPair(data, size, from);
 }
 #endif

@@ -110,6 +110,7 @@ KeyCode BuildIndex(Context& ctx, CatalogSlot& slot) {
   LineCursor cursor(ctx.platform, slot.fileName, slot.dayNumber,
                     build.Options(kBuildTickLines, ctx.textFirst));
   ScanRows rows(screen, a);
+  TickCalls calls(kBuildTickLines);
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kTick || step == CursorStep::kEntry) {
     if (step == CursorStep::kEntry) {
@@ -117,7 +118,7 @@ KeyCode BuildIndex(Context& ctx, CatalogSlot& slot) {
     } else {
       // The rows reach the terminal only here and at the end.
       rows.Update(cursor.progress());
-      screen.Refresh();
+      screen.Refresh(calls.At(cursor.progress()));
     }
   }
   rows.Exact(cursor.progress());

@@ -56,6 +56,7 @@ SearchEnd RunSequentialSearch(Context& ctx, CatalogVisit& visit) {
   s.PrintAt(kSequentialLabel, 24, 1, ctx.attr.NormalAttr);
   ShowProgressLine(ctx);
 
+  TickCalls calls(kPollLines);
   bool interrupted = false;
   bool stopped = false;
   SearchEnd end = SearchEnd::kEndVisit;
@@ -66,7 +67,7 @@ SearchEnd RunSequentialSearch(Context& ctx, CatalogVisit& visit) {
       // entry is shown and at the end.
       rows.Update(cursor.progress());
       // Only Esc counts; any other key typed during the scan is lost.
-      if (s.PollKey() == keys::Esc) {
+      if (s.PollKey(calls.At(cursor.progress())) == keys::Esc) {
         interrupted = true;
         break;
       }

@@ -125,12 +125,20 @@ class TimedTerminal : public MemoryTerminal {
     asks.push_back(Clock::now());
     return MemoryTerminal::ReadKey();
   }
+  // The screen asks the terminal for a key during long work at most every
+  // few milliseconds: the gaps between these are how long an Esc can wait.
+  KeyCode PollKey() override {
+    polls.push_back(Clock::now());
+    return MemoryTerminal::PollKey();
+  }
   std::vector<Clock::time_point> asks;
+  std::vector<Clock::time_point> polls;
 };
 
 struct RunResult {
   Clock::time_point start;
   std::vector<Clock::time_point> asks;
+  std::vector<Clock::time_point> polls;
   std::string lastRow;  // row 25 when the script ended
 };
 
@@ -163,6 +171,7 @@ RunResult RunHeadless(const fs::path& dir, const std::function<void(MemoryTermin
   } catch (const ScriptEnded&) {
   }
   result.asks = term.asks;
+  result.polls = term.polls;
   result.lastRow = screen.grid().RowBytes(25);
   return result;
 }
@@ -184,6 +193,34 @@ double LastPhase(const RunResult& r, const char* what, const char* expectOnRow25
     throw std::runtime_error(std::string(what) + ": row 25 reads \"" + r.lastRow + "\"");
   }
   return Seconds(r.asks[r.asks.size() - 2], r.asks.back());
+}
+
+// A Total Count >= search: a threshold, which reads every line of every entry.
+double ThresholdSearch(const fs::path& dir, const std::string& count) {
+  return LastPhase(RunHeadless(dir,
+                               [&](MemoryTerminal& t) {
+                                 ChooseCatalog1(t);
+                                 for (int k = 1; k < 12; ++k) t.Press(keys::Down);
+                                 t.Press(keys::Enter);
+                                 t.Type(count);
+                                 t.Press(keys::Enter);
+                               }),
+                   "threshold search", "Search done");
+}
+
+// The longest time in the last phase of a run (from the request of its key
+// to the next request) without a look at the keyboard.
+double LongestWithoutPoll(const RunResult& r) {
+  if (r.asks.size() < 2) throw std::runtime_error("the run ended early");
+  Clock::time_point last = r.asks[r.asks.size() - 2];
+  const Clock::time_point end = r.asks.back();
+  double longest = 0;
+  for (const Clock::time_point t : r.polls) {
+    if (t < last) continue;
+    longest = std::max(longest, Seconds(last, t));
+    last = t;
+  }
+  return std::max(longest, Seconds(last, end));
 }
 
 double SequentialSearch(const fs::path& dir, const std::string& word = kWord) {
@@ -680,6 +717,7 @@ void RunLarge(const fs::path& root, int runs, bool tmux, const std::string& libr
   }
   MatchingSearch(seqLarge, kMarker, matches);
   ViewAllScan(seqMid, 32766);
+  ThresholdSearch(seqLarge, "99999");
   IndexBuild(buildLarge, buildLarge / "LARGE.INX", "Not room in memory");
 
   // Each measure beside its anchor in the same run; "line by line" is the
@@ -689,6 +727,10 @@ void RunLarge(const fs::path& root, int runs, bool tmux, const std::string& libr
   Paired matching, matchingGrep, build, buildLineByLine, buildGain, buildMidView;
   const std::vector<std::string> queryWords = {"ZZZQQ", kWord, "MODEMX", kMarker};
   std::vector<Paired> queries(queryWords.size());
+  Paired pollGap;
+  Paired threshold,
+      viewAll;  // the full passes: text first (unused) beside line by line  // the ZZZQQ search's
+                // longest time without a poll, text first and line by line
   const bool haveQuery = fs::exists(query);
   for (int i = 0; i < runs; ++i) {
     double noMatch = 0;
@@ -716,6 +758,24 @@ void RunLarge(const fs::path& root, int runs, bool tmux, const std::string& libr
     }
     buildMidView.Add(IndexBuild(buildMid, buildMid / "MID.INX", "to Continue"),
                      ViewAllScan(seqMid, 32766));
+    {
+      const double t = ThresholdSearch(seqLarge, "99999");
+      const double v = ViewAllScan(seqMid, 32766);
+      LineByLine all;
+      threshold.Add(t, ThresholdSearch(seqLarge, "99999"));
+      viewAll.Add(v, ViewAllScan(seqMid, 32766));
+    }
+    {
+      auto search = [&] {
+        return RunHeadless(seqLarge, [&](MemoryTerminal& t) {
+          ChooseCatalog1(t);
+          KeywordSearch(t, words[0]);
+        });
+      };
+      const double first = LongestWithoutPoll(search());
+      LineByLine all;
+      pollGap.Add(first, LongestWithoutPoll(search()));
+    }
     for (size_t k = 0; haveQuery && k < queryWords.size(); ++k) {
       const double q = QueryCount(query, large, "--keyword", queryWords[k], grepOut);
       queries[k].Add(q, GrepTo(large, queryWords[k], grepOut));
@@ -737,6 +797,9 @@ void RunLarge(const fs::path& root, int runs, bool tmux, const std::string& libr
   LargeRow("  line by line", buildLineByLine, "grep -c ^\\[", 0);
   LargeRow("  counting in bulk beside line by line", buildGain, "line by line", 0);
   LargeRow("index build, 32,766 entries (file written)", buildMidView, "View All", 2.0);
+  LargeRow("longest time without a keyboard poll, " + words[0], pollGap, "line by line", 0);
+  LargeRow("threshold search Total Count >= 99999", threshold, "line by line", 0);
+  LargeRow("View All, 32,766 entries, F3 at each", viewAll, "line by line", 0);
   if (haveQuery) {
     for (size_t k = 0; k < queryWords.size(); ++k) {
       LargeRow("librix-query --count --keyword " + queryWords[k], queries[k], "grep -c -F", 1.2);

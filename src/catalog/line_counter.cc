@@ -359,8 +359,44 @@ WholeLines CountNarrow(const char* p, size_t n) {
   return count;
 }
 
+// Most catalogs end every line in CR LF. Then each LF ends one line, a
+// header line's "[" follows an LF, and the CRs are only checked: each must
+// have an LF right after it and each LF a CR right before it. False at the
+// first line end of another kind (`count` is then of no use).
+[[gnu::target("avx512f,avx512bw,popcnt")]] bool CountCrLfOnly(const char* p, size_t n,
+                                                              WholeLines& count) {
+  bool crBefore = false;
+  bool lfBefore = true;  // the stretch's first byte starts a line
+  size_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    uint64_t crs = 0;
+    uint64_t lfs = 0;
+    uint64_t brackets = 0;
+    line_ends::CrLfMarkBitsAvx512(p + i, '[', crs, lfs, brackets);
+    if (((crs << 1) | uint64_t{crBefore}) != lfs) return false;
+    count.lines += std::popcount(lfs);
+    count.headers += std::popcount(brackets & ((lfs << 1) | uint64_t{lfBefore}));
+    crBefore = (crs >> 63) != 0;
+    lfBefore = (lfs >> 63) != 0;
+  }
+  if (i == n) return !crBefore;  // a CR that ends the stretch has no LF
+  // The rest in a block padded with zeros, where a CR at the end lacks its LF.
+  std::array<char, 64> block{};
+  std::memcpy(block.data(), p + i, n - i);
+  uint64_t crs = 0;
+  uint64_t lfs = 0;
+  uint64_t brackets = 0;
+  line_ends::CrLfMarkBits(block.data(), '[', crs, lfs, brackets);
+  if (((crs << 1) | uint64_t{crBefore}) != lfs) return false;
+  count.lines += std::popcount(lfs);
+  count.headers += std::popcount(brackets & ((lfs << 1) | uint64_t{lfBefore}));
+  return true;
+}
+
 [[gnu::target("avx512f,avx512bw,popcnt")]] WholeLines CountWidest(const char* p, size_t n) {
   WholeLines count;
+  if (CountCrLfOnly(p, n, count)) return count;
+  count = WholeLines{};
   bool crBefore = false;
   bool endBefore = true;
   size_t i = 0;

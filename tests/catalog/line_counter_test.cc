@@ -304,6 +304,13 @@ TEST(LineCounterTest, WholeLinesCountedAtEveryCompareWidth) {
   // the buffer): its lines and header lines are the pass's between the two,
   // whichever compare width counts them.
   std::vector<std::string> files = {"[a\r\n\r\n[b\n\n\r[c\r\r\n\n\r[d\r\n", "\n[x\r[y\n"};
+  // CR LF lines, then a CR alone as the 64th or 128th byte, or an LF alone.
+  for (const size_t length : {60, 124}) {
+    const std::string line = "[" + std::string(length, 'a') + "\r\n";
+    files.push_back(line + "\r[z\r\n");
+    files.push_back(line + "\n[z\r\n");
+    files.push_back(line + line + "[z\r\n");
+  }
   for (unsigned seed = 1; seed <= 30; ++seed) files.push_back(MixedFile(seed, 150));
   bench::GeneratorOptions options;
   options.entries = 200;

@@ -3,6 +3,7 @@
 #include <string.h>  // memmem
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -18,10 +19,11 @@ namespace librix {
 namespace {
 
 // How often a byte turns up in catalog text, roughly: blanks most, then
-// letters in the order of English text, digits, common punctuation; any
-// other byte is rare. Only the speed of a search depends on it.
+// letters in the order of English text, but for the Z and X of the file
+// names (.ZIP, .EXE), digits, common punctuation; any other byte is rare.
+// Only the speed of a search depends on it.
 int Commonness(unsigned char c) {
-  constexpr std::string_view kLetters = "ZQJXKVBYWGPFMUCLDHRSNIOATE";
+  constexpr std::string_view kLetters = "QJZXKVBYWGPFMUCLDHRSNIOATE";
   if (c == ' ') return 100;
   const char upper =
       (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
@@ -214,17 +216,31 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
   const char* first = data + at1_;
   const char* second = data + at2_;
   size_t s = from;
-  // 64 starting places a compare, the second byte compared only where the
-  // first fits. A load at s + at reads up to s + 63 + (n - 1), within the
-  // data while s + 63 <= lastStart.
-  for (; s + 63 <= lastStart; s += 64) {
-    const __mmask64 fit = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(first + s), ones);
-    const __mmask64 hits = _mm512_mask_cmpeq_epi8_mask(fit, _mm512_loadu_si512(second + s), twos);
-    if (hits == 0) continue;
-    for (uint64_t bits = hits; bits != 0; bits &= bits - 1) {
-      const size_t at = s + static_cast<size_t>(std::countr_zero(bits));
-      if (WholeAt(data + at)) return at;
+  // 256 starting places a step on the first (the rarer) byte alone: where
+  // it is rare in the bytes, most steps hold none of it. Where it turns up
+  // in more than a quarter of the steps, the 32-place compares of both bytes
+  // do better (bench/README.md) and take the rest. A load at s + at reads up
+  // to s + 255 + (n - 1), within the data while s + 255 <= lastStart.
+  size_t steps = 0;
+  size_t busy = 0;
+  for (; s + 255 <= lastStart; s += 256) {
+    std::array<__mmask64, 4> fit;
+    for (size_t k = 0; k < 4; ++k) {
+      fit[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(first + s + 64 * k), ones);
     }
+    ++steps;
+    if ((fit[0] | fit[1] | fit[2] | fit[3]) == 0) continue;
+    // Then the second byte, compared only where the first fits.
+    for (size_t k = 0; k < 4; ++k) {
+      const size_t at = s + 64 * k;
+      const __mmask64 hits =
+          _mm512_mask_cmpeq_epi8_mask(fit[k], _mm512_loadu_si512(second + at), twos);
+      for (uint64_t bits = hits; bits != 0; bits &= bits - 1) {
+        const size_t place = at + static_cast<size_t>(std::countr_zero(bits));
+        if (WholeAt(data + place)) return place;
+      }
+    }
+    if (++busy > 8 && busy * 4 > steps) break;
   }
   return FindPairWide(data, size, s);
 }

@@ -39,9 +39,9 @@ int Commonness(unsigned char c) {
 TextFinder::TextFinder(std::string_view text, Method method)
     : text_(text), method_(method), width_(Available(CompareWidth::kBest)) {
   const size_t n = text_.size();
-  // Measured on generated catalogs (bench/README.md): the rare pair with
-  // AVX2 at 19-25 GB/s from the cache for every length from 2 to 23, the
-  // first and last bytes 11-21, memmem 1-8, Horspool 0.5-5.
+  // Measured on generated catalogs (bench/README.md): the rare pair at
+  // 60-146 GB/s from the cache with AVX-512 and 61-67 with AVX2, the first
+  // and last bytes at most as fast, memmem 9-13, Horspool 2-3.
   // Without SSE2 the pair filter is a byte loop, and memmem does better.
   if (method_ == Method::kBest) {
 #if defined(__SSE2__)

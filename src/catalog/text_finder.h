@@ -6,9 +6,10 @@
 //
 // Several ways of finding, measured against each other (bench/README.md):
 // two bytes of the text compared at 64 places a step (AVX-512 where the
-// processor has it, 32 with AVX2, 16 with SSE2, one by one otherwise) and the candidates
-// compared in full, the two bytes being the text's first and last or its two
-// rarest in catalog text; the C library's memmem; and a Horspool skip search.
+// processor has it, 32 with AVX2, 16 with SSE2, one by one otherwise) and
+// the candidates compared in full, the two bytes being the text's first and
+// last or its two rarest in catalog text; the C library's memmem; and a
+// Horspool skip search.
 #pragma once
 
 #include <array>

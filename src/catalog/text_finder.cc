@@ -40,8 +40,9 @@ TextFinder::TextFinder(std::string_view text, Method method)
     : text_(text), method_(method), width_(Available(CompareWidth::kBest)) {
   const size_t n = text_.size();
   // Measured on generated catalogs (bench/README.md): the rare pair at
-  // 60-146 GB/s from the cache with AVX-512 and 61-67 with AVX2, the first
-  // and last bytes at most as fast, memmem 9-13, Horspool 2-3.
+  // 60-146 GB/s from the cache with AVX-512 and 61-67 with AVX2; the first
+  // and last bytes within 10 % of it, but half as fast for a text of rare
+  // letters (ZZZQQ); memmem 9-13, Horspool 2-3.
   // Without SSE2 the pair filter is a byte loop, and memmem does better.
   if (method_ == Method::kBest) {
 #if defined(__SSE2__)

@@ -661,7 +661,7 @@ void LargeRow(const std::string& what, const Paired& p, const std::string& ancho
               target <= 0 ? "" : (r.median <= target ? "met" : "MISSED"));
 }
 
-// What issue 13 measures, on a generated catalog of 1,000,000 entries (about
+// The text-first searches measured, on a generated catalog of 1,000,000 entries (about
 // 418 MB) with a keyword in 1 entry of 1,000 and on the 32,766-entry one:
 // the three no-match words beside grep -c -F (headless, and in tmux through
 // ncurses), the matching search beside the no-match one, the build pass

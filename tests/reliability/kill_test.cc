@@ -6,23 +6,20 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <csignal>
-#include <functional>
-#include <thread>
+#include <filesystem>
 
-#include "reliability/screen_wait.h"
 #include "support/flow.h"
 #include "support/tmux_session.h"
 
 namespace librix {
 namespace {
 
+using test::MirroredRun;
 using test::SessionOptions;
 using test::TempDir;
 using test::TmuxSession;
 
-constexpr const char* kMenuHead = "[F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program";
 const char* const kReportFiles[] = {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"};
 
 // A catalog of `entries` entries, large enough that writing its index takes a while.
@@ -55,44 +52,34 @@ void KillAndWait(TmuxSession& s) {
   EXPECT_EQ(s.WaitForExit(), 128 + SIGKILL);
 }
 
-// Sends one key and waits until the screen has changed and come to rest
-// (the highlight bar moved on a menu, which the text alone does not show).
-bool SendForChange(TmuxSession& s, const std::function<void()>& send) {
-  const std::vector<std::string> before = s.ScreenWithEscapes();
-  send();
-  const auto deadline = std::chrono::steady_clock::now() + test::kScreenPatience;
-  std::vector<std::string> last;
-  for (;;) {
-    const std::vector<std::string> now = s.ScreenWithEscapes();
-    if (now != before && now == last) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    last = now;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-}
-
-bool PressForChange(TmuxSession& s, const std::string& key) {
-  return SendForChange(s, [&] { s.SendKeys({key}); });
+// From the main menu to the first catalog's menu item, the bar on it.
+void DownToFirstCatalog(TmuxSession& s, MirroredRun& run) {
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
 }
 
 // From the main menu to the first catalog's SEARCH OPTIONS (after the index
 // result screen when the visit builds one).
-void ChooseFirstCatalog(TmuxSession& s, bool buildsIndex) {
-  ASSERT_TRUE(test::WaitForScreen(s, {kMenuHead, "Exit"})) << s.ScreenText();
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressForChange(s, "Down")) << s.ScreenText();
+void ChooseFirstCatalog(TmuxSession& s, MirroredRun& run, bool buildsIndex) {
+  DownToFirstCatalog(s, run);
   if (buildsIndex) {
-    ASSERT_TRUE(test::Press(s, "Enter", {"Index File Created:", "to Continue"})) << s.ScreenText();
+    ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+    ASSERT_NE(s.ScreenText().find("Index File Created:"), std::string::npos) << s.ScreenText();
   }
-  ASSERT_TRUE(test::Press(s, "Enter", {"SEARCH OPTIONS", "Select Option using"})) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("SEARCH OPTIONS"), std::string::npos) << s.ScreenText();
 }
 
 // View All over the catalog line by line, marking its first two entries.
-void MarkTwoEntries(TmuxSession& s) {
-  ChooseFirstCatalog(s, false);
-  ASSERT_TRUE(test::Press(s, "Enter", {"File number 1", "[F2]-Mark"})) << s.ScreenText();
-  ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    1"})) << s.ScreenText();
-  ASSERT_TRUE(test::Press(s, "Enter", {"File number 2", "[F2]-Mark"})) << s.ScreenText();
-  ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    2"})) << s.ScreenText();
+void MarkTwoEntries(TmuxSession& s, MirroredRun& run) {
+  ChooseFirstCatalog(s, run, false);
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("File number 1"), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("F2", keys::F2)) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("File number 2"), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("F2", keys::F2)) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("*Marked*  #    2"), std::string::npos) << s.ScreenText();
 }
 
 SessionOptions PausedBefore(const std::string& step, const TempDir& state) {
@@ -121,7 +108,8 @@ TEST_F(KillTest, KilledWhileWritingAnIndex) {
     work.Write("BIG.CAT", catalog);
     work.SetTime("BIG.CAT", 1992, 3, 15);
     TmuxSession s(work);
-    ChooseFirstCatalog(s, true);
+    MirroredRun run(s, work);
+    ChooseFirstCatalog(s, run, true);
     whole = work.Read("BIG.INX");
     KillAndWait(s);
   }
@@ -142,10 +130,10 @@ TEST_F(KillTest, KilledWhileWritingAnIndex) {
     work.Write("BIG.CAT", catalog);
     work.SetTime("BIG.CAT", 1992, 3, 15);
     TmuxSession s(work, PausedBefore(c.step, state));
-    ASSERT_TRUE(test::WaitForScreen(s, {kMenuHead, "Exit"})) << s.ScreenText();
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressForChange(s, "Down")) << s.ScreenText();
-    s.SendKeys({"Enter"});
-    ASSERT_TRUE(test::WaitUntilStopped(s.ProgramPid())) << s.ScreenText();
+    MirroredRun run(s, work);
+    DownToFirstCatalog(s, run);
+    run.Send("Enter", keys::Enter);
+    ASSERT_TRUE(s.WaitUntilStopped()) << s.ScreenText();
     KillAndWait(s);
     EXPECT_EQ(HasTemporaryFile(work), c.temporary);
     if (c.written) {
@@ -184,12 +172,14 @@ TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
     for (const char* name : kReportFiles) work.Write(name, std::string("earlier ") + name);
     {
       TmuxSession s(work, PausedBefore(step, state));
-      MarkTwoEntries(s);
+      MirroredRun run(s, work);
+      MarkTwoEntries(s, run);
       if (*step) {
-        s.SendKeys({"F9"});
-        ASSERT_TRUE(test::WaitUntilStopped(s.ProgramPid())) << s.ScreenText();
+        run.Send("F9", keys::F9);
+        ASSERT_TRUE(s.WaitUntilStopped()) << s.ScreenText();
       } else {
-        ASSERT_TRUE(test::Press(s, "F9", {"2 Items saved.", "Print Options"})) << s.ScreenText();
+        ASSERT_TRUE(run.Press("F9", keys::F9)) << s.ScreenText();
+        ASSERT_NE(s.ScreenText().find("2 Items saved."), std::string::npos) << s.ScreenText();
       }
       KillAndWait(s);
     }
@@ -222,17 +212,20 @@ TEST_F(KillTest, TermAndHangUpDuringASearchWriteTheMarks) {
     work.Write("A.CAT", BigCatalog(5));
     work.SetTime("A.CAT", 1992, 3, 15);
     TmuxSession s(work);
+    MirroredRun run(s, work);
     // The index is built; then a keyword search marks two entries.
-    ChooseFirstCatalog(s, true);
-    ASSERT_TRUE(PressForChange(s, "Down")) << s.ScreenText();
-    ASSERT_TRUE(test::Press(s, "Enter", {"Enter Search string for:"})) << s.ScreenText();
-    for (const char c : std::string("modem")) {
-      ASSERT_TRUE(SendForChange(s, [&] { s.SendText(std::string(1, c)); })) << s.ScreenText();
-    }
-    ASSERT_TRUE(test::Press(s, "Enter", {"File number 1", "[F2]-Mark"})) << s.ScreenText();
-    ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    1"})) << s.ScreenText();
-    ASSERT_TRUE(test::Press(s, "F3", {"File number 2", "[F2]-Mark"})) << s.ScreenText();
-    ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    2"})) << s.ScreenText();
+    ChooseFirstCatalog(s, run, true);
+    ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+    ASSERT_NE(s.ScreenText().find("Enter Search string for:"), std::string::npos);
+    ASSERT_TRUE(run.Type("modem")) << s.ScreenText();
+    ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+    ASSERT_NE(s.ScreenText().find("File number 1"), std::string::npos) << s.ScreenText();
+    ASSERT_TRUE(run.Press("F2", keys::F2)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("F3", keys::F3)) << s.ScreenText();
+    ASSERT_NE(s.ScreenText().find("File number 2"), std::string::npos) << s.ScreenText();
+    ASSERT_TRUE(run.Press("F2", keys::F2)) << s.ScreenText();
+    ASSERT_NE(s.ScreenText().find("*Marked*  #    2"), std::string::npos) << s.ScreenText();
     ASSERT_EQ(::kill(s.ProgramPid(), signal), 0);
     EXPECT_EQ(s.WaitForExit(), 128 + signal);
     EXPECT_EQ(work.Read("RIDEDIZU.CUR").size(), 2u * 64);

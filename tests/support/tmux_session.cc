@@ -163,7 +163,9 @@ MirroredRun::MirroredRun(TmuxSession& session, const TempDir& work)
     : session_(session), width_(session.width()), height_(session.height()) {
   for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
     const std::string name = entry.path().filename().string();
-    files_.push_back({name, work.Read(name), entry.last_write_time()});
+    const bool directory = entry.is_directory();
+    files_.push_back({name, directory, directory ? std::string() : work.Read(name),
+                      entry.last_write_time(), entry.status().permissions()});
   }
 }
 
@@ -173,8 +175,14 @@ MirroredRun::Shown MirroredRun::Run() const {
   f.platform.memoryOverride.reset();
   f.platform.diskOverride.reset();
   for (const File& file : files_) {
-    f.dir.Write(file.name, file.bytes);
-    std::filesystem::last_write_time(f.dir.PathOf(file.name), file.time);
+    const std::string path = f.dir.PathOf(file.name);
+    if (file.directory) {
+      std::filesystem::create_directory(path);
+    } else {
+      f.dir.Write(file.name, file.bytes);
+    }
+    std::filesystem::last_write_time(path, file.time);
+    std::filesystem::permissions(path, file.perms);
   }
   f.term.SetSize(width_, height_);
   const SessionOptions& options = session_.options();

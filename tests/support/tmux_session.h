@@ -117,8 +117,8 @@ std::vector<std::string> ScreenOf(const Grid& grid);
 // asks for it) shows after the same keys.
 class MirroredRun {
  public:
-  // Takes a copy of the files in `work` (bytes and times) as they are before
-  // the session starts.
+  // Takes a copy of the files in `work` (bytes, times and permissions; the
+  // directories, empty) as they are before the session starts.
   MirroredRun(TmuxSession& session, const TempDir& work);
   // Waits for the first screen.
   bool Start();
@@ -147,8 +147,10 @@ class MirroredRun {
   TmuxSession& session_;
   struct File {
     std::string name;
+    bool directory;  // a directory in the way of a file the run writes, its contents left out
     std::string bytes;
     std::filesystem::file_time_type time;  // a catalog's date shows on its screens
+    std::filesystem::perms perms;
   };
   std::vector<File> files_;
   struct Step {

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 
 #include "support/flow.h"
 #include "support/tmux_session.h"
@@ -82,6 +83,13 @@ void MarkTwoEntries(TmuxSession& s, MirroredRun& run) {
   ASSERT_NE(s.ScreenText().find("*Marked*  #    2"), std::string::npos) << s.ScreenText();
 }
 
+// A report file with the date and time of its page heads blanked out: the
+// time a run wrote it is the one thing two runs write differently.
+std::string WithoutTimes(const std::string& report) {
+  static const std::regex kWhen("\\d\\d-\\d\\d-\\d{4}/\\d\\d:\\d\\d:\\d\\d");
+  return std::regex_replace(report, kWhen, "MM-DD-YYYY/hh:mm:ss");
+}
+
 SessionOptions PausedBefore(const std::string& step, const TempDir& state) {
   SessionOptions options;
   if (!step.empty()) options.env["LIBRIX_TEST_PAUSE_BEFORE"] = step;
@@ -148,9 +156,22 @@ TEST_F(KillTest, KilledWhileWritingAnIndex) {
 // SIGKILL at every step of the end of a run with marks, the program stopped
 // there by its test pause: the three report files are the earlier ones, all
 // of them, once the next run's start-up has undone a replacement cut short,
-// and after the replacement they are the new ones, all whole.
+// and after the replacement they are, byte for byte, the ones an undisturbed
+// run writes.
 TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
   const std::string catalog = BigCatalog(3);
+  // The report files as a run with the same keys writes them, undisturbed.
+  test::Flow newer;
+  newer.dir.Write("A.CAT", catalog);
+  test::WriteTooLargeIndex(newer.dir, "A.CAT");
+  for (KeyCode key : {keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Enter,
+                      keys::F2, keys::Enter, keys::F2, keys::F9}) {
+    newer.term.Press(key);
+  }
+  newer.Run();
+  ASSERT_TRUE(newer.scriptEnded);
+  ASSERT_NE(newer.Row(9).find("2 Items saved."), std::string::npos) << newer.Row(9);
+  ASSERT_EQ(newer.dir.Read("RIDEDIZU.CUR").size(), 2u * 64);
   const char* const steps[] = {
       "create RIDEDIZU.DES",
       "write RIDEDIZU.TXT",
@@ -193,12 +214,9 @@ TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
       EXPECT_EQ(unchanged, 3) << "a run killed before the end of the replacement replaced files";
       continue;
     }
-    EXPECT_EQ(unchanged, 0);
-    EXPECT_EQ(work.Read("RIDEDIZU.CUR").size(), 2u * 64);
-    const std::string txt = work.Read("RIDEDIZU.TXT");
-    EXPECT_NE(txt.find(" Total   2 "), std::string::npos);
-    EXPECT_TRUE(txt.ends_with("\f\r\n"));
-    EXPECT_TRUE(work.Read("RIDEDIZU.DES").ends_with("\f\r\n"));
+    for (const char* name : kReportFiles) {
+      EXPECT_EQ(WithoutTimes(work.Read(name)), WithoutTimes(newer.dir.Read(name))) << name;
+    }
   }
 }
 

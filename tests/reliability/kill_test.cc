@@ -2,7 +2,7 @@
 // terminal (tmux): killed at any step of a write (the program stops itself
 // there at its test pause, LIBRIX_TEST_PAUSE_BEFORE), every file it writes
 // is the old one or a whole new one; SIGTERM and SIGHUP write out the marks.
-// Each key waits for the whole screen of the key before it.
+// Each key goes to the whole screen that the key before it led to.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

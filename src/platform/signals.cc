@@ -26,8 +26,6 @@ void InstallExitSignalHandlers() {
 
 void NoteExitSignal(int signal) { OnExitSignal(signal); }
 
-int PendingExitSignal() { return g_pending_signal; }
-
 void ThrowIfExitSignal() {
   if (g_pending_signal != 0) throw SignalExit{g_pending_signal};
 }

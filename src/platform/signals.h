@@ -17,9 +17,6 @@ void InstallExitSignalHandlers();
 // Ctrl-C that arrives as a key. The first signal noted wins.
 void NoteExitSignal(int signal);
 
-// The signal noted so far, or 0.
-int PendingExitSignal();
-
 // Throws SignalExit when a signal is pending.
 void ThrowIfExitSignal();
 

@@ -323,11 +323,13 @@ CursorOptions IndexBuild::Options(uint32_t tickEvery, bool countInBulk) const {
 }
 
 void IndexBuild::Add(const FinishedEntry& entry) {
-  // An offset the 32-bit field cannot hold could not be found again.
-  if (entry.number > entryLimit_ || entry.offset > std::numeric_limits<int32_t>::max()) {
-    overflow_ = true;
-  }
   if (overflow_) return;
+  // An offset the record cannot hold could not be found again.
+  if (entry.number > entryLimit_ || entry.offset > index_.offsetLimit) {
+    overflow_ = true;
+    beyondOffsets_ = entry.number <= entryLimit_;
+    return;
+  }
   index_.Store(static_cast<int32_t>(entry.number),
                IndexRecordOf(entry.record, entry.length, entry.offset));
 }

@@ -154,6 +154,18 @@ PassTime CountPass(const fs::path& file, bool wide) {
   return t;
 }
 
+// The lines and header lines of each read by CountWholeLines (a read
+// starts at a line start as often as not; only the time counts here).
+PassTime WholeLinesPass(const fs::path& file, CompareWidth width) {
+  int64_t headers = 0;
+  PassTime t = ReadPass(file, 0, [&](const char* data, size_t size, size_t) {
+    headers += CountWholeLines(std::string_view(data, size), width).headers;
+    return int64_t{0};
+  });
+  t.found = headers;
+  return t;
+}
+
 // Finding and counting in one pass over each read: what a text-first search
 // that counts every line would do.
 PassTime FindAndCountPass(const fs::path& file, const TextFinder& finder) {
@@ -326,12 +338,23 @@ std::string CpuModel() {
   return "unknown";
 }
 
-const char* MethodName(TextFinder::Method m, bool wide) {
+const char* WidthName(CompareWidth width) {
+  switch (width) {
+    case CompareWidth::k64:
+      return "AVX-512";
+    case CompareWidth::k32:
+      return "AVX2";
+    default:
+      return "SSE2";
+  }
+}
+
+std::string MethodName(TextFinder::Method m, CompareWidth width) {
   switch (m) {
     case TextFinder::Method::kFirstLast:
-      return wide ? "first/last bytes, AVX2" : "first/last bytes, SSE2";
+      return std::string("first/last bytes, ") + WidthName(width);
     case TextFinder::Method::kRarePair:
-      return wide ? "rarest two bytes, AVX2" : "rarest two bytes, SSE2";
+      return std::string("rarest two bytes, ") + WidthName(width);
     case TextFinder::Method::kMemmem:
       return "glibc memmem";
     case TextFinder::Method::kHorspool:
@@ -411,18 +434,20 @@ int Main(int argc, char** argv) {
       if (!w.empty()) words.push_back(w);
     }
   }
-  const std::vector<std::pair<TextFinder::Method, bool>> methods = {
-      {TextFinder::Method::kFirstLast, true}, {TextFinder::Method::kFirstLast, false},
-      {TextFinder::Method::kRarePair, true},  {TextFinder::Method::kRarePair, false},
-      {TextFinder::Method::kMemmem, true},    {TextFinder::Method::kHorspool, true}};
+  using Width = CompareWidth;
+  const std::vector<std::pair<TextFinder::Method, CompareWidth>> methods = {
+      {TextFinder::Method::kFirstLast, Width::k64}, {TextFinder::Method::kFirstLast, Width::k32},
+      {TextFinder::Method::kFirstLast, Width::k16}, {TextFinder::Method::kRarePair, Width::k64},
+      {TextFinder::Method::kRarePair, Width::k32},  {TextFinder::Method::kRarePair, Width::k16},
+      {TextFinder::Method::kMemmem, Width::kBest},  {TextFinder::Method::kHorspool, Width::kBest}};
 
   // Warm the page cache; check that every way finds the same places.
   ReadAlone(file);
   std::map<std::string, int64_t> places;
   for (const std::string& w : words) {
-    for (const auto& [m, wide] : methods) {
+    for (const auto& [m, width] : methods) {
       TextFinder finder(w, m);
-      finder.UseWideCompare(wide);
+      finder.UseCompareWidth(width);
       const int64_t found = FindPass(file, finder).found;
       if (places.count(w) != 0 && places[w] != found) {
         throw std::runtime_error("the ways of finding disagree on " + w);
@@ -433,17 +458,18 @@ int Main(int argc, char** argv) {
 
   std::map<std::string, Series> series;  // by "word|method"
   Series readS, grepHeadS, readerS, countWideS, countNarrowS;
+  std::map<CompareWidth, Series> wholeS;
   std::map<std::string, Series> grepS, pipelineS, aheadS;
   for (int r = 0; r < runs; ++r) {
     readS.times.push_back(ReadAlone(file));
     for (const std::string& w : words) {
       const double g = Grep({"grep", "-c", "-F", w, file.string()}, places[w] > 0 ? 0 : 1);
       grepS[w].times.push_back(g);
-      for (const auto& [m, wide] : methods) {
+      for (const auto& [m, width] : methods) {
         TextFinder finder(w, m);
-        finder.UseWideCompare(wide);
+        finder.UseCompareWidth(width);
         const PassTime t = FindPass(file, finder);
-        Series& s = series[w + "|" + MethodName(m, wide)];
+        Series& s = series[w + "|" + MethodName(m, width)];
         s.times.push_back(t.whole);
         s.work.push_back(t.work);
         s.ratios.push_back(t.whole / g);
@@ -453,8 +479,7 @@ int Main(int argc, char** argv) {
         pipelineS[w].times.push_back(t.whole);
         pipelineS[w].work.push_back(t.work);
         pipelineS[w].ratios.push_back(t.whole / g);
-        const PassTime ahead =
-            FindAndCountReadAhead(file, TextFinder(w));
+        const PassTime ahead = FindAndCountReadAhead(file, TextFinder(w));
         if (ahead.found != places[w]) throw std::runtime_error("read-ahead pass: wrong count");
         aheadS[w].times.push_back(ahead.whole);
         aheadS[w].work.push_back(ahead.work);
@@ -471,6 +496,12 @@ int Main(int argc, char** argv) {
     countNarrowS.times.push_back(narrow.whole);
     countNarrowS.work.push_back(narrow.work);
     countNarrowS.ratios.push_back(narrow.whole / gh);
+    for (const CompareWidth width : {CompareWidth::k64, CompareWidth::k32, CompareWidth::k16}) {
+      const PassTime whole = WholeLinesPass(file, width);
+      wholeS[width].times.push_back(whole.whole);
+      wholeS[width].work.push_back(whole.work);
+      wholeS[width].ratios.push_back(whole.whole / gh);
+    }
     const PassTime reader = ReaderPass(file);
     readerS.times.push_back(reader.whole);
     readerS.ratios.push_back(reader.whole / gh);
@@ -484,14 +515,14 @@ int Main(int argc, char** argv) {
   for (const std::string& w : words) {
     const Spread g = SpreadOf(grepS[w].times);
     std::printf("%-12s %-24s %23s %23s %17s %9.1f   (%lld places)\n", w.c_str(), "grep -c -F",
-                Ms(g).c_str(), "", "", bytes / g.median / 1e9,
-                static_cast<long long>(places[w]));
-    for (const auto& [m, wide] : methods) {
-      const Series& s = series[w + "|" + MethodName(m, wide)];
+                Ms(g).c_str(), "", "", bytes / g.median / 1e9, static_cast<long long>(places[w]));
+    for (const auto& [m, width] : methods) {
+      const Series& s = series[w + "|" + MethodName(m, width)];
       const Spread t = SpreadOf(s.times);
       const Spread k = SpreadOf(s.work);
-      std::printf("%-12s %-24s %23s %23s %17s %9.1f\n", "", MethodName(m, wide), Ms(t).c_str(),
-                  Ms(k).c_str(), Ratio(SpreadOf(s.ratios)).c_str(), bytes / k.median / 1e9);
+      std::printf("%-12s %-24s %23s %23s %17s %9.1f\n", "", MethodName(m, width).c_str(),
+                  Ms(t).c_str(), Ms(k).c_str(), Ratio(SpreadOf(s.ratios)).c_str(),
+                  bytes / k.median / 1e9);
     }
     if (pipelineS.count(w) != 0) {
       const Series& s = pipelineS[w];
@@ -512,8 +543,15 @@ int Main(int argc, char** argv) {
   for (const auto& [name, s] : {std::pair<const char*, Series*>{"line counter, AVX2", &countWideS},
                                 {"line counter, SSE2", &countNarrowS}}) {
     const Spread k = SpreadOf(s->work);
-    std::printf("%-37s %23s %23s %17s %9.1f\n", name, Ms(SpreadOf(s->times)).c_str(),
-                Ms(k).c_str(), Ratio(SpreadOf(s->ratios)).c_str(), bytes / k.median / 1e9);
+    std::printf("%-37s %23s %23s %17s %9.1f\n", name, Ms(SpreadOf(s->times)).c_str(), Ms(k).c_str(),
+                Ratio(SpreadOf(s->ratios)).c_str(), bytes / k.median / 1e9);
+  }
+  for (auto& [width, series] : wholeS) {
+    const Spread k = SpreadOf(series.work);
+    std::printf("%-37s %23s %23s %17s %9.1f\n",
+                (std::string("whole lines counted, ") + WidthName(width)).c_str(),
+                Ms(SpreadOf(series.times)).c_str(), Ms(k).c_str(),
+                Ratio(SpreadOf(series.ratios)).c_str(), bytes / k.median / 1e9);
   }
   std::printf("%-37s %23s %23s %17s\n", "line reader, every line cut",
               Ms(SpreadOf(readerS.times)).c_str(), "", Ratio(SpreadOf(readerS.ratios)).c_str());

@@ -10,6 +10,7 @@
 //
 //   librix_whole_run [--runs N] [--work DIR] [--keep] [--librix PATH] [--no-tmux] [--large]
 //   librix_whole_run --profile-build DIR INX | --profile-indexed DIR | --profile-sequential DIR
+//   [WORD]
 //                                                              (one phase, repeated)
 #include <fcntl.h>
 #include <poll.h>
@@ -39,9 +40,9 @@
 #include "catalog_generator.h"
 #include "platform/large_buffer.h"
 #include "platform/platform.h"
+#include "run/context.h"
 #include "screen/memory_terminal.h"
 #include "screen/screen.h"
-#include "run/context.h"
 #include "shell/run.h"
 
 extern char** environ;
@@ -124,13 +125,34 @@ class TimedTerminal : public MemoryTerminal {
     asks.push_back(Clock::now());
     return MemoryTerminal::ReadKey();
   }
+  // The screen asks the terminal for a key during long work at most every
+  // few milliseconds: the gaps between these are how long an Esc can wait.
+  KeyCode PollKey() override {
+    polls.push_back(Clock::now());
+    return MemoryTerminal::PollKey();
+  }
   std::vector<Clock::time_point> asks;
+  std::vector<Clock::time_point> polls;
 };
 
 struct RunResult {
   Clock::time_point start;
   std::vector<Clock::time_point> asks;
+  std::vector<Clock::time_point> polls;
   std::string lastRow;  // row 25 when the script ended
+};
+
+// Whether the headless runs look at the catalog's bytes first (off: every
+// line is read, the pass of the code before the text-first search).
+bool textFirstRuns = true;
+
+// Runs within its scope read every line.
+class LineByLine {
+ public:
+  LineByLine() { textFirstRuns = false; }
+  ~LineByLine() { textFirstRuns = true; }
+  LineByLine(const LineByLine&) = delete;
+  LineByLine& operator=(const LineByLine&) = delete;
 };
 
 RunResult RunHeadless(const fs::path& dir, const std::function<void(MemoryTerminal&)>& script) {
@@ -141,6 +163,7 @@ RunResult RunHeadless(const fs::path& dir, const std::function<void(MemoryTermin
   Platform platform(dir.string());
   Context ctx(screen, platform);
   RunOptions options;
+  options.textFirst = textFirstRuns;
   RunResult result;
   result.start = Clock::now();
   try {
@@ -148,6 +171,7 @@ RunResult RunHeadless(const fs::path& dir, const std::function<void(MemoryTermin
   } catch (const ScriptEnded&) {
   }
   result.asks = term.asks;
+  result.polls = term.polls;
   result.lastRow = screen.grid().RowBytes(25);
   return result;
 }
@@ -169,6 +193,34 @@ double LastPhase(const RunResult& r, const char* what, const char* expectOnRow25
     throw std::runtime_error(std::string(what) + ": row 25 reads \"" + r.lastRow + "\"");
   }
   return Seconds(r.asks[r.asks.size() - 2], r.asks.back());
+}
+
+// A Total Count >= search: a threshold, which reads every line of every entry.
+double ThresholdSearch(const fs::path& dir, const std::string& count) {
+  return LastPhase(RunHeadless(dir,
+                               [&](MemoryTerminal& t) {
+                                 ChooseCatalog1(t);
+                                 for (int k = 1; k < 12; ++k) t.Press(keys::Down);
+                                 t.Press(keys::Enter);
+                                 t.Type(count);
+                                 t.Press(keys::Enter);
+                               }),
+                   "threshold search", "Search done");
+}
+
+// The longest time in the last phase of a run (from the request of its key
+// to the next request) without a look at the keyboard.
+double LongestWithoutPoll(const RunResult& r) {
+  if (r.asks.size() < 2) throw std::runtime_error("the run ended early");
+  Clock::time_point last = r.asks[r.asks.size() - 2];
+  const Clock::time_point end = r.asks.back();
+  double longest = 0;
+  for (const Clock::time_point t : r.polls) {
+    if (t < last) continue;
+    longest = std::max(longest, Seconds(last, t));
+    last = t;
+  }
+  return std::max(longest, Seconds(last, end));
 }
 
 double SequentialSearch(const fs::path& dir, const std::string& word = kWord) {
@@ -342,6 +394,25 @@ double GrepCount(const fs::path& file, const std::vector<std::string>& pattern,
   return r.seconds;
 }
 
+// librix-query --count with one criterion on `file`; its output goes to `out`.
+double QueryCount(const std::string& query, const fs::path& file, const std::string& option,
+                  const std::string& word, const fs::path& out) {
+  const ChildResult r = RunChild({query, "--count", option, word, file.string()}, {}, out.string());
+  // Status 1: nothing found, as grep's.
+  if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) > 1) {
+    throw std::runtime_error("librix-query failed");
+  }
+  return r.seconds;
+}
+
+// grep -c -F WORD, its output to `out` (grep stops at the first match when
+// its output is /dev/null).
+double GrepTo(const fs::path& file, const std::string& word, const fs::path& out) {
+  const ChildResult r = RunChild({"grep", "-c", "-F", word, file.string()}, {}, out.string());
+  if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) > 1) throw std::runtime_error("grep failed");
+  return r.seconds;
+}
+
 std::string Capture(const std::string& command) {
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -360,8 +431,8 @@ class Tmux {
   // A server of its own each time: the last one may still be on its way out.
   Tmux(const fs::path& dir, const fs::path& binary)
       : socket_("librix-bench-" + std::to_string(::getpid()) + "-" + std::to_string(++made_)) {
-    Run("new-session -d -x 80 -y 25 -c '" + dir.string() + "' 'exec env TERM=xterm-256color LANG=C.UTF-8 " +
-        binary.string() + "'");
+    Run("new-session -d -x 80 -y 25 -c '" + dir.string() +
+        "' 'exec env TERM=xterm-256color LANG=C.UTF-8 " + binary.string() + "'");
   }
   ~Tmux() { Run("kill-server"); }
   const std::string& socket() const { return socket_; }
@@ -551,7 +622,8 @@ void Row(const std::string& what, double value, const std::string& beside, doubl
 // The sequential search of the catalog in `dir`, in a fresh process: its peak RSS.
 long SearchRss(const std::string& self, const fs::path& dir) {
   const ChildResult r = RunChild({self, "--rss-child", dir.string()});
-  if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) throw std::runtime_error("rss child failed");
+  if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0)
+    throw std::runtime_error("rss child failed");
   return r.maxRssKb;
 }
 
@@ -581,23 +653,22 @@ struct Paired {
   }
 };
 
-void LargeRow(const std::string& what, const Paired& p, const std::string& anchor,
-              double target) {
+void LargeRow(const std::string& what, const Paired& p, const std::string& anchor, double target) {
   const Spread l = SpreadOf(p.librix), a = SpreadOf(p.anchor), r = SpreadOf(p.ratio);
   std::printf("%-50s %7.1f %7.1f %7.1f  %-12s %7.1f %7.1f %7.1f  %5.2f %5.2f %5.2f  %s\n",
-              what.c_str(), l.min * 1e3, l.median * 1e3, l.max * 1e3, anchor.c_str(),
-              a.min * 1e3, a.median * 1e3, a.max * 1e3, r.min, r.median, r.max,
+              what.c_str(), l.min * 1e3, l.median * 1e3, l.max * 1e3, anchor.c_str(), a.min * 1e3,
+              a.median * 1e3, a.max * 1e3, r.min, r.median, r.max,
               target <= 0 ? "" : (r.median <= target ? "met" : "MISSED"));
 }
 
-// What issue 13 measures, on a generated catalog of 1,000,000 entries (about
+// The text-first searches measured, on a generated catalog of 1,000,000 entries (about
 // 418 MB) with a keyword in 1 entry of 1,000 and on the 32,766-entry one:
 // the three no-match words beside grep -c -F (headless, and in tmux through
 // ncurses), the matching search beside the no-match one, the build pass
 // beyond the entry limit beside grep -c '^\[', the 32,766-entry build beside
 // its View All scan, and peak RSS.
 void RunLarge(const fs::path& root, int runs, bool tmux, const std::string& librix,
-              const std::string& self, int64_t entries) {
+              const std::string& query, const std::string& self, int64_t entries) {
   const fs::path cats = root / "catalogs";
   fs::create_directories(cats);
   std::printf("generating the catalogs ...\n");
@@ -618,10 +689,10 @@ void RunLarge(const fs::path& root, int runs, bool tmux, const std::string& libr
   }
   const int64_t midBytes = Generate(cats / "MID.CAT", 32766, 2);
   const int64_t tenBytes = Generate(cats / "TEN.CAT", 30000, 3);
-  std::printf("catalogs: %lld entries %s (1 in %lld with %s), 32,766 entries %s, 30,000 entries %s\n\n",
-              static_cast<long long>(entries), Mb(largeBytes).c_str(),
-              static_cast<long long>(kMarkerEvery), kMarker, Mb(midBytes).c_str(),
-              Mb(tenBytes).c_str());
+  std::printf(
+      "catalogs: %lld entries %s (1 in %lld with %s), 32,766 entries %s, 30,000 entries %s\n\n",
+      static_cast<long long>(entries), Mb(largeBytes).c_str(), static_cast<long long>(kMarkerEvery),
+      kMarker, Mb(midBytes).c_str(), Mb(tenBytes).c_str());
   auto dirWith = [&](const std::string& name, const std::string& catalog, bool tooLarge) {
     const fs::path dir = root / name;
     fs::create_directories(dir);
@@ -646,24 +717,69 @@ void RunLarge(const fs::path& root, int runs, bool tmux, const std::string& libr
   }
   MatchingSearch(seqLarge, kMarker, matches);
   ViewAllScan(seqMid, 32766);
+  ThresholdSearch(seqLarge, "99999");
   IndexBuild(buildLarge, buildLarge / "LARGE.INX", "Not room in memory");
 
-  std::vector<Paired> searches(words.size());
-  Paired matching, matchingGrep, build, buildMidView;
+  // Each measure beside its anchor in the same run; "line by line" is the
+  // same run with every line read (the pass before the text-first search),
+  // and beside the text-first one of the same run.
+  std::vector<Paired> searches(words.size()), lineByLine(words.size()), gain(words.size());
+  Paired matching, matchingGrep, build, buildLineByLine, buildGain, buildMidView;
+  const std::vector<std::string> queryWords = {"ZZZQQ", kWord, "MODEMX", kMarker};
+  std::vector<Paired> queries(queryWords.size());
+  Paired pollGap;
+  Paired threshold,
+      viewAll;  // the full passes: text first (unused) beside line by line  // the ZZZQQ search's
+                // longest time without a poll, text first and line by line
+  const bool haveQuery = fs::exists(query);
   for (int i = 0; i < runs; ++i) {
     double noMatch = 0;
     for (size_t k = 0; k < words.size(); ++k) {
       const double t = SequentialSearch(seqLarge, words[k]);
-      searches[k].Add(t, Grep(large, words[k]));
+      const double g = Grep(large, words[k]);
+      searches[k].Add(t, g);
       if (words[k] == kWord) noMatch = t;
+      LineByLine all;
+      const double before = SequentialSearch(seqLarge, words[k]);
+      lineByLine[k].Add(before, g);
+      gain[k].Add(t, before);
     }
     const double m = MatchingSearch(seqLarge, kMarker, matches);
     matching.Add(m, noMatch);
     matchingGrep.Add(m, GrepCount(large, {"-F", kMarker}, grepOut));
-    build.Add(IndexBuild(buildLarge, buildLarge / "LARGE.INX", "Not room in memory"),
-              GrepCount(large, {"^\\["}, grepOut));
+    const double b = IndexBuild(buildLarge, buildLarge / "LARGE.INX", "Not room in memory");
+    const double headers = GrepCount(large, {"^\\["}, grepOut);
+    build.Add(b, headers);
+    {
+      LineByLine all;
+      const double before = IndexBuild(buildLarge, buildLarge / "LARGE.INX", "Not room in memory");
+      buildLineByLine.Add(before, headers);
+      buildGain.Add(b, before);
+    }
     buildMidView.Add(IndexBuild(buildMid, buildMid / "MID.INX", "to Continue"),
                      ViewAllScan(seqMid, 32766));
+    {
+      const double t = ThresholdSearch(seqLarge, "99999");
+      const double v = ViewAllScan(seqMid, 32766);
+      LineByLine all;
+      threshold.Add(t, ThresholdSearch(seqLarge, "99999"));
+      viewAll.Add(v, ViewAllScan(seqMid, 32766));
+    }
+    {
+      auto search = [&] {
+        return RunHeadless(seqLarge, [&](MemoryTerminal& t) {
+          ChooseCatalog1(t);
+          KeywordSearch(t, words[0]);
+        });
+      };
+      const double first = LongestWithoutPoll(search());
+      LineByLine all;
+      pollGap.Add(first, LongestWithoutPoll(search()));
+    }
+    for (size_t k = 0; haveQuery && k < queryWords.size(); ++k) {
+      const double q = QueryCount(query, large, "--keyword", queryWords[k], grepOut);
+      queries[k].Add(q, GrepTo(large, queryWords[k], grepOut));
+    }
   }
 
   std::printf("%-50s %23s  %-12s %23s  %17s\n", "measure (headless unless said), ms",
@@ -671,12 +787,26 @@ void RunLarge(const fs::path& root, int runs, bool tmux, const std::string& libr
   for (size_t k = 0; k < words.size(); ++k) {
     LargeRow("sequential keyword search " + words[k] + ", no match", searches[k], "grep -c -F",
              1.2);
+    LargeRow("  line by line", lineByLine[k], "grep -c -F", 0);
+    LargeRow("  text first beside line by line", gain[k], "line by line", 0);
   }
-  LargeRow(std::string("keyword ") + kMarker + ", 1 in 1,000, F3 at each", matching,
-           "no match", 1.5);
+  LargeRow(std::string("keyword ") + kMarker + ", 1 in 1,000, F3 at each", matching, "no match",
+           1.5);
   LargeRow(std::string("the same beside grep"), matchingGrep, "grep -c -F", 0);
   LargeRow("index build pass, beyond the entry limit", build, "grep -c ^\\[", 1.2);
+  LargeRow("  line by line", buildLineByLine, "grep -c ^\\[", 0);
+  LargeRow("  counting in bulk beside line by line", buildGain, "line by line", 0);
   LargeRow("index build, 32,766 entries (file written)", buildMidView, "View All", 2.0);
+  LargeRow("longest time without a keyboard poll, " + words[0], pollGap, "line by line", 0);
+  LargeRow("threshold search Total Count >= 99999", threshold, "line by line", 0);
+  LargeRow("View All, 32,766 entries, F3 at each", viewAll, "line by line", 0);
+  if (haveQuery) {
+    for (size_t k = 0; k < queryWords.size(); ++k) {
+      LargeRow("librix-query --count --keyword " + queryWords[k], queries[k], "grep -c -F", 1.2);
+    }
+  } else {
+    std::printf("librix-query: skipped (no binary at %s)\n", query.c_str());
+  }
 
   if (tmux) {
     if (!fs::exists(librix) || std::system("tmux -V >/dev/null 2>&1") != 0) {
@@ -700,10 +830,11 @@ void RunLarge(const fs::path& root, int runs, bool tmux, const std::string& libr
 
   const long rssTen = SearchRss(self, seqTen);
   const long rssLarge = SearchRss(self, seqLarge);
-  std::printf("\npeak RSS of a sequential search (own process): %s catalog %ld KB, %s catalog %ld KB "
-              "(target: under 16384 KB, flat in catalog size) %s\n",
-              Mb(tenBytes).c_str(), rssTen, Mb(largeBytes).c_str(), rssLarge,
-              rssLarge < 16384 && std::labs(rssLarge - rssTen) <= 1024 ? "met" : "MISSED");
+  std::printf(
+      "\npeak RSS of a sequential search (own process): %s catalog %ld KB, %s catalog %ld KB "
+      "(target: under 16384 KB, flat in catalog size) %s\n",
+      Mb(tenBytes).c_str(), rssTen, Mb(largeBytes).c_str(), rssLarge,
+      rssLarge < 16384 && std::labs(rssLarge - rssTen) <= 1024 ? "met" : "MISSED");
 }
 
 int Main(int argc, char** argv) {
@@ -715,6 +846,7 @@ int Main(int argc, char** argv) {
   int64_t largeEntries = 1000000;
   std::string self = fs::canonical("/proc/self/exe").string();
   std::string librix = (fs::path(self).parent_path().parent_path() / "librix").string();
+  const std::string query = (fs::path(self).parent_path().parent_path() / "librix-query").string();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--rss-child" && i + 1 < argc) {
@@ -727,7 +859,8 @@ int Main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--profile-sequential" && i + 1 < argc) {
-      for (int k = 0; k < 20; ++k) SequentialSearch(argv[i + 1]);
+      const std::string word = i + 2 < argc ? argv[i + 2] : kWord;
+      for (int k = 0; k < 20; ++k) SequentialSearch(argv[i + 1], word);
       return 0;
     }
     if (arg == "--profile-indexed" && i + 1 < argc) {
@@ -767,7 +900,7 @@ int Main(int argc, char** argv) {
     std::printf("machine: %u processors (nproc), %s\n", std::thread::hardware_concurrency(),
                 CpuModel().c_str());
     std::printf("work directory: %s\n", root.c_str());
-    RunLarge(root, runs, tmux, librix, self, largeEntries);
+    RunLarge(root, runs, tmux, librix, query, self, largeEntries);
     if (!keep) fs::remove_all(root);
     return 0;
   }
@@ -785,9 +918,10 @@ int Main(int argc, char** argv) {
   Generate(cats / "LIM.CAT", 32765, 2);
   const int64_t tenBytes = Generate(cats / "TEN.CAT", 30000, 3);
   const int64_t smallBytes = Generate(cats / "SMALL.CAT", 30, 4);
-  std::printf("catalogs: 300,000 entries %s, 32,766 entries %s, 30,000 entries %s, 30 entries %.1f KB\n\n",
-              Mb(bigBytes).c_str(), Mb(midBytes).c_str(), Mb(tenBytes).c_str(),
-              static_cast<double>(smallBytes) / 1e3);
+  std::printf(
+      "catalogs: 300,000 entries %s, 32,766 entries %s, 30,000 entries %s, 30 entries %.1f KB\n\n",
+      Mb(bigBytes).c_str(), Mb(midBytes).c_str(), Mb(tenBytes).c_str(),
+      static_cast<double>(smallBytes) / 1e3);
 
   auto dirWith = [&](const std::string& name, const std::string& catalog, bool tooLarge) {
     const fs::path dir = root / name;
@@ -815,7 +949,8 @@ int Main(int argc, char** argv) {
     for (int k = 1; k <= 20; ++k) {
       char stem[16];
       std::snprintf(stem, sizeof stem, "C%02d", k);
-      fs::copy_file(cats / catalog, dir / (std::string(stem) + ".CAT"), fs::copy_options::overwrite_existing);
+      fs::copy_file(cats / catalog, dir / (std::string(stem) + ".CAT"),
+                    fs::copy_options::overwrite_existing);
       fs::copy_file(one / (base + ".INX"), dir / (std::string(stem) + ".INX"),
                     fs::copy_options::overwrite_existing);
       SetFixedTime(dir / (std::string(stem) + ".CAT"));
@@ -879,8 +1014,8 @@ int Main(int argc, char** argv) {
   const double buildMidM = Median(buildMidT), buildBigM = Median(buildBigT);
   const double startSmallM = Median(startSmallT), startTenM = Median(startTenT);
 
-  std::printf("%-52s %12s %12s  %7s  %-10s\n", "measure (headless unless said)", "librix",
-              "beside", "ratio", "target");
+  std::printf("%-52s %12s %12s  %7s  %-10s\n", "measure (headless unless said)", "librix", "beside",
+              "ratio", "target");
   const double seqGrepBig = Median(seqGrepBigR);
   Row("sequential keyword search, 300,000 entries", seqBigM, Ms(grepBigM) + " grep", seqGrepBig,
       "<= 2.0", seqGrepBig <= 2.0);
@@ -913,10 +1048,11 @@ int Main(int argc, char** argv) {
 
   const long rssTen = SearchRss(self, seqTen);
   const long rssBig = SearchRss(self, seqBig);
-  std::printf("\npeak RSS of a sequential search (own process): %s catalog %ld KB, %s catalog %ld KB, "
-              "difference %ld KB  (target: within 1024 KB, both under 16384 KB) %s\n",
-              Mb(tenBytes).c_str(), rssTen, Mb(bigBytes).c_str(), rssBig, rssBig - rssTen,
-              std::labs(rssBig - rssTen) <= 1024 && rssBig < 16384 && rssTen < 16384 ? "met" : "MISSED");
+  std::printf(
+      "\npeak RSS of a sequential search (own process): %s catalog %ld KB, %s catalog %ld KB, "
+      "difference %ld KB  (target: within 1024 KB, both under 16384 KB) %s\n",
+      Mb(tenBytes).c_str(), rssTen, Mb(bigBytes).c_str(), rssBig, rssBig - rssTen,
+      std::labs(rssBig - rssTen) <= 1024 && rssBig < 16384 && rssTen < 16384 ? "met" : "MISSED");
 
   if (tmux) {
     if (!fs::exists(librix) || std::system("tmux -V >/dev/null 2>&1") != 0) {

@@ -14,6 +14,12 @@ namespace librix {
 // (cut to its 8 columns), "Avg/Wk:" with the average and "Wks:" with the weeks.
 void DecorateEntry(std::string_view catalogBase, CatalogRecord& record);
 
+// Whether `text` could be found in slot `slot` (1 or 2) of a decorated
+// entry of the catalog `catalogBase` at a place that takes in a column the
+// decoration writes, whatever the entry's own line and figures: false means
+// that every place it is found at lies in the line as read.
+bool DecorationCanHold(std::string_view text, int slot, std::string_view catalogBase);
+
 // The average per week of an entry read from the catalog: its download count
 // (columns 38-42 of line 2) over its weeks old.
 void ComputeAverage(CatalogRecord& record);

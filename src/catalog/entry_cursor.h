@@ -74,6 +74,29 @@ struct PassProgress {
 // All slots, one bit a slot (bit k for slot k).
 constexpr uint32_t kAllSlots = ((uint32_t{1} << (kEntrySlots + 1)) - 1) & ~uint32_t{1};
 
+// What a taker can use, as the raw bytes of an entry tell it.
+enum class RawNeed {
+  kAll,   // any entry may be of use: every entry is read line by line
+  kText,  // only an entry whose bytes hold RawFilter::text
+  kNone,  // no entry at all: they are only counted
+};
+
+// Entries passed over before their lines are cut. An entry's bytes run from
+// its header line up to the next header line. An entry the taker cannot use
+// is counted, finished and not handed out, as a rejected one: the counters
+// are those of a pass that reads every line.
+struct RawFilter {
+  // A text that every entry of use holds in its bytes: one whose test finds
+  // it in a line as read, cut to 79 columns and padded with blanks, holds it
+  // in its bytes, as long as the text does not end in a blank. Such a text
+  // (not empty, no blank at its end) makes kText usable; another one makes
+  // it read every entry.
+  std::string text;
+  // Asked as each entry begins (after its header line); unset: kAll. The
+  // answer holds for that entry.
+  std::function<RawNeed()> need;
+};
+
 struct CursorOptions {
   // The slots the taker reads; the lines of the others are counted but not
   // stored, and skipped in bulk where they are whole in the buffer.
@@ -91,6 +114,10 @@ struct CursorOptions {
   // text ends before the first line that would take it beyond them (the
   // slots still have that line and the rest).
   size_t keepTextBytes = 0;
+  // Entries of no use, known from their bytes: the lines that hold none of
+  // use are counted in bulk where they are held whole, with a tick after
+  // each such stretch (when ticks are on).
+  RawFilter raw;
 };
 
 // The pull interface every way of producing a catalog's entries shares: the

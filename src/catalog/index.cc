@@ -307,7 +307,7 @@ IndexRecordBytes IndexRecordOf(const CatalogRecord& record, int64_t length, int6
 
 }  // namespace
 
-CursorOptions IndexBuild::Options(uint32_t tickEvery) const {
+CursorOptions IndexBuild::Options(uint32_t tickEvery, bool countInBulk) const {
   CursorOptions options;
   // A record takes lines 1, 2 and 5 of an entry; the others are never read.
   options.slots = (1u << 1) | (1u << 2) | (1u << 5);
@@ -316,15 +316,20 @@ CursorOptions IndexBuild::Options(uint32_t tickEvery) const {
   // counted: no record is stored, and the date would go unread.
   options.askSlots = 1u << 1;
   options.reject = [this](const CatalogRecord&, int) { return overflow_; };
+  if (countInBulk) {
+    options.raw.need = [this] { return overflow_ ? RawNeed::kNone : RawNeed::kAll; };
+  }
   return options;
 }
 
 void IndexBuild::Add(const FinishedEntry& entry) {
-  // An offset the 32-bit field cannot hold could not be found again.
-  if (entry.number > entryLimit_ || entry.offset > std::numeric_limits<int32_t>::max()) {
-    overflow_ = true;
-  }
   if (overflow_) return;
+  // An offset the record cannot hold could not be found again.
+  if (entry.number > entryLimit_ || entry.offset > index_.offsetLimit) {
+    overflow_ = true;
+    beyondOffsets_ = entry.number <= entryLimit_;
+    return;
+  }
   index_.Store(static_cast<int32_t>(entry.number),
                IndexRecordOf(entry.record, entry.length, entry.offset));
 }

@@ -38,6 +38,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -141,6 +142,10 @@ class CatalogIndex {
   IndexHeader Header() const { return DecodeIndexHeader(Record(0)); }
 
   int32_t entryCount = 0;  // entries it holds, after a load or a save
+  // The largest entry offset a record holds (its field is 32 bits, signed):
+  // an index cannot find the entries of a catalog beyond 2 GB. Lowered only
+  // to try such a catalog without writing one.
+  int64_t offsetLimit = std::numeric_limits<int32_t>::max();
   // The index file whose bytes it holds, as long as nothing else was stored
   // since: a search of the same unchanged file need not read it again.
   std::optional<FileIdentity> source;
@@ -179,19 +184,24 @@ class IndexBuild {
   IndexBuild& operator=(const IndexBuild&) = delete;
 
   // What the pass needs to store: lines 1, 2 and 5 of an entry, and beyond
-  // the limit only the header (for its library). The options refer to this
-  // build, which must outlive the pass.
-  CursorOptions Options(uint32_t tickEvery) const;
+  // the limit only the header (for its library); with `countInBulk`, the
+  // entries beyond the limit are counted from the bytes held, their lines
+  // uncut. The options refer to this build, which must outlive the pass.
+  CursorOptions Options(uint32_t tickEvery, bool countInBulk = true) const;
   // The record of a finished entry; an entry beyond the limit, or one whose
   // offset the 32-bit field cannot hold, is not stored and ends the storing.
   void Add(const FinishedEntry& entry);
-  // An entry beyond EntryLimit was met: there is not room in memory.
+  // An entry was met that could not be stored: beyond EntryLimit (not room
+  // in memory), or beyond the index's offsets (beyondOffsets).
   bool overflow() const { return overflow_; }
+  // The first entry not stored lay beyond the offsets an index can hold.
+  bool beyondOffsets() const { return beyondOffsets_; }
 
  private:
   CatalogIndex& index_;
   int16_t entryLimit_;
   bool overflow_ = false;
+  bool beyondOffsets_ = false;
 };
 
 // How a build that found a catalog ends.

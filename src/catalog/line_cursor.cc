@@ -1,5 +1,7 @@
 #include "catalog/line_cursor.h"
 
+#include <string.h>  // memrchr
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -17,9 +19,42 @@ constexpr size_t kDateWidth = 9;
 
 // Column 21 to the end of the header line; the blanks that pad the slot
 // beyond the line's own length change nothing in ReadNumber, so they are left out.
-std::string_view LibraryColumns(const std::string& header, size_t length) {
+std::string_view LibraryColumns(std::string_view header, size_t length) {
   if (length < kLibraryColumn) return {};
-  return std::string_view(header).substr(kLibraryColumn - 1, length - (kLibraryColumn - 1));
+  return header.substr(kLibraryColumn - 1, length - (kLibraryColumn - 1));
+}
+
+// The library of a header line as its slot holds it (`columns`: column 21
+// to the end of the line): the low 16 bits of the number there, and the
+// last two characters of that number in 4 columns.
+void LibraryOf(std::string_view columns, int16_t& number, std::array<char, 2>& text) {
+  number = static_cast<int16_t>(static_cast<uint16_t>(ReadNumber(columns)));
+  // Its last two digits, or its one digit behind the sign's column.
+  const int32_t n = number;
+  const uint32_t magnitude = static_cast<uint32_t>(n < 0 ? -n : n);
+  text = {magnitude >= 10 ? static_cast<char>('0' + magnitude / 10 % 10) : (n < 0 ? '-' : ' '),
+          static_cast<char>('0' + magnitude % 10)};
+}
+
+// The line that starts at bytes[at], without its line end.
+std::string_view LineAt(std::string_view bytes, size_t at) {
+  size_t end = at;
+  while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+  return bytes.substr(at, end - at);
+}
+
+// The last place in bytes[1, limit) where a header line starts (a "[" right
+// after a CR or an LF); 0 when there is none.
+size_t LastHeaderStart(std::string_view bytes, size_t limit) {
+  const char* data = bytes.data();
+  for (size_t end = limit; end > 1;) {
+    const void* found = ::memrchr(data + 1, '[', end - 1);
+    if (found == nullptr) return 0;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(found) - data);
+    if (data[at - 1] == '\r' || data[at - 1] == '\n') return at;
+    end = at;
+  }
+  return 0;
 }
 
 // Fixed-size pieces, the last one overlapping the one before.
@@ -51,15 +86,18 @@ LineCursor::LineCursor(Platform& platform, std::string fileName, int32_t referen
       askSlots_(options.reject ? options.askSlots & kAllSlots : 0),
       reject_(std::move(options.reject)),
       keepTextBytes_(options.keepTextBytes),
+      rawNeed_(std::move(options.raw.need)),
       // The first tick comes before the first line.
       untilTick_(options.tickEvery == 0 ? UINT64_MAX : 0) {
+  const std::string& text = options.raw.text;
+  if (rawNeed_ && !text.empty() && text.back() != ' ') finder_.emplace(text);
   int next = kNextEntry;
   for (int k = kEntrySlots; k >= 1; --k) {
     if ((storedSlots_ >> k) & 1u) next = k;
     nextWanted_[static_cast<size_t>(k)] = static_cast<uint8_t>(next);
   }
   nextWanted_[kEntrySlots + 1] = kNextEntry;
-  actions_ = askSlots_ | (keepTextBytes_ != 0 ? kAllSlots : 0);
+  actions_ = askSlots_ | (keepTextBytes_ != 0 ? kAllSlots : 0) | (rawNeed_ ? 1u << 1 : 0);
   for (int k = 1; k <= kEntrySlots; ++k) {
     const int after = k < kEntrySlots ? k + 1 : kEntrySlots;
     if (((storedSlots_ >> after) & 1u) == 0) actions_ |= 1u << k;
@@ -142,6 +180,15 @@ inline void LineCursor::StoreLine() {
   }
   // The preamble is never skipped: its lines are counted for the format test.
   if (progress_.entryNumber < 1) return;
+  if (k == 1 && rawNeed_) {
+    RawNeed need = rawNeed_();
+    if (need == RawNeed::kText && !finder_) need = RawNeed::kAll;
+    if (need == RawNeed::kNone) {
+      rejected_ = true;
+      skipUntilSlot_ = kNextEntry;
+    }
+    if (need != RawNeed::kAll && PassOverHeld(need)) return;
+  }
   if (!rejected_ && ((askSlots_ >> k) & 1u) != 0 && reject_(entry_.record, k)) {
     rejected_ = true;
     skipUntilSlot_ = kNextEntry;
@@ -164,19 +211,123 @@ void LineCursor::ParseLibrary() {
     return;
   }
   CatalogRecord& record = entry_.record;
-  const std::string& header = record.Slot(1);
-  record.libraryNumber = static_cast<int16_t>(
-      static_cast<uint16_t>(ReadNumber(LibraryColumns(header, headerLength_))));
-  // The last two characters of the number in 4 columns: its last two
-  // digits, or its one digit behind the sign's column.
-  const int32_t number = record.libraryNumber;
-  const uint32_t magnitude = static_cast<uint32_t>(number < 0 ? -number : number);
-  const char lastTwo[2] = {
-      magnitude >= 10 ? static_cast<char>('0' + magnitude / 10 % 10) : (number < 0 ? '-' : ' '),
-      static_cast<char>('0' + magnitude % 10)};
-  record.libraryText.assign(lastTwo, 2);
-  p.library = {lastTwo[0], lastTwo[1]};
+  LibraryOf(LibraryColumns(record.Slot(1), headerLength_), record.libraryNumber, p.library);
+  record.libraryText.assign(p.library.data(), 2);
   ++p.finished;
+}
+
+bool LineCursor::PassOverHeld(RawNeed need) {
+  const std::string_view held = reader_.Buffered();
+  // Header lines that can end the stretch start at held[1] to held[limit - 1].
+  size_t limit = held.size();
+  if (need == RawNeed::kText) {
+    if (finder_->Find(line_) != TextFinder::npos) return false;
+    // The entry of the first place begins at the last header line at or
+    // before it; every entry before that one holds the text nowhere (it
+    // holds no line end, so no place runs from one entry into the next).
+    const size_t first = finder_->Find(held);
+    if (first != TextFinder::npos) limit = first + 1;
+  }
+  const size_t stop = LastHeaderStart(held, limit);
+  if (stop == 0) return false;
+
+  // The stretch held[0, stop): whole lines, each ended inside it, the last
+  // one by the CR or LF before the "[" at held[stop]. None is as long as the
+  // buffer, which holds the stretch and the "[".
+  PassProgress& p = progress_;
+  const WholeLines counted = CountWholeLines(held.substr(0, stop));
+  const int64_t start = p.bytePos;  // the file offset of held[0]
+  const int64_t linesBefore = p.lines;
+  const int64_t lines = linesBefore + counted.lines;
+  const int64_t headers = counted.headers;
+  // The header lines that matter: the last one of the stretch (the entry
+  // in progress after it) and the one before it (the entry finished last).
+  const auto headerBefore = [&](size_t at) -> std::optional<size_t> {
+    const size_t found = LastHeaderStart(held, at);
+    if (found != 0) return found;
+    if (at > 0 && held[0] == '[') return 0;
+    return std::nullopt;
+  };
+  const std::optional<size_t> last = headers >= 1 ? headerBefore(stop) : std::nullopt;
+  const std::optional<size_t> previous = headers >= 2 ? headerBefore(*last) : std::nullopt;
+
+  // The counters of rows 1 and 2 as the latest multiple of the stride left
+  // them: that line's count, and the entry of the line stored before it.
+  // That line is one of the stretch's last 64: the header lines among those
+  // are found by walking back over them.
+  const int64_t shown = lines / PassProgress::kCounterStride * PassProgress::kCounterStride;
+  if (shown > linesBefore) {
+    int64_t later = 0;  // header lines from line `shown` on
+    size_t at = stop;
+    for (int64_t line = lines; line >= shown; --line) {
+      // Back over the line end of the line before `at`, then its text.
+      at -= held[at - 1] == '\n' && at >= 2 && held[at - 2] == '\r' ? 2 : 1;
+      while (at > 0 && held[at - 1] != '\r' && held[at - 1] != '\n') --at;
+      later += held[at] == '[';
+    }
+    p.shownLines = shown;
+    p.shownEntry = p.entryNumber + headers - later;
+  }
+  p.lines = lines;
+  p.bytePos = start + static_cast<int64_t>(stop);
+  p.entryNumber += headers;
+  p.storedEntry = p.entryNumber;
+
+  const bool keepsHeader = ((storedSlots_ >> 1) & 1u) != 0;
+  if (headers >= 1) {
+    // The entry finished last: the one begun by the stretch's last header
+    // line but one, or the entry in progress before it.
+    std::array<char, 2> library{};
+    int16_t number = 0;
+    if (previous) {
+      std::string_view header = LineAt(held, *previous);
+      header = header.substr(0, keepsHeader ? kSlotWidth : 0);
+      LibraryOf(LibraryColumns(header, header.size()), number, library);
+    } else {
+      LibraryOf(LibraryColumns(entry_.record.Slot(1), headerLength_), number, library);
+    }
+    p.library = library;
+    p.finished += headers;
+
+    // The entry in progress now: the one the last header line begins, whose
+    // lines run to the stretch's end.
+    const std::string_view header = LineAt(held, *last);
+    const int64_t ownLines = CountWholeLines(held.substr(*last, stop - *last)).lines;
+    ClearSlots();
+    const size_t n = std::min<size_t>(header.size(), kSlotWidth);
+    if (keepsHeader) std::memcpy(entry_.record.Slot(1).data(), header.data(), n);
+    headerLength_ = header.size() < 3 ? header.size() + 4 : n;
+    slotsTouched_ = 1;
+    entryStart_ = start + static_cast<int64_t>(*last);
+    entryBytes_ = static_cast<int64_t>(stop - *last);
+    slot_ = static_cast<int>(std::min<int64_t>(ownLines + 1, kEntrySlots));
+    entry_.text.clear();
+    textBytes_ = 0;
+  } else {
+    entryBytes_ += static_cast<int64_t>(stop);
+    slot_ = static_cast<int>(std::min<int64_t>(slot_ + counted.lines, kEntrySlots));
+  }
+  rejected_ = true;
+  skipUntilSlot_ = kNextEntry;
+
+  // The stretch's last line, as CountLine leaves it: what Close() keeps.
+  size_t end = stop - 1;
+  const int endBytes = held[end] == '\n' && end > 0 && held[end - 1] == '\r' ? 2 : 1;
+  end = stop - static_cast<size_t>(endBytes);
+  size_t begin = end;
+  while (begin > 0 && held[begin - 1] != '\r' && held[begin - 1] != '\n') --begin;
+  std::string_view text = held.substr(begin, end - begin);
+  lastLineBytes_ = static_cast<int32_t>(text.size()) + endBytes;
+  if (text.size() < 3) {
+    std::copy(text.begin(), text.end(), padded_.begin());
+    std::fill_n(padded_.begin() + static_cast<ptrdiff_t>(text.size()), 4, ' ');
+    text = std::string_view(padded_.data(), text.size() + 4);
+  }
+  line_ = text;
+  reader_.SkipBuffered(stop);
+  // The owner sees the counters move (and the keyboard) before the next line.
+  if (tickEvery_ != UINT64_MAX) untilTick_ = 0;
+  return true;
 }
 
 void LineCursor::ParseDate() {

@@ -4,11 +4,15 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/entry_cursor.h"
+#include "catalog/line_counter.h"
 #include "catalog/line_reader.h"
+#include "catalog/text_finder.h"
 #include "platform/platform.h"
 
 namespace librix {
@@ -46,6 +50,14 @@ class LineCursor final : public EntryCursor {
   // skipUntilSlot_, counted as CountLine and StoreLine count them, but not
   // stored.
   void SkipLines();
+  // Right after the header line of an entry: passes over the held bytes up
+  // to the last header line before the first place of the filter's text
+  // (kText) or before the end of the bytes held (kNone), if the entry and
+  // the ones after it end there; their lines counted, the entries finished,
+  // the counters left as reading the lines would leave them. The entry in
+  // progress is then the last one begun in the stretch, turned down. False
+  // when there is nothing to pass over: the entry is read line by line.
+  bool PassOverHeld(RawNeed need);
   // The end-of-entry step at a header (and once more at the end of the
   // file): counts the entry, tests the first header, takes the library and,
   // for an entry that is handed out, the date and the age. True when the
@@ -76,6 +88,8 @@ class LineCursor final : public EntryCursor {
   size_t keepTextBytes_;
   // For each slot, the next wanted one at or after it (kNextEntry: none).
   std::array<uint8_t, kEntrySlots + 2> nextWanted_{};
+  std::function<RawNeed()> rawNeed_;
+  std::optional<TextFinder> finder_;  // the raw filter's text, when it can be used
 
   Resume resume_ = Resume::kRead;
   CursorStep doneStep_ = CursorStep::kEnd;

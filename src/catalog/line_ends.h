@@ -101,7 +101,26 @@ inline void CrLfMarkBits(const char* p, char mark, uint64_t& crs, uint64_t& lfs,
   marks = uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, mk)))} |
           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, mk)))} << 32;
 }
+
+// The same, 64 bytes a compare; only where HaveAvx512() says so.
+[[gnu::target("avx512f,avx512bw")]] inline void CrLfMarkBitsAvx512(const char* p, char mark,
+                                                                   uint64_t& crs, uint64_t& lfs,
+                                                                   uint64_t& marks) {
+  const __m512i bytes = _mm512_loadu_si512(p);
+  crs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
+  lfs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
+  marks = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(mark));
+}
 #endif
+
+// Whether this processor has the 64-byte compares with byte masks.
+inline bool HaveAvx512() {
+#if defined(LIBRIX_LINE_ENDS_AVX2)
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+  return false;
+#endif
+}
 
 // Whether this processor has the 32-byte compares (and BMI for the bit loops).
 inline bool HaveAvx2() {
@@ -113,3 +132,19 @@ inline bool HaveAvx2() {
 }
 
 }  // namespace librix::line_ends
+
+namespace librix {
+
+// How many bytes a compare takes: 64 (AVX-512), 32 (AVX2), 16 (SSE2, or one
+// by one without it); kBest: the widest the processor has.
+enum class CompareWidth { kBest, k16, k32, k64 };
+
+// `width`, or the widest the processor has where it has no such compare.
+inline CompareWidth Available(CompareWidth width) {
+  static const CompareWidth widest = line_ends::HaveAvx512() ? CompareWidth::k64
+                                     : line_ends::HaveAvx2() ? CompareWidth::k32
+                                                             : CompareWidth::k16;
+  return width == CompareWidth::kBest || width > widest ? widest : width;
+}
+
+}  // namespace librix

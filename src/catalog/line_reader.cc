@@ -18,6 +18,7 @@ void LineReader::UseWideCompare(bool on) { useAvx2_ = on && line_ends::HaveAvx2(
 void LineReader::Close() {
   file_.Close();
   std::vector<char>().swap(buffer_);
+  data_ = nullptr;
   std::vector<uint32_t>().swap(ends_);
   ForgetLineEnds();
   begin_ = end_ = 0;
@@ -109,7 +110,7 @@ size_t ListBlocks(const char* data, size_t& at, size_t stop, size_t bytes, bool&
 void LineReader::ListLineEnds(size_t from) {
   // Up to kListBytes from `from`: whole 64-byte blocks through their masks,
   // the few bytes before end_ one by one.
-  const char* data = buffer_.data();
+  const char* data = data_;
   const size_t stop = std::min(end_, from + kListBytes);
   size_t at = from;
   bool cr = from > 0 && data[from - 1] == '\r';
@@ -141,12 +142,23 @@ size_t LineReader::NextLineEnd(size_t from) {
   }
 }
 
+char* LineReader::PlacedFor(size_t keep) {
+  constexpr uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<uintptr_t>(buffer_.data());
+  const uintptr_t page = (start + kPage - 1) & ~(kPage - 1);
+  const uintptr_t within =
+      static_cast<uintptr_t>(readPos_ - static_cast<int64_t>(keep)) & (kPage - 1);
+  return buffer_.data() + (page - start) + within;
+}
+
 bool LineReader::Refill() {
   if (eof_) return false;
   const size_t keep = end_ - begin_;
   ForgetLineEnds();
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, keep);
+    char* const placed = PlacedFor(keep);
+    std::memmove(placed, data_ + begin_, keep);
+    data_ = placed;
     scanned_ = std::max(scanned_, begin_) - begin_;
     begin_ = 0;
     end_ = keep;
@@ -154,10 +166,11 @@ bool LineReader::Refill() {
   const size_t want = capacity_ > end_ ? capacity_ - end_ : 0;
   size_t got = 0;
   // A read error ends the file where it happened: a pass reports no DOS error.
-  if (file_.Read(buffer_.data() + end_, want, got) != dos::kOk) {
+  if (file_.Read(data_ + end_, want, got) != dos::kOk) {
     got = 0;
     readFailed_ = true;
   }
+  readPos_ += static_cast<int64_t>(got);
   end_ += got;
   if (got < want) eof_ = true;
   return got > 0;
@@ -165,10 +178,11 @@ bool LineReader::Refill() {
 
 void LineReader::PeekOne() {
   size_t got = 0;
-  if (file_.Read(buffer_.data() + end_, 1, got) != dos::kOk) {
+  if (file_.Read(data_ + end_, 1, got) != dos::kOk) {
     got = 0;
     readFailed_ = true;
   }
+  readPos_ += static_cast<int64_t>(got);
   end_ += got;
   if (got == 0) eof_ = true;
 }
@@ -182,7 +196,10 @@ std::string_view LineReader::ReadLineSlow(std::string_view fileName, int16_t& en
   if (!file_.IsOpen()) {
     readFailed_ = false;
     if (platform_.OpenInput(fileName, file_) != dos::kOk) return {};
-    buffer_.assign(capacity_ + 1, '\0');
+    // Two pages more than the bytes held: room to place them (PlacedFor).
+    buffer_.assign(capacity_ + 1 + 2 * 4096, '\0');
+    readPos_ = 0;
+    data_ = PlacedFor(0);
     ends_.assign(kListBytes + 64, 0);
     begin_ = end_ = 0;
     eof_ = finalDone_ = false;
@@ -196,7 +213,7 @@ std::string_view LineReader::ReadLineSlow(std::string_view fileName, int16_t& en
       return {};
     }
   }
-  const char* data = buffer_.data();
+  const char* data = data_;
   for (;;) {
     // Bytes before scanned_ are known to hold no line end.
     const size_t from = std::max(begin_, scanned_);
@@ -226,7 +243,7 @@ std::string_view LineReader::ReadLineSlow(std::string_view fileName, int16_t& en
       } else {
         Refill();
       }
-      data = buffer_.data();
+      data = data_;
       continue;
     }
     if (!eof_) {
@@ -237,7 +254,7 @@ std::string_view LineReader::ReadLineSlow(std::string_view fileName, int16_t& en
         return {data, end_};
       }
       Refill();
-      data = buffer_.data();
+      data = data_;
       continue;
     }
     if (finalDone_) {

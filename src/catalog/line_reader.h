@@ -54,7 +54,7 @@ class LineReader {
   // and nothing is taken. A pass that only counts lines up to the next one
   // of interest takes them this way.
   bool TakeBufferedLineUnless(char first, std::string_view& line) {
-    if (begin_ < end_ && buffer_[begin_] == first) return false;
+    if (begin_ < end_ && data_[begin_] == first) return false;
     return TakeBufferedLine(line);
   }
 
@@ -62,6 +62,21 @@ class LineReader {
   // CR LF and for the final line (as if it had its CR LF), 1 for LF or CR
   // alone, 0 for a piece of a line longer than the buffer.
   int LineEndBytes() const { return lineEndBytes_; }
+
+  // The bytes held from the start of the next line on, as they stand until
+  // the next ReadLine.
+  std::string_view Buffered() const { return std::string_view(data_ + begin_, end_ - begin_); }
+  // Passes over the first `n` bytes held, which must be whole lines ending
+  // right before a byte held that starts a line, as if ReadLine had delivered
+  // them: the next line starts after them. Never reads, so the reads of the
+  // pass stay the ones that delivering the lines would have made (the same
+  // offsets and sizes: they depend only on where the next line starts).
+  void SkipBuffered(size_t n) {
+    begin_ += n;
+    scanned_ = begin_;
+  }
+  // The buffer's size: a line that long without a line end comes in pieces.
+  size_t capacity() const { return capacity_; }
 
   bool IsOpen() const { return file_.IsOpen(); }
   // Whether the last file ended because a read failed rather than at its
@@ -80,7 +95,7 @@ class LineReader {
     const uint32_t listed = ends_[endNext_];
     const size_t stop = listed & ~line_reader_detail::kPairBit;
     if (stop < begin_ || stop + 1 >= end_) return false;
-    line = std::string_view(buffer_.data() + begin_, stop - begin_);
+    line = std::string_view(data_ + begin_, stop - begin_);
     const size_t endBytes = (listed & line_reader_detail::kPairBit) != 0 ? 2 : 1;
     lineEndBytes_ = static_cast<int>(endBytes);
     begin_ = stop + endBytes;
@@ -91,6 +106,9 @@ class LineReader {
   std::string_view ReadLineSlow(std::string_view fileName, int16_t& endFlag);
   // Keeps the unfinished line, reads more behind it; false at the end.
   bool Refill();
+  // Where bytes go that are followed by the file offset readPos_ after
+  // `keep` bytes, in page terms (see data_).
+  char* PlacedFor(size_t keep);
   // Reads the one byte after a CR that ends a full buffer.
   void PeekOne();
   // The first CR or LF at or after `from` in the buffer, or end_.
@@ -106,12 +124,18 @@ class LineReader {
   size_t capacity_;
   InputFile file_;
   std::vector<char> buffer_;  // exists only while a file is open
-  size_t begin_ = 0;          // where the next line starts
-  size_t end_ = 0;            // bytes in the buffer
-  bool eof_ = false;          // the whole file has been read
-  bool readFailed_ = false;   // a read failed, and the file was taken as ended there
-  bool finalDone_ = false;    // the final line has been delivered
-  size_t scanned_ = 0;        // no line end lies in [begin_, scanned_)
+  // Where the held bytes start in buffer_: placed at each refill so that the
+  // read's target lies at the same place in its page as the file offset it
+  // reads (the kernel's copy runs at a third of its speed when the target is
+  // a few bytes past the source in the page).
+  char* data_ = nullptr;
+  int64_t readPos_ = 0;      // the file offset of the next read
+  size_t begin_ = 0;         // where the next line starts
+  size_t end_ = 0;           // bytes in the buffer
+  bool eof_ = false;         // the whole file has been read
+  bool readFailed_ = false;  // a read failed, and the file was taken as ended there
+  bool finalDone_ = false;   // the final line has been delivered
+  size_t scanned_ = 0;       // no line end lies in [begin_, scanned_)
   int lineEndBytes_ = 2;
   // The positions of the CRs and LFs of the buffer up to listEnd_ (from where
   // the list was last made), in order; ends_[endNext_] is the next one unused.

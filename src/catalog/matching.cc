@@ -13,6 +13,7 @@
 #endif
 
 #include "catalog/dates.h"
+#include "catalog/decoration.h"
 #include "catalog/numbers.h"
 
 namespace librix {
@@ -263,6 +264,41 @@ int DecidingSlot(int16_t searchField) {
     default:
       return 0;
   }
+}
+
+bool TextOnlyInLines(const SearchSpec& spec, std::string_view catalogBase) {
+  const std::string_view text = spec.SearchText;
+  if (text.empty() || text.back() == ' ') return false;
+  switch (spec.SearchField) {
+    case field::kKeyword:
+    case field::kLibrary:
+      return true;
+    case field::kFileName:
+      return !DecorationCanHold(text, 2, catalogBase);
+    case field::kUserId:
+      return !DecorationCanHold(text, 1, catalogBase);
+    default:
+      return false;
+  }
+}
+
+CursorOptions SequentialPassOptions(const SearchSpec& spec, std::string_view catalogBase,
+                                    std::function<bool()> testsEach, bool textFirst) {
+  CursorOptions options;
+  const int deciding = DecidingSlot(spec.SearchField);
+  if (deciding != 0) {
+    options.askSlots = 1u << deciding;
+    options.reject = [&spec, testsEach](const CatalogRecord& record, int) {
+      return testsEach() && !EntryMatches(spec, record);
+    };
+  }
+  if (textFirst && TextOnlyInLines(spec, catalogBase)) {
+    options.raw.text = spec.SearchText;
+    options.raw.need = [testsEach = std::move(testsEach)] {
+      return testsEach() ? RawNeed::kText : RawNeed::kAll;
+    };
+  }
+  return options;
 }
 
 bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record) {

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "catalog/catalog_record.h"
+#include "catalog/entry_cursor.h"
 #include "catalog/search_spec.h"
 
 namespace librix {
@@ -66,5 +68,21 @@ class FieldSearch {
 // as that line is stored, before the decoration: 5 for the keywords, 1 for
 // the library; 0 for any other search.
 int DecidingSlot(int16_t searchField);
+
+// Whether an entry of the catalog `catalogBase` can meet the text search
+// `spec` only if its bytes hold the search text: Keyword and Library test a
+// line as read, File Name and User ID a decorated one, which qualifies when
+// no column the decoration writes can be part of a place of the text. False
+// for every other search, and for a text that ends in a blank.
+bool TextOnlyInLines(const SearchSpec& spec, std::string_view catalogBase);
+
+// The pass of a sequential search for `spec` (which must outlive it) over
+// the catalog `catalogBase`: every slot, since a shown entry needs them all;
+// while `testsEach()` (the search tests every entry rather than showing the
+// next one), an entry turned down as soon as the line that decides its test
+// is stored, and with `textFirst` passed over unread when its bytes do not
+// hold the text that it needs (TextOnlyInLines).
+CursorOptions SequentialPassOptions(const SearchSpec& spec, std::string_view catalogBase,
+                                    std::function<bool()> testsEach, bool textFirst);
 
 }  // namespace librix

@@ -3,6 +3,7 @@
 #include <string.h>  // memmem
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -18,10 +19,11 @@ namespace librix {
 namespace {
 
 // How often a byte turns up in catalog text, roughly: blanks most, then
-// letters in the order of English text, digits, common punctuation; any
-// other byte is rare. Only the speed of a search depends on it.
+// letters in the order of English text, but for the Z and X of the file
+// names (.ZIP, .EXE), digits, common punctuation; any other byte is rare.
+// Only the speed of a search depends on it.
 int Commonness(unsigned char c) {
-  constexpr std::string_view kLetters = "ZQJXKVBYWGPFMUCLDHRSNIOATE";
+  constexpr std::string_view kLetters = "QJZXKVBYWGPFMUCLDHRSNIOATE";
   if (c == ' ') return 100;
   const char upper =
       (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
@@ -32,22 +34,15 @@ int Commonness(unsigned char c) {
   return 0;
 }
 
-bool HaveAvx2() {
-#if defined(LIBRIX_FINDER_AVX2)
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-#else
-  return false;
-#endif
-}
-
 }  // namespace
 
 TextFinder::TextFinder(std::string_view text, Method method)
-    : text_(text), method_(method), wide_(HaveAvx2()) {
+    : text_(text), method_(method), width_(Available(CompareWidth::kBest)) {
   const size_t n = text_.size();
-  // Measured on generated catalogs (bench/README.md): the rare pair with
-  // AVX2 at 19-25 GB/s from the cache for every length from 2 to 23, the
-  // first and last bytes 11-21, memmem 1-8, Horspool 0.5-5.
+  // Measured on generated catalogs (bench/README.md): the rare pair at
+  // 60-146 GB/s from the cache with AVX-512 and 61-67 with AVX2; the first
+  // and last bytes within 10 % of it, but half as fast for a text of rare
+  // letters (ZZZQQ); memmem 9-13, Horspool 2-3.
   // Without SSE2 the pair filter is a byte loop, and memmem does better.
   if (method_ == Method::kBest) {
 #if defined(__SSE2__)
@@ -90,7 +85,7 @@ TextFinder::TextFinder(std::string_view text, Method method)
   }
 }
 
-void TextFinder::UseWideCompare(bool on) { wide_ = on && HaveAvx2(); }
+void TextFinder::UseCompareWidth(CompareWidth width) { width_ = Available(width); }
 
 inline bool TextFinder::WholeAt(const char* at) const {
   return std::memcmp(at, text_.data(), text_.size()) == 0;
@@ -113,7 +108,8 @@ size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
       return FindHorspool(data, size, from);
     default:
 #if defined(LIBRIX_FINDER_AVX2)
-      if (wide_) return FindPairWide(data, size, from);
+      if (width_ == CompareWidth::k64) return FindPairWidest(data, size, from);
+      if (width_ == CompareWidth::k32) return FindPairWide(data, size, from);
 #endif
       return FindPair(data, size, from);
   }
@@ -211,8 +207,49 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
   }
   return FindPair(data, size, s);
 }
+
+[[gnu::target("avx512f,avx512bw,bmi")]] size_t TextFinder::FindPairWidest(const char* data,
+                                                                          size_t size,
+                                                                          size_t from) const {
+  const size_t lastStart = size - text_.size();
+  const __m512i ones = _mm512_set1_epi8(text_[at1_]);
+  const __m512i twos = _mm512_set1_epi8(text_[at2_]);
+  const char* first = data + at1_;
+  const char* second = data + at2_;
+  size_t s = from;
+  // 256 starting places a step on the first (the rarer) byte alone: where
+  // it is rare in the bytes, most steps hold none of it. Where it turns up
+  // in more than a quarter of the steps, the 32-place compares of both bytes
+  // do better (bench/README.md) and take the rest. A load at s + at reads up
+  // to s + 255 + (n - 1), within the data while s + 255 <= lastStart.
+  size_t steps = 0;
+  size_t busy = 0;
+  for (; s + 255 <= lastStart; s += 256) {
+    std::array<__mmask64, 4> fit;
+    for (size_t k = 0; k < 4; ++k) {
+      fit[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(first + s + 64 * k), ones);
+    }
+    ++steps;
+    if ((fit[0] | fit[1] | fit[2] | fit[3]) == 0) continue;
+    // Then the second byte, compared only where the first fits.
+    for (size_t k = 0; k < 4; ++k) {
+      const size_t at = s + 64 * k;
+      const __mmask64 hits =
+          _mm512_mask_cmpeq_epi8_mask(fit[k], _mm512_loadu_si512(second + at), twos);
+      for (uint64_t bits = hits; bits != 0; bits &= bits - 1) {
+        const size_t place = at + static_cast<size_t>(std::countr_zero(bits));
+        if (WholeAt(data + place)) return place;
+      }
+    }
+    if (++busy > 8 && busy * 4 > steps) break;
+  }
+  return FindPairWide(data, size, s);
+}
 #else
 size_t TextFinder::FindPairWide(const char* data, size_t size, size_t from) const {
+  return FindPair(data, size, from);
+}
+size_t TextFinder::FindPairWidest(const char* data, size_t size, size_t from) const {
   return FindPair(data, size, from);
 }
 #endif

@@ -5,10 +5,11 @@
 // hold the text in any of its lines.
 //
 // Several ways of finding, measured against each other (bench/README.md):
-// two bytes of the text compared at 32 places a step (AVX2 where the
-// processor has it, 16 with SSE2, one by one otherwise) and the candidates
-// compared in full, the two bytes being the text's first and last or its two
-// rarest in catalog text; the C library's memmem; and a Horspool skip search.
+// two bytes of the text compared at 64 places a step (AVX-512 where the
+// processor has it, 32 with AVX2, 16 with SSE2, one by one otherwise) and
+// the candidates compared in full, the two bytes being the text's first and
+// last or its two rarest in catalog text; the C library's memmem; and a
+// Horspool skip search.
 #pragma once
 
 #include <array>
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "catalog/line_ends.h"
 
 namespace librix {
 
@@ -43,13 +46,18 @@ class TextFinder {
 
   Method method() const { return method_; }  // never kBest: the one chosen
   const std::string& text() const { return text_; }
-  // Compares 32 places a step where the processor can (the default), or 16;
-  // tests and benchmarks compare the two.
-  void UseWideCompare(bool on);
+  // Compares as many places a step as the processor can (the default), or
+  // 16; tests and benchmarks compare them.
+  void UseWideCompare(bool on) { UseCompareWidth(on ? CompareWidth::kBest : CompareWidth::k16); }
+  // The pair filter's places a compare: 16, 32 or 64 (narrower where the
+  // processor has no such compare).
+  void UseCompareWidth(CompareWidth width);
+  CompareWidth compareWidth() const { return width_; }
 
  private:
   size_t FindPair(const char* data, size_t size, size_t from) const;
   size_t FindPairWide(const char* data, size_t size, size_t from) const;
+  size_t FindPairWidest(const char* data, size_t size, size_t from) const;
   size_t FindHorspool(const char* data, size_t size, size_t from) const;
   // Whether the whole text lies at data + at (its two filter bytes fit).
   bool WholeAt(const char* at) const;
@@ -59,7 +67,7 @@ class TextFinder {
   Method method_;
   size_t at1_ = 0;  // the two bytes the filter compares, as places in the text
   size_t at2_ = 0;
-  bool wide_ = false;
+  CompareWidth width_ = CompareWidth::k16;
   std::array<uint8_t, 256> shift_{};  // Horspool: how far a byte under the text's end moves it
 };
 

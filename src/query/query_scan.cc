@@ -17,7 +17,12 @@ constexpr size_t kEntryTextLimit = 1 << 20;
 // The entries are finished the way the sequential search finishes them; an
 // entry that a criterion decided by one line rejects is passed over as soon
 // as that line is stored, since its test would answer the same at the end.
-CursorOptions PassOptions(const QueryCriteria& criteria) {
+// With `textFirst`, an entry whose bytes lack the text of a criterion that
+// can hold only in lines as read is passed over before its lines are cut:
+// every criterion must hold, so it fails (unless -v turns the selection
+// round). The longest such text is the most telling.
+CursorOptions PassOptions(const QueryCriteria& criteria, std::string_view catalogBase,
+                          bool textFirst) {
   CursorOptions options;
   options.keepTextBytes = kEntryTextLimit;
   for (const SearchSpec& spec : criteria.specs) {
@@ -27,6 +32,14 @@ CursorOptions PassOptions(const QueryCriteria& criteria) {
     options.reject = [&criteria](const CatalogRecord& record, int slot) {
       return RejectedAtSlot(criteria, slot, record);
     };
+  }
+  if (textFirst && !criteria.invert) {
+    for (const SearchSpec& spec : criteria.specs) {
+      if (TextOnlyInLines(spec, catalogBase) && spec.SearchText.size() > options.raw.text.size()) {
+        options.raw.text = spec.SearchText;
+      }
+    }
+    if (!options.raw.text.empty()) options.raw.need = [] { return RawNeed::kText; };
   }
   return options;
 }
@@ -49,8 +62,9 @@ std::string ReasonOf(FormatVerdict verdict) {
 }  // namespace
 
 std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const QueryCriteria& criteria,
-                         const MatchHandler& onMatch) {
-  LineCursor cursor(platform, slot.fileName, slot.dayNumber, PassOptions(criteria));
+                         const MatchHandler& onMatch, bool textFirst) {
+  LineCursor cursor(platform, slot.fileName, slot.dayNumber,
+                    PassOptions(criteria, slot.baseName, textFirst));
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kEntry) {
     FinishedEntry& entry = cursor.entry();

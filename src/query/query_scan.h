@@ -22,8 +22,10 @@ using MatchHandler =
 // Searches the catalog `slot` (its file name, base name and day number set)
 // of `platform`'s directory for the entries the criteria select.
 // Returns "" when the file was read as a catalog, otherwise the reason it was
-// not ("not a catalog: ...").
+// not ("not a catalog: ..."). `textFirst`: a text criterion is looked for in
+// the catalog's bytes before lines are cut (off: every line is read; the
+// same entries either way).
 std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const QueryCriteria& criteria,
-                         const MatchHandler& onMatch);
+                         const MatchHandler& onMatch, bool textFirst = true);
 
 }  // namespace librix

@@ -65,6 +65,10 @@ struct Context {
   AttributeRoles attr = ColourScheme();
   int16_t EntryLimit = 0;
   bool helpFileMode = false;  // "LIBRIX.HLP" is shown, until reading it fails
+  // Passes look at the catalog's bytes before cutting lines: a text search
+  // for its text, an index build beyond the entry limit for the header lines
+  // it counts (off: every line is read, the pass they are compared with).
+  bool textFirst = true;
 
   ErrorState err;
   FailureNote failure;  // the file and the system's reason behind the error that set FatalError

@@ -35,9 +35,15 @@ KeyCode Screen::ReadKey() {
   }
 }
 
-KeyCode Screen::PollKey() {
+bool Screen::ClockDue(uint32_t& count, uint32_t calls) {
+  const uint32_t within = count % kClockStride;
+  count += calls;
+  return within == 0 || within + calls > kClockStride;
+}
+
+KeyCode Screen::PollKey(uint32_t calls) {
   ThrowIfExitSignal();
-  if (poll_calls_++ % kClockStride != 0) return keys::None;
+  if (!ClockDue(poll_calls_, calls)) return keys::None;
   const int64_t now = terminal_.NowMillis();
   if (now - last_poll_ < kPollMillis) return keys::None;
   last_poll_ = now;
@@ -47,9 +53,9 @@ KeyCode Screen::PollKey() {
 
 void Screen::Beep() { terminal_.Bell(); }
 
-void Screen::Refresh() {
+void Screen::Refresh(uint32_t calls) {
   ThrowIfExitSignal();
-  if (refresh_calls_++ % kClockStride != 0) return;
+  if (!ClockDue(refresh_calls_, calls)) return;
   const int64_t now = terminal_.NowMillis();
   if (now - last_present_ >= kRefreshMillis) Present();
 }

@@ -4,6 +4,7 @@
 // most every kRefreshMillis.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "screen/grid.h"
@@ -40,14 +41,17 @@ class Screen {
   // editor read keys this way).
   KeyCode ReadKey();
   // A waiting key, or 0; never blocks, and asks the terminal at most every
-  // kPollMillis.
-  KeyCode PollKey();
+  // kPollMillis. `calls`: how many of a loop's per-line calls this one
+  // stands for (a loop that passed over many lines at once), toward the
+  // clock's stride.
+  KeyCode PollKey(uint32_t calls = 1);
 
   void Beep();
 
   // Sends the grid to the terminal if kRefreshMillis have passed since the
-  // last time; long loops call it so that counters show without a cost per line.
-  void Refresh();
+  // last time; long loops call it so that counters show without a cost per
+  // line. `calls` as for PollKey.
+  void Refresh(uint32_t calls = 1);
   // Sends the grid to the terminal now.
   void Present();
 
@@ -62,6 +66,9 @@ class Screen {
   int64_t last_poll_ = -1000000;
   uint32_t poll_calls_ = 0;
   uint32_t refresh_calls_ = 0;
+  // Whether the clock is due: one of the `calls` calls from `count` on is at
+  // a multiple of kClockStride. The count moves on.
+  static bool ClockDue(uint32_t& count, uint32_t calls);
 };
 
 }  // namespace librix

@@ -55,7 +55,7 @@ void ShowNotCreated(Context& ctx, std::string_view label, int64_t figure) {
 }  // namespace
 
 BuildEnd FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, bool overflow,
-                          int64_t catalogBytes) {
+                          int64_t catalogBytes, bool beyondOffsets) {
   const IndexPlan plan = PlanIndex(ctx.platform, ctx.index, slot.stamp, entryCount, overflow);
   BuildEnd end{plan.outcome, true, keys::None};
   if (plan.outcome == IndexOutcome::kBuilt) {
@@ -74,7 +74,10 @@ BuildEnd FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, b
       break;
     case IndexOutcome::kNoMemory: {
       ShowNotCreated(ctx, " Max Indexes Allowed:", ctx.EntryLimit);
-      end.key = ShowWarning(ctx, "    Not room in memory for Index");
+      // More memory would not help a catalog whose entries lie past 2 GB.
+      end.key =
+          ShowWarning(ctx, beyondOffsets ? "    Entries past 2 GB: index offsets cannot hold them"
+                                         : "    Not room in memory for Index");
       const std::optional<DosError> saved =
           SaveIndicatorFile(ctx.platform, ctx.index, slot.indexName, slot.stamp, entryCount);
       if (saved) CheckStep(ctx, ProgramLocation::kSaveIndicator, *saved);
@@ -107,8 +110,10 @@ KeyCode BuildIndex(Context& ctx, CatalogSlot& slot) {
   if (ctx.index.capacity() < int32_t{ctx.EntryLimit} + 1) ctx.index.Reset(ctx.EntryLimit);
 
   IndexBuild build(ctx.index, ctx.EntryLimit);
-  LineCursor cursor(ctx.platform, slot.fileName, slot.dayNumber, build.Options(kBuildTickLines));
+  LineCursor cursor(ctx.platform, slot.fileName, slot.dayNumber,
+                    build.Options(kBuildTickLines, ctx.textFirst));
   ScanRows rows(screen, a);
+  TickCalls calls(kBuildTickLines);
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kTick || step == CursorStep::kEntry) {
     if (step == CursorStep::kEntry) {
@@ -116,7 +121,7 @@ KeyCode BuildIndex(Context& ctx, CatalogSlot& slot) {
     } else {
       // The rows reach the terminal only here and at the end.
       rows.Update(cursor.progress());
-      screen.Refresh();
+      screen.Refresh(calls.At(cursor.progress()));
     }
   }
   rows.Exact(cursor.progress());
@@ -135,7 +140,7 @@ KeyCode BuildIndex(Context& ctx, CatalogSlot& slot) {
     return ShowWarning(ctx, "    Catalog read error: Index not created");
   }
   const BuildEnd end = FinishIndexBuild(ctx, slot, cursor.progress().finished, build.overflow(),
-                                        cursor.progress().bytePos);
+                                        cursor.progress().bytePos, build.beyondOffsets());
   if (!end.shown) return keys::None;
   rows.Clear();
   return end.key;

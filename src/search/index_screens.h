@@ -28,11 +28,12 @@ struct BuildEnd {
 };
 
 // The end of a build whose pass stored entries 1 to `entryCount` (or met more
-// than EntryLimit when `overflow`) after `catalogBytes` bytes of lines: the
+// than EntryLimit when `overflow`, or an entry beyond the index's offsets
+// when also `beyondOffsets`) after `catalogBytes` bytes of lines: the
 // outcome, the index file (ProgramLoc 4) or the indicator-only file
 // (ProgramLoc 10), the result screen and its key.
 BuildEnd FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, bool overflow,
-                          int64_t catalogBytes);
+                          int64_t catalogBytes, bool beyondOffsets = false);
 
 // Reads the catalog's index file into ctx.index (ProgramLoc 6).
 void LoadIndex(Context& ctx, const CatalogSlot& slot);

@@ -3,6 +3,7 @@
 // of the entry finished last, all from the cursor's progress.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "catalog/entry_cursor.h"
@@ -37,6 +38,26 @@ class ScanRows {
   const AttributeRoles& attr_;
   int64_t seenLines_ = 0;        // the snapshot of the counters painted last
   int64_t paintedFinished_ = 0;  // the entry whose library was painted last
+};
+
+// How many of the per-line calls of a long loop (Screen::PollKey,
+// Screen::Refresh) a tick stands for: one for every `tickLines` lines
+// counted since the tick before, at least one. A stretch that the cursor
+// passed over in bulk stands for all of its lines, so that the keyboard and
+// the clock are looked at as often in time as by a pass that reads them all.
+class TickCalls {
+ public:
+  explicit TickCalls(uint32_t tickLines) : tickLines_(tickLines) {}
+  uint32_t At(const PassProgress& progress) {
+    const int64_t lines = progress.lines - lines_;
+    lines_ = progress.lines;
+    return static_cast<uint32_t>(
+        std::clamp<int64_t>(lines / tickLines_, 1, int64_t{Screen::kClockStride}));
+  }
+
+ private:
+  int64_t tickLines_;
+  int64_t lines_ = 0;
 };
 
 }  // namespace librix

@@ -23,19 +23,12 @@ void ShowProgressLine(Context& ctx) {
   ctx.screen.PrintAt("-To Interrupt Search", 25, 60, ctx.attr.BrightAttr);
 }
 
-// The pass's options: every slot (a shown entry needs them all), ticks for
-// the keyboard, and in the test-each mode the early answer of a test that
-// reads only the line of one slot, which the decoration leaves alone.
+// The pass's options: those of the search, with ticks for the keyboard.
 CursorOptions SequentialOptions(const Context& ctx, const CatalogVisit& visit) {
-  CursorOptions options;
+  CursorOptions options = SequentialPassOptions(
+      ctx.search, visit.baseName, [&visit] { return visit.mode == SearchMode::kTestEach; },
+      ctx.textFirst);
   options.tickEvery = kPollLines;
-  const int deciding = DecidingSlot(ctx.search.SearchField);
-  if (deciding != 0) {
-    options.askSlots = 1u << deciding;
-    options.reject = [&ctx, &visit](const CatalogRecord& record, int) {
-      return visit.mode == SearchMode::kTestEach && !EntryMatches(ctx.search, record);
-    };
-  }
   return options;
 }
 
@@ -63,6 +56,7 @@ SearchEnd RunSequentialSearch(Context& ctx, CatalogVisit& visit) {
   s.PrintAt(kSequentialLabel, 24, 1, ctx.attr.NormalAttr);
   ShowProgressLine(ctx);
 
+  TickCalls calls(kPollLines);
   bool interrupted = false;
   bool stopped = false;
   SearchEnd end = SearchEnd::kEndVisit;
@@ -73,7 +67,7 @@ SearchEnd RunSequentialSearch(Context& ctx, CatalogVisit& visit) {
       // entry is shown and at the end.
       rows.Update(cursor.progress());
       // Only Esc counts; any other key typed during the scan is lost.
-      if (s.PollKey() == keys::Esc) {
+      if (s.PollKey(calls.At(cursor.progress())) == keys::Esc) {
         interrupted = true;
         break;
       }

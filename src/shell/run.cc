@@ -23,6 +23,7 @@ bool WantsMonochrome(std::string_view commandLine) {
 }
 
 int RunLibrix(Context& ctx, const RunOptions& options) {
+  ctx.textFirst = options.textFirst;
   try {
     if (StartUp(ctx, options) == StartupResult::kMainMenu) MainMenu(ctx);
     ExitSequence(ctx);

@@ -11,6 +11,10 @@ namespace librix {
 struct RunOptions {
   std::string commandLine;       // the arguments joined by blanks
   bool forceMonochrome = false;  // NO_COLOR, or a terminal without colours
+  // Text searches and index builds look at the catalog's bytes before
+  // cutting lines (Context::textFirst); off, every line is read (benchmarks
+  // and tests compare the two).
+  bool textFirst = true;
 };
 
 // True when the command line selects the monochrome scheme: the letter M

@@ -301,5 +301,47 @@ TEST(LineCounterTest, ReadFailingPartWay) {
   }
 }
 
+TEST(LineCounterTest, WholeLinesCountedAtEveryCompareWidth) {
+  // Any stretch from one line start to a later one (no line in it as long as
+  // the buffer): its lines and header lines are the pass's between the two,
+  // whichever compare width counts them.
+  std::vector<std::string> files = {"[a\r\n\r\n[b\n\n\r[c\r\r\n\n\r[d\r\n", "\n[x\r[y\n"};
+  // CR LF lines, then a CR alone as the 64th or 128th byte, or an LF alone.
+  for (const size_t length : {60, 124}) {
+    const std::string line = "[" + std::string(length, 'a') + "\r\n";
+    files.push_back(line + "\r[z\r\n");
+    files.push_back(line + "\n[z\r\n");
+    files.push_back(line + line + "[z\r\n");
+  }
+  for (unsigned seed = 1; seed <= 30; ++seed) files.push_back(MixedFile(seed, 150));
+  bench::GeneratorOptions options;
+  options.entries = 200;
+  options.seed = 8;
+  std::ostringstream out;
+  bench::WriteCatalog(out, options);
+  files.push_back(out.str());
+  std::mt19937 rng(4);
+  for (const std::string& bytes : files) {
+    const ReaderRun pass = ReadWithReader(bytes, 1 << 20);
+    // The line starts: where each line but the final one ends.
+    const size_t starts = pass.states.size() - 1;
+    for (int k = 0; k < 60; ++k) {
+      size_t from = rng() % starts;
+      size_t to = rng() % starts;
+      if (k == 0) from = 0, to = starts - 1;
+      if (from > to) std::swap(from, to);
+      const PassState& a = pass.states[from];
+      const PassState& b = pass.states[to];
+      const std::string_view stretch = std::string_view(bytes).substr(
+          static_cast<size_t>(a.bytePos), static_cast<size_t>(b.bytePos - a.bytePos));
+      for (const CompareWidth width : {CompareWidth::k16, CompareWidth::k32, CompareWidth::k64}) {
+        const WholeLines got = CountWholeLines(stretch, width);
+        ASSERT_EQ(got.lines, b.lines - a.lines) << "lines " << from << " to " << to;
+        ASSERT_EQ(got.headers, b.headers - a.headers) << "lines " << from << " to " << to;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace librix

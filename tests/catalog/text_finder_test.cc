@@ -32,12 +32,13 @@ void ExpectAllFind(std::string_view text, std::string_view bytes, size_t from,
   const auto data = Exact(bytes);
   const size_t want = bytes.find(text, from);
   for (const Method method : kMethods) {
-    for (const bool wide : {true, false}) {
+    for (const CompareWidth width : {CompareWidth::k16, CompareWidth::k32, CompareWidth::k64}) {
       TextFinder finder(text, method);
-      finder.UseWideCompare(wide);
+      finder.UseCompareWidth(width);
       ASSERT_EQ(finder.Find(data.get(), bytes.size(), from), want)
-          << what << ": method " << static_cast<int>(method) << (wide ? "" : " narrow")
-          << ", text of " << text.size() << ", bytes " << bytes.size() << ", from " << from;
+          << what << ": method " << static_cast<int>(method) << ", width "
+          << static_cast<int>(width) << ", text of " << text.size() << ", bytes " << bytes.size()
+          << ", from " << from;
     }
   }
 }

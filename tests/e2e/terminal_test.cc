@@ -390,7 +390,8 @@ TEST(GoneTerminalTest, EndsLikeAHangUp) {
   ::close(slave);
   // Read until the menu has been drawn, then take the terminal away.
   std::string seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(test::kPatienceSeconds);
   while (seen.find("IBMCOM") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     struct pollfd ready {
       master, POLLIN, 0
@@ -405,7 +406,8 @@ TEST(GoneTerminalTest, EndsLikeAHangUp) {
   ::close(master);
   int status = -1;
   while (::waitpid(pid, &status, WNOHANG) == 0 &&
-         std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5)) {
+         std::chrono::steady_clock::now() <
+             deadline + std::chrono::seconds(test::kPatienceSeconds)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!WIFEXITED(status)) {
@@ -503,8 +505,11 @@ TEST(CommandLineTest, DirectoryArgumentIsWhereTheRunHappens) {
     options.args = c.args;
     TmuxSession s(cwd, options);
     ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"IBMCOM", "UTILS"}))) << s.ScreenText();
-    EXPECT_EQ(test::TextOnBackground(s.ScreenWithEscapes()[0], c.titleBackground), " LIBRIX v 1.11")
-        << s.ScreenWithEscapes()[0];
+    // The colours of the cells may come behind their text.
+    EXPECT_TRUE(s.WaitUntil([&] {
+      return test::TextOnBackground(s.ScreenWithEscapes()[0], c.titleBackground) ==
+             " LIBRIX v 1.11";
+    })) << s.ScreenWithEscapes()[0];
     s.SendKeys({"Escape"});
     EXPECT_EQ(s.WaitForExit(), 0) << s.ScreenText();
     std::error_code ec;

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "reliability/screen_wait.h"
 #include "run/messages.h"
 #include "support/flow.h"
 #include "support/tmux_session.h"
@@ -76,17 +75,17 @@ TEST_F(ExitReportTest, MarksThatCannotBeSavedHereAreKeptAndTheLineSaysWhere) {
   test::SessionOptions options;
   options.env["XDG_STATE_HOME"] = state.path();
   TmuxSession s(work, options);
-  ASSERT_TRUE(test::WaitForScreen(s, {"[F9]-Exit Program", "Exit"})) << s.ScreenText();
-  // The only catalog is item 5: four Downs, each its own key wait.
-  for (int i = 1; i <= 4; ++i) {
-    const std::vector<std::string> before = s.ScreenWithEscapes();
-    s.SendKeys({"Down"});
-    ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenWithEscapes() != before; })) << i;
-  }
-  ASSERT_TRUE(test::Press(s, "Enter", {"SEARCH OPTIONS", "Select Option using"})) << s.ScreenText();
-  ASSERT_TRUE(test::Press(s, "Enter", {"AUTOSIG Version 6.8b", "[F2]-Mark"})) << s.ScreenText();
-  ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    1"})) << s.ScreenText();
-  ASSERT_TRUE(test::Press(s, "F9", {"[Program Loc  5]  DOS error: Access denied", "to Continue"}))
+  test::MirroredRun run(s, work);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  // The only catalog is item 5.
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("SEARCH OPTIONS"), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("AUTOSIG Version 6.8b"), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("F2", keys::F2)) << s.ScreenText();
+  ASSERT_TRUE(run.Press("F9", keys::F9)) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("[Program Loc  5]  DOS error: Access denied"), std::string::npos)
       << s.ScreenText();
   s.SendKeys({"Enter"});
   EXPECT_EQ(s.WaitForExit(), 1);
@@ -109,7 +108,9 @@ TEST_F(ExitReportTest, MarksThatCannotBeSavedHereAreKeptAndTheLineSaysWhere) {
 TEST_F(ExitReportTest, NoCatalogsEndsWithStatus1) {
   TempDir work;
   TmuxSession s(work);
-  ASSERT_TRUE(test::WaitForScreen(s, {"No *.CAT files on this directory", "to Continue"}))
+  test::MirroredRun run(s, work);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("No *.CAT files on this directory"), std::string::npos)
       << s.ScreenText();
   s.SendKeys({"Enter"});
   EXPECT_EQ(s.WaitForExit(), 1);

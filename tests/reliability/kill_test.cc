@@ -2,27 +2,25 @@
 // terminal (tmux): killed at any step of a write (the program stops itself
 // there at its test pause, LIBRIX_TEST_PAUSE_BEFORE), every file it writes
 // is the old one or a whole new one; SIGTERM and SIGHUP write out the marks.
-// Each key waits for the whole screen of the key before it.
+// Each key goes to the whole screen that the key before it led to.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <csignal>
-#include <functional>
-#include <thread>
+#include <filesystem>
+#include <regex>
 
-#include "reliability/screen_wait.h"
 #include "support/flow.h"
 #include "support/tmux_session.h"
 
 namespace librix {
 namespace {
 
+using test::MirroredRun;
 using test::SessionOptions;
 using test::TempDir;
 using test::TmuxSession;
 
-constexpr const char* kMenuHead = "[F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program";
 const char* const kReportFiles[] = {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"};
 
 // A catalog of `entries` entries, large enough that writing its index takes a while.
@@ -55,44 +53,41 @@ void KillAndWait(TmuxSession& s) {
   EXPECT_EQ(s.WaitForExit(), 128 + SIGKILL);
 }
 
-// Sends one key and waits until the screen has changed and come to rest
-// (the highlight bar moved on a menu, which the text alone does not show).
-bool SendForChange(TmuxSession& s, const std::function<void()>& send) {
-  const std::vector<std::string> before = s.ScreenWithEscapes();
-  send();
-  const auto deadline = std::chrono::steady_clock::now() + test::kScreenPatience;
-  std::vector<std::string> last;
-  for (;;) {
-    const std::vector<std::string> now = s.ScreenWithEscapes();
-    if (now != before && now == last) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    last = now;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-}
-
-bool PressForChange(TmuxSession& s, const std::string& key) {
-  return SendForChange(s, [&] { s.SendKeys({key}); });
+// From the main menu to the first catalog's menu item, the bar on it.
+void DownToFirstCatalog(TmuxSession& s, MirroredRun& run) {
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
 }
 
 // From the main menu to the first catalog's SEARCH OPTIONS (after the index
 // result screen when the visit builds one).
-void ChooseFirstCatalog(TmuxSession& s, bool buildsIndex) {
-  ASSERT_TRUE(test::WaitForScreen(s, {kMenuHead, "Exit"})) << s.ScreenText();
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressForChange(s, "Down")) << s.ScreenText();
+void ChooseFirstCatalog(TmuxSession& s, MirroredRun& run, bool buildsIndex) {
+  DownToFirstCatalog(s, run);
   if (buildsIndex) {
-    ASSERT_TRUE(test::Press(s, "Enter", {"Index File Created:", "to Continue"})) << s.ScreenText();
+    ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+    ASSERT_NE(s.ScreenText().find("Index File Created:"), std::string::npos) << s.ScreenText();
   }
-  ASSERT_TRUE(test::Press(s, "Enter", {"SEARCH OPTIONS", "Select Option using"})) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("SEARCH OPTIONS"), std::string::npos) << s.ScreenText();
 }
 
 // View All over the catalog line by line, marking its first two entries.
-void MarkTwoEntries(TmuxSession& s) {
-  ChooseFirstCatalog(s, false);
-  ASSERT_TRUE(test::Press(s, "Enter", {"File number 1", "[F2]-Mark"})) << s.ScreenText();
-  ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    1"})) << s.ScreenText();
-  ASSERT_TRUE(test::Press(s, "Enter", {"File number 2", "[F2]-Mark"})) << s.ScreenText();
-  ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    2"})) << s.ScreenText();
+void MarkTwoEntries(TmuxSession& s, MirroredRun& run) {
+  ChooseFirstCatalog(s, run, false);
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("File number 1"), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("F2", keys::F2)) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("File number 2"), std::string::npos) << s.ScreenText();
+  ASSERT_TRUE(run.Press("F2", keys::F2)) << s.ScreenText();
+  ASSERT_NE(s.ScreenText().find("*Marked*  #    2"), std::string::npos) << s.ScreenText();
+}
+
+// A report file with the date and time of its page heads blanked out: the
+// time a run wrote it is the one thing two runs write differently.
+std::string WithoutTimes(const std::string& report) {
+  static const std::regex kWhen("\\d\\d-\\d\\d-\\d{4}/\\d\\d:\\d\\d:\\d\\d");
+  return std::regex_replace(report, kWhen, "MM-DD-YYYY/hh:mm:ss");
 }
 
 SessionOptions PausedBefore(const std::string& step, const TempDir& state) {
@@ -121,7 +116,8 @@ TEST_F(KillTest, KilledWhileWritingAnIndex) {
     work.Write("BIG.CAT", catalog);
     work.SetTime("BIG.CAT", 1992, 3, 15);
     TmuxSession s(work);
-    ChooseFirstCatalog(s, true);
+    MirroredRun run(s, work);
+    ChooseFirstCatalog(s, run, true);
     whole = work.Read("BIG.INX");
     KillAndWait(s);
   }
@@ -142,10 +138,10 @@ TEST_F(KillTest, KilledWhileWritingAnIndex) {
     work.Write("BIG.CAT", catalog);
     work.SetTime("BIG.CAT", 1992, 3, 15);
     TmuxSession s(work, PausedBefore(c.step, state));
-    ASSERT_TRUE(test::WaitForScreen(s, {kMenuHead, "Exit"})) << s.ScreenText();
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressForChange(s, "Down")) << s.ScreenText();
-    s.SendKeys({"Enter"});
-    ASSERT_TRUE(test::WaitUntilStopped(s.ProgramPid())) << s.ScreenText();
+    MirroredRun run(s, work);
+    DownToFirstCatalog(s, run);
+    run.Send("Enter", keys::Enter);
+    ASSERT_TRUE(s.WaitUntilStopped()) << s.ScreenText();
     KillAndWait(s);
     EXPECT_EQ(HasTemporaryFile(work), c.temporary);
     if (c.written) {
@@ -160,9 +156,22 @@ TEST_F(KillTest, KilledWhileWritingAnIndex) {
 // SIGKILL at every step of the end of a run with marks, the program stopped
 // there by its test pause: the three report files are the earlier ones, all
 // of them, once the next run's start-up has undone a replacement cut short,
-// and after the replacement they are the new ones, all whole.
+// and after the replacement they are, byte for byte, the ones an undisturbed
+// run writes.
 TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
   const std::string catalog = BigCatalog(3);
+  // The report files as a run with the same keys writes them, undisturbed.
+  test::Flow newer;
+  newer.dir.Write("A.CAT", catalog);
+  test::WriteTooLargeIndex(newer.dir, "A.CAT");
+  for (KeyCode key : {keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Enter,
+                      keys::F2, keys::Enter, keys::F2, keys::F9}) {
+    newer.term.Press(key);
+  }
+  newer.Run();
+  ASSERT_TRUE(newer.scriptEnded);
+  ASSERT_NE(newer.Row(9).find("2 Items saved."), std::string::npos) << newer.Row(9);
+  ASSERT_EQ(newer.dir.Read("RIDEDIZU.CUR").size(), 2u * 64);
   const char* const steps[] = {
       "create RIDEDIZU.DES",
       "write RIDEDIZU.TXT",
@@ -184,12 +193,14 @@ TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
     for (const char* name : kReportFiles) work.Write(name, std::string("earlier ") + name);
     {
       TmuxSession s(work, PausedBefore(step, state));
-      MarkTwoEntries(s);
+      MirroredRun run(s, work);
+      MarkTwoEntries(s, run);
       if (*step) {
-        s.SendKeys({"F9"});
-        ASSERT_TRUE(test::WaitUntilStopped(s.ProgramPid())) << s.ScreenText();
+        run.Send("F9", keys::F9);
+        ASSERT_TRUE(s.WaitUntilStopped()) << s.ScreenText();
       } else {
-        ASSERT_TRUE(test::Press(s, "F9", {"2 Items saved.", "Print Options"})) << s.ScreenText();
+        ASSERT_TRUE(run.Press("F9", keys::F9)) << s.ScreenText();
+        ASSERT_NE(s.ScreenText().find("2 Items saved."), std::string::npos) << s.ScreenText();
       }
       KillAndWait(s);
     }
@@ -203,12 +214,9 @@ TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
       EXPECT_EQ(unchanged, 3) << "a run killed before the end of the replacement replaced files";
       continue;
     }
-    EXPECT_EQ(unchanged, 0);
-    EXPECT_EQ(work.Read("RIDEDIZU.CUR").size(), 2u * 64);
-    const std::string txt = work.Read("RIDEDIZU.TXT");
-    EXPECT_NE(txt.find(" Total   2 "), std::string::npos);
-    EXPECT_TRUE(txt.ends_with("\f\r\n"));
-    EXPECT_TRUE(work.Read("RIDEDIZU.DES").ends_with("\f\r\n"));
+    for (const char* name : kReportFiles) {
+      EXPECT_EQ(WithoutTimes(work.Read(name)), WithoutTimes(newer.dir.Read(name))) << name;
+    }
   }
 }
 
@@ -222,17 +230,20 @@ TEST_F(KillTest, TermAndHangUpDuringASearchWriteTheMarks) {
     work.Write("A.CAT", BigCatalog(5));
     work.SetTime("A.CAT", 1992, 3, 15);
     TmuxSession s(work);
+    MirroredRun run(s, work);
     // The index is built; then a keyword search marks two entries.
-    ChooseFirstCatalog(s, true);
-    ASSERT_TRUE(PressForChange(s, "Down")) << s.ScreenText();
-    ASSERT_TRUE(test::Press(s, "Enter", {"Enter Search string for:"})) << s.ScreenText();
-    for (const char c : std::string("modem")) {
-      ASSERT_TRUE(SendForChange(s, [&] { s.SendText(std::string(1, c)); })) << s.ScreenText();
-    }
-    ASSERT_TRUE(test::Press(s, "Enter", {"File number 1", "[F2]-Mark"})) << s.ScreenText();
-    ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    1"})) << s.ScreenText();
-    ASSERT_TRUE(test::Press(s, "F3", {"File number 2", "[F2]-Mark"})) << s.ScreenText();
-    ASSERT_TRUE(test::Press(s, "F2", {"*Marked*  #    2"})) << s.ScreenText();
+    ChooseFirstCatalog(s, run, true);
+    ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+    ASSERT_NE(s.ScreenText().find("Enter Search string for:"), std::string::npos);
+    ASSERT_TRUE(run.Type("modem")) << s.ScreenText();
+    ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+    ASSERT_NE(s.ScreenText().find("File number 1"), std::string::npos) << s.ScreenText();
+    ASSERT_TRUE(run.Press("F2", keys::F2)) << s.ScreenText();
+    ASSERT_TRUE(run.Press("F3", keys::F3)) << s.ScreenText();
+    ASSERT_NE(s.ScreenText().find("File number 2"), std::string::npos) << s.ScreenText();
+    ASSERT_TRUE(run.Press("F2", keys::F2)) << s.ScreenText();
+    ASSERT_NE(s.ScreenText().find("*Marked*  #    2"), std::string::npos) << s.ScreenText();
     ASSERT_EQ(::kill(s.ProgramPid(), signal), 0);
     EXPECT_EQ(s.WaitForExit(), 128 + signal);
     EXPECT_EQ(work.Read("RIDEDIZU.CUR").size(), 2u * 64);

@@ -79,7 +79,7 @@ TEST(TerminalSizeTest, ResizedAgainAndAgainDuringAScan) {
     s.Resize(i % 2 == 0 ? 50 : 120, i % 3 == 0 ? 12 : 40);
   }
   s.Resize(80, 25);
-  ASSERT_TRUE(s.WaitForScreen(run.Expected())) << s.ScreenText();
+  ASSERT_TRUE(run.WaitForExpected()) << s.ScreenText();
   EXPECT_NE(s.ScreenText().find("to Continue"), std::string::npos) << s.ScreenText();
   ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
   EXPECT_NE(s.ScreenText().find("View  All"), std::string::npos) << s.ScreenText();

@@ -70,6 +70,25 @@ TEST(ScreenTest, WaitKeyDiscardsTypeAheadButPollKeySeesIt) {
   EXPECT_EQ(screen.PollKey(), keys::None);
 }
 
+TEST(ScreenTest, PollKeyLooksAtTheTerminalEveryStrideOfCalls) {
+  // The clock (and so the terminal) is read at every kClockStride-th call;
+  // a call that stands for many (a loop that passed over many lines at
+  // once) counts as that many.
+  MemoryTerminal term;
+  Screen screen(term);
+  EXPECT_EQ(screen.PollKey(), keys::None);  // call 0 reads the clock
+  term.PressWhileBusy('a');
+  for (uint32_t k = 1; k < Screen::kClockStride; ++k) {
+    ASSERT_EQ(screen.PollKey(), keys::None) << "call " << k;
+  }
+  EXPECT_EQ(screen.PollKey(), 'a');  // call 32
+  term.PressWhileBusy('b');
+  EXPECT_EQ(screen.PollKey(5), keys::None);                  // calls 33 to 37
+  EXPECT_EQ(screen.PollKey(Screen::kClockStride - 5), 'b');  // 38 to 64: 64 is due
+  term.PressWhileBusy('c');
+  EXPECT_EQ(screen.PollKey(Screen::kClockStride), 'c');  // 65 to 96
+}
+
 class MenuTest : public ::testing::Test {
  protected:
   MemoryTerminal term;

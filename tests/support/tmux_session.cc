@@ -61,6 +61,87 @@ bool PollUntil(const std::function<bool()>& ready) {
 
 int g_sessions = 0;  // makes socket names unique within one test process
 
+// A cell of the pane as capture-pane -e shows it: its background (an SGR
+// colour number, -1 for the terminal's default) and whether it is in reverse
+// video.
+struct PaneCell {
+  int background = -1;
+  bool reverse = false;
+};
+
+struct PaneLine {
+  std::string text;
+  std::vector<PaneCell> cells;
+};
+
+// The SGR parameters `params` applied to `state`.
+void ApplySgr(const std::vector<int>& params, PaneCell& state) {
+  for (size_t p = 0; p < params.size(); ++p) {
+    const int v = params[p];
+    if (v == 0) state = PaneCell{};
+    if (v == 7) state.reverse = true;
+    if (v == 27) state.reverse = false;
+    if (v >= 40 && v <= 47) state.background = v - 40;
+    if (v == 49) state.background = -1;
+    if (v >= 100 && v <= 107) state.background = v - 100 + 8;
+    if ((v == 38 || v == 48) && p + 1 < params.size()) {
+      const size_t extra = params[p + 1] == 5 ? 2 : params[p + 1] == 2 ? 4 : 0;
+      if (v == 48 && extra == 2 && p + 2 < params.size()) state.background = params[p + 2];
+      if (v == 48 && extra == 4) state.background = 256;  // a colour no grid has
+      p += extra;
+    }
+  }
+}
+
+// The lines of capture-pane -e: tmux carries the attributes from one line
+// to the next, so the whole capture is one stream.
+std::vector<PaneLine> ParsePane(const std::vector<std::string>& escapedLines) {
+  std::vector<PaneLine> pane;
+  PaneCell state;
+  for (const std::string& escaped : escapedLines) {
+    PaneLine line;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(escaped[i]);
+      if (c != 0x1b) {
+        line.text += static_cast<char>(c);
+        // A cell begins at every byte but UTF-8's continuation bytes.
+        if ((c & 0xC0) != 0x80) line.cells.push_back(state);
+        continue;
+      }
+      if (i + 1 >= escaped.size() || escaped[i + 1] != '[') {
+        ++i;  // ESC and one character
+        continue;
+      }
+      size_t end = i + 2;
+      while (end < escaped.size() && (escaped[end] < 0x40 || escaped[end] > 0x7e)) ++end;
+      if (end >= escaped.size()) break;
+      if (escaped[end] == 'm') {
+        std::vector<int> params;
+        std::istringstream in(escaped.substr(i + 2, end - i - 2));
+        std::string part;
+        while (std::getline(in, part, ';'))
+          params.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+        if (params.empty()) params.push_back(0);
+        ApplySgr(params, state);
+      }
+      i = end;
+    }
+    pane.push_back(line);
+  }
+  return pane;
+}
+
+// Whether a pane cell shows the PC background colour `pc` (0 to 7) as the
+// program draws it: the same colour, or without colours reverse video for
+// every background but black.
+bool SameBackground(const PaneCell& cell, int pc) {
+  // PC colour numbers (blue is 1, red 4) to the terminal's (red is 1, blue 4).
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (pc < 0 || pc > 7) return false;
+  if (cell.background >= 0) return cell.background == kAnsi[pc];
+  return cell.reverse == (pc != 0);
+}
+
 }  // namespace
 
 std::vector<std::string> Normalised(std::vector<std::string> lines) {
@@ -82,17 +163,34 @@ MirroredRun::MirroredRun(TmuxSession& session, const TempDir& work)
     : session_(session), width_(session.width()), height_(session.height()) {
   for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
     const std::string name = entry.path().filename().string();
-    files_.emplace_back(name, work.Read(name));
+    const bool directory = entry.is_directory();
+    files_.push_back({name, directory, directory ? std::string() : work.Read(name),
+                      entry.last_write_time(), entry.status().permissions()});
   }
 }
 
-std::vector<std::string> MirroredRun::Expected() const {
+MirroredRun::Shown MirroredRun::Run() const {
   Flow f;
   f.platform.clockOverride.reset();
   f.platform.memoryOverride.reset();
   f.platform.diskOverride.reset();
-  for (const auto& [name, bytes] : files_) f.dir.Write(name, bytes);
+  for (const File& file : files_) {
+    const std::string path = f.dir.PathOf(file.name);
+    if (file.directory) {
+      std::filesystem::create_directory(path);
+    } else {
+      f.dir.Write(file.name, file.bytes);
+    }
+    std::filesystem::last_write_time(path, file.time);
+    std::filesystem::permissions(path, file.perms);
+  }
   f.term.SetSize(width_, height_);
+  const SessionOptions& options = session_.options();
+  const auto noColor = options.env.find("NO_COLOR");
+  f.options.forceMonochrome = noColor != options.env.end() && !noColor->second.empty();
+  for (const std::string& arg : options.args) {
+    if (arg == "/M" || arg == "/m" || arg == "--mono") f.options.commandLine += arg + " ";
+  }
   for (const Step& step : steps_) {
     if (step.key != keys::None) {
       f.term.Press(step.key);
@@ -103,15 +201,31 @@ std::vector<std::string> MirroredRun::Expected() const {
   f.Run();
   // A run that ended leaves its last screen, as the program does at its end.
   if (!f.scriptEnded) f.term.Present(f.screen.grid(), f.screen.cursor());
-  return Normalised(f.term.ShownLines());
+  Shown shown{Normalised(f.term.ShownLines()), {}};
+  // The request to enlarge a terminal that is too small has no colours.
+  if (f.term.layout() != Layout::kTooSmall) {
+    for (const ViewLine& line : f.term.ShownView()) {
+      std::string backgrounds;
+      for (const Cell& cell : line) backgrounds += static_cast<char>('0' + ((cell.attr >> 4) & 7));
+      shown.backgrounds.push_back(backgrounds);
+    }
+  }
+  return shown;
 }
 
-bool MirroredRun::Start() { return session_.WaitForScreen(Expected()); }
+std::vector<std::string> MirroredRun::Expected() const { return Run().lines; }
+
+bool MirroredRun::WaitForExpected() {
+  const Shown shown = Run();
+  return session_.WaitForCells(shown.lines, shown.backgrounds);
+}
+
+bool MirroredRun::Start() { return WaitForExpected(); }
 
 bool MirroredRun::Press(const std::string& tmuxKey, KeyCode key) {
   steps_.push_back({key, 0, 0});
   session_.SendKeys({tmuxKey});
-  return session_.WaitForScreen(Expected());
+  return WaitForExpected();
 }
 
 void MirroredRun::Send(const std::string& tmuxKey, KeyCode key) {
@@ -123,7 +237,7 @@ bool MirroredRun::Type(const std::string& text) {
   for (char c : text) {
     steps_.push_back({static_cast<KeyCode>(static_cast<uint8_t>(c)), 0, 0});
     session_.SendText(std::string(1, c));
-    if (!session_.WaitForScreen(Expected())) return false;
+    if (!WaitForExpected()) return false;
   }
   return true;
 }
@@ -131,7 +245,7 @@ bool MirroredRun::Type(const std::string& text) {
 bool MirroredRun::Resize(int width, int height) {
   steps_.push_back({keys::None, width, height});
   session_.Resize(width, height);
-  return session_.WaitForScreen(Expected());
+  return WaitForExpected();
 }
 
 std::vector<std::string> MainMenuScreen(const std::vector<std::string>& catalogs) {
@@ -174,6 +288,7 @@ bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 TmuxSession::TmuxSession(const TempDir& workDir, SessionOptions options)
     : socket_("librix-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++g_sessions)),
+      options_(options),
       width_(options.width),
       height_(options.height) {
   std::string script = "cd " + Quote(workDir.path()) + " || exit 99\n";
@@ -252,6 +367,24 @@ bool TmuxSession::WaitForScreen(const std::vector<std::string>& expected) {
   return PollUntil([&] { return Normalised(Screen()) == wanted; });
 }
 
+bool TmuxSession::WaitForCells(const std::vector<std::string>& expected,
+                               const std::vector<std::string>& backgrounds) {
+  const std::vector<std::string> wanted = Normalised(expected);
+  return PollUntil([&] {
+    const std::vector<PaneLine> pane = ParsePane(ScreenWithEscapes());
+    std::vector<std::string> text;
+    for (const PaneLine& line : pane) text.push_back(line.text);
+    if (Normalised(text) != wanted) return false;
+    for (size_t row = 0; row < pane.size() && row < backgrounds.size(); ++row) {
+      const std::vector<PaneCell>& cells = pane[row].cells;
+      for (size_t col = 0; col < cells.size() && col < backgrounds[row].size(); ++col) {
+        if (!SameBackground(cells[col], backgrounds[row][col] - '0')) return false;
+      }
+    }
+    return true;
+  });
+}
+
 bool TmuxSession::WaitUntil(const std::function<bool()>& ready) { return PollUntil(ready); }
 
 int64_t TmuxSession::ProgramBytesRead() {
@@ -262,6 +395,18 @@ int64_t TmuxSession::ProgramBytesRead() {
     if (name == "rchar:") return value;
   }
   return -1;
+}
+
+bool TmuxSession::WaitUntilStopped() {
+  const int pid = ProgramPid();
+  return PollUntil([pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the command name, which is in parentheses.
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+  });
 }
 
 std::optional<int> TmuxSession::WaitForExit() {

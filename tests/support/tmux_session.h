@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -47,6 +48,7 @@ class TmuxSession {
   void SendKeys(const std::vector<std::string>& keyNames);
   void SendText(const std::string& text);
   void Resize(int width, int height);
+  const SessionOptions& options() const { return options_; }
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -63,6 +65,13 @@ class TmuxSession {
   // whole screen a key leads to can send the next key or check the files.
   // False after the patience (ScreenText() then shows what was there).
   bool WaitForScreen(const std::vector<std::string>& expected);
+  // As WaitForScreen, and each cell's background as `backgrounds` has it
+  // (one PC colour digit '0' to '7' a cell, line by line): a key that only
+  // moves a menu's bar changes no text. Cells past the end of a line's text
+  // are not compared (tmux drops them); where the terminal shows no colours,
+  // a cell whose background is not black must be in reverse video.
+  bool WaitForCells(const std::vector<std::string>& expected,
+                    const std::vector<std::string>& backgrounds);
   // Waits until `ready` holds, looking every 20 ms, for at most the patience.
   bool WaitUntil(const std::function<bool()>& ready);
   // Waits until some line of the pane contains `text`. Only for screens that
@@ -74,6 +83,9 @@ class TmuxSession {
   int64_t ProgramBytesRead();
   // Waits for the program to end; its exit status.
   std::optional<int> WaitForExit();
+  // Waits until the program has stopped itself (as it does at its test
+  // pause, LIBRIX_TEST_PAUSE_BEFORE).
+  bool WaitUntilStopped();
   // The program's process id (it is started with exec, so this is librix itself).
   int ProgramPid();
 
@@ -87,6 +99,7 @@ class TmuxSession {
  private:
   std::string Tmux(const std::string& args);
   std::string socket_;
+  SessionOptions options_;
   int width_;
   int height_;
   TempDir control_;  // the start script, the pid, the status and stderr of the program
@@ -100,10 +113,12 @@ std::vector<std::string> ScreenOf(const Grid& grid);
 // A session and in-memory runs of the same files side by side: each key goes
 // to the real binary, and the test waits until the pane shows what an
 // in-memory run (test::Flow, real clock, real free memory and disk, a
-// terminal of the session's size) shows after the same keys.
+// terminal of the session's size, the monochrome scheme where the session
+// asks for it) shows after the same keys.
 class MirroredRun {
  public:
-  // Takes a copy of the files in `work` as they are before the session starts.
+  // Takes a copy of the files in `work` (bytes, times and permissions; the
+  // directories, empty) as they are before the session starts.
   MirroredRun(TmuxSession& session, const TempDir& work);
   // Waits for the first screen.
   bool Start();
@@ -119,10 +134,25 @@ class MirroredRun {
   bool Resize(int width, int height);
   // The screen the in-memory run shows after the keys so far.
   std::vector<std::string> Expected() const;
+  // Waits until the pane shows the in-memory run's screen, its cells'
+  // backgrounds included.
+  bool WaitForExpected();
 
  private:
+  struct Shown {
+    std::vector<std::string> lines;
+    std::vector<std::string> backgrounds;
+  };
+  Shown Run() const;
   TmuxSession& session_;
-  std::vector<std::pair<std::string, std::string>> files_;
+  struct File {
+    std::string name;
+    bool directory;  // a directory in the way of a file the run writes, its contents left out
+    std::string bytes;
+    std::filesystem::file_time_type time;  // a catalog's date shows on its screens
+    std::filesystem::perms perms;
+  };
+  std::vector<File> files_;
   struct Step {
     KeyCode key;  // None: a resize to the size below
     int width, height;

@@ -51,21 +51,27 @@ jobs="${LIBRIX_FUZZ_JOBS:-$(nproc)}"
 [ "$jobs" -lt 1 ] && jobs=1
 
 # The processes of each direct target: one each, then the processors left
-# to those that ask for more, one at a time in turn. The whole runs' one
-# process comes on top of them.
-declare -A workers
+# to those that ask for more, one at a time in turn, those that ask for the
+# most first. The whole runs' one process comes on top of them.
+declare -A workers wants
 spare=$(( jobs - ${#direct[@]} ))
-for t in "${direct[@]}"; do workers[$t]=1; done
+for t in "${direct[@]}"; do
+  workers[$t]=1
+  wanted=$(grep -h '^processes=' "fuzz/direct/${t}_fuzz.options" 2>/dev/null | tail -1 | cut -d= -f2 || true)
+  wants[$t]="${wanted:-1}"
+done
 if [ -n "${LIBRIX_FUZZ_WORKERS:-}" ]; then
   for t in "${direct[@]}"; do workers[$t]=$(( LIBRIX_FUZZ_WORKERS < 1 ? 1 : LIBRIX_FUZZ_WORKERS )); done
   spare=0
 fi
+neediest=()
+while read -r _ t; do neediest+=("$t"); done < <(
+  for t in "${direct[@]}"; do echo "${wants[$t]} $t"; done | sort -k1,1nr -k2,2)
 while [ "$spare" -gt 0 ]; do
   given=0
-  for t in "${direct[@]}"; do
+  for t in "${neediest[@]}"; do
     [ "$spare" -gt 0 ] || break
-    wanted=$(grep -h '^processes=' "fuzz/direct/${t}_fuzz.options" 2>/dev/null | tail -1 | cut -d= -f2 || true)
-    if [ "${wanted:-1}" -gt "${workers[$t]}" ]; then
+    if [ "${wants[$t]}" -gt "${workers[$t]}" ]; then
       workers[$t]=$(( ${workers[$t]} + 1 )) spare=$(( spare - 1 )) given=1
     fi
   done

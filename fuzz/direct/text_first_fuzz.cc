@@ -6,8 +6,9 @@
 // the pass ended on must be the reference's.
 //
 // The input: a byte choosing the buffer, the search field and the entry
-// limit; a byte giving the search text's length (1 to 16); the text; then
-// the file.
+// limit; a byte giving the search text's length (1 to 16, its low four bits)
+// and whether the build is compared instead of the search (bit 4); the
+// text; then the file. One comparison an input keeps the executions many.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -185,12 +186,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.Put(kName, file);
   Platform& platform = scratch.platform();
 
-  const Trace got = Search(platform, buffer, spec, true, nullptr);
-  const std::vector<int64_t> lines = TickLines(got);
-  Wanted wanted(lines);
-  const Trace want = Search(platform, buffer, spec, false, &wanted);
-  Compare(got, want, wanted.progress);
-
+  if ((data[1] & 16) == 0) {
+    const Trace got = Search(platform, buffer, spec, true, nullptr);
+    const std::vector<int64_t> lines = TickLines(got);
+    Wanted wanted(lines);
+    const Trace want = Search(platform, buffer, spec, false, &wanted);
+    Compare(got, want, wanted.progress);
+    return 0;
+  }
   const Trace built = Build(platform, buffer, limit, true, nullptr);
   const std::vector<int64_t> buildLines = TickLines(built);
   Wanted wantedBuild(buildLines);

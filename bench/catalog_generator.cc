@@ -28,29 +28,50 @@ class Rng {
 };
 
 constexpr std::array<std::string_view, 40> kStems = {
-    "ZIP", "ARC", "LHA", "PKZ", "QMDM", "TLX", "PROCOM", "AUTOSG", "TAPCIS", "OZCIS",
-    "VIRSCN", "CLEAN", "4DOS", "LIST", "BACKUP", "DISKED", "TSR", "MOUSE", "VGA", "EGA",
-    "FONT", "PRNT", "QEDIT", "BLANK", "SHELL", "MENU", "DBASE", "CLIP", "TURBO", "PASCAL",
-    "CTOOL", "ASMLIB", "SPELL", "CALC", "GAME", "CHESS", "TETRI", "FRACT", "MODEM", "BBS"};
+    "ZIP",    "ARC",   "LHA",    "PKZ",   "QMDM",  "TLX",    "PROCOM", "AUTOSG",
+    "TAPCIS", "OZCIS", "VIRSCN", "CLEAN", "4DOS",  "LIST",   "BACKUP", "DISKED",
+    "TSR",    "MOUSE", "VGA",    "EGA",   "FONT",  "PRNT",   "QEDIT",  "BLANK",
+    "SHELL",  "MENU",  "DBASE",  "CLIP",  "TURBO", "PASCAL", "CTOOL",  "ASMLIB",
+    "SPELL",  "CALC",  "GAME",   "CHESS", "TETRI", "FRACT",  "MODEM",  "BBS"};
 constexpr std::array<std::string_view, 8> kExts = {".ZIP", ".ARC", ".EXE", ".COM",
                                                    ".TXT", ".DOC", ".LZH", ".PAS"};
 constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::array<std::string_view, 48> kWords = {
-    "UTILITY", "DOS", "FILE", "MANAGER", "COMPRESSION", "ARCHIVE", "VIRUS", "SCANNER",
-    "COMMUNICATIONS", "TERMINAL", "PROGRAM", "SHAREWARE", "FREEWARE", "SOURCE", "CODE", "PASCAL",
-    "C", "ASSEMBLER", "LIBRARY", "GRAPHICS", "VGA", "EGA", "PRINTER", "FONT", "EDITOR", "TEXT",
-    "DATABASE", "DBASE", "CLIPPER", "GAME", "PUZZLE", "MENU", "SHELL", "BATCH", "TSR", "MEMORY",
-    "DISK", "BACKUP", "MODEM", "HAYES", "SCRIPT", "CIS", "FORUM", "NETWORK", "NOVELL", "MOUSE",
-    "KEYBOARD", "WINDOWS"};
-constexpr std::array<std::string_view, 24> kPhrases = {
-    "A small and fast", "Shareware version of the popular", "Complete source code for a",
-    "Update to the", "Public domain", "Menu driven", "Memory resident", "Easy to use",
-    "Replacement for the DOS", "Registered users receive the", "Requires a hard disk and",
-    "Works with any Hayes compatible modem and", "Includes documentation and",
-    "Fixes several bugs in the", "Turbo Pascal 6.0", "Microsoft C 6.0", "EGA or VGA",
-    "Runs under DOS 3.3 or later", "with context sensitive help", "a batch file enhancer",
-    "for the PC, XT, AT and PS/2", "Self-extracting archive", "ASP member", "no charge"};
+    "UTILITY", "DOS",       "FILE",      "MANAGER",        "COMPRESSION",
+    "ARCHIVE", "VIRUS",     "SCANNER",   "COMMUNICATIONS", "TERMINAL",
+    "PROGRAM", "SHAREWARE", "FREEWARE",  "SOURCE",         "CODE",
+    "PASCAL",  "C",         "ASSEMBLER", "LIBRARY",        "GRAPHICS",
+    "VGA",     "EGA",       "PRINTER",   "FONT",           "EDITOR",
+    "TEXT",    "DATABASE",  "DBASE",     "CLIPPER",        "GAME",
+    "PUZZLE",  "MENU",      "SHELL",     "BATCH",          "TSR",
+    "MEMORY",  "DISK",      "BACKUP",    "MODEM",          "HAYES",
+    "SCRIPT",  "CIS",       "FORUM",     "NETWORK",        "NOVELL",
+    "MOUSE",   "KEYBOARD",  "WINDOWS"};
+constexpr std::array<std::string_view, 24> kPhrases = {"A small and fast",
+                                                       "Shareware version of the popular",
+                                                       "Complete source code for a",
+                                                       "Update to the",
+                                                       "Public domain",
+                                                       "Menu driven",
+                                                       "Memory resident",
+                                                       "Easy to use",
+                                                       "Replacement for the DOS",
+                                                       "Registered users receive the",
+                                                       "Requires a hard disk and",
+                                                       "Works with any Hayes compatible modem and",
+                                                       "Includes documentation and",
+                                                       "Fixes several bugs in the",
+                                                       "Turbo Pascal 6.0",
+                                                       "Microsoft C 6.0",
+                                                       "EGA or VGA",
+                                                       "Runs under DOS 3.3 or later",
+                                                       "with context sensitive help",
+                                                       "a batch file enhancer",
+                                                       "for the PC, XT, AT and PS/2",
+                                                       "Self-extracting archive",
+                                                       "ASP member",
+                                                       "no charge"};
 
 std::string Padded(std::string text, size_t width) {
   if (text.size() < width) text.resize(width, ' ');
@@ -114,8 +135,8 @@ int64_t WriteCatalog(std::ostream& out, const GeneratorOptions& options) {
          Words(rng, 4 + static_cast<int>(rng.Below(6))));
     if (rng.Below(3) == 0) emit("            " + Words(rng, 1 + static_cast<int>(rng.Below(4))));
     emit("");
-    const int description = 2 + static_cast<int>(rng.Below(rng.Below(4) == 0 ? 5 : 2)) +
-                            options.extraDescriptionLines;
+    const int description =
+        2 + static_cast<int>(rng.Below(rng.Below(4) == 0 ? 5 : 2)) + options.extraDescriptionLines;
     for (int d = 0; d < description; ++d) {
       emit("  " + std::string(rng.Pick(kPhrases)) + " " + Words(rng, 1 + rng.Below(4)) + ".");
     }

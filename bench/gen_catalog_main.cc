@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--marker") == 0 && i + 1 < argc) {
       options.markerKeyword = argv[++i];
     } else {
-      std::cerr << "usage: gen_catalog [--entries N] [--seed S] [--lf] [--no-eof] [--extra-lines K]\n"
-                   "                   [--marker-every N] [--marker WORD]\n";
+      std::cerr
+          << "usage: gen_catalog [--entries N] [--seed S] [--lf] [--no-eof] [--extra-lines K]\n"
+             "                   [--marker-every N] [--marker WORD]\n";
       return 2;
     }
   }

@@ -2,7 +2,6 @@
 // match test, the index build and an indexed search, each over a generated
 // catalog in a temporary directory.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -70,7 +69,8 @@ void BM_LineReader(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(state.iterations() * Catalog().bytes);
-  state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kAvgIterations);
+  state.counters["lines"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond);
 
@@ -87,11 +87,10 @@ BENCHMARK(BM_CursorSteps)->Unit(benchmark::kMillisecond);
 
 CatalogRecord SampleEntry() {
   CatalogRecord record;
-  const char* lines[] = {"[72487,946]     Lib: 15",
-                         "GAME5.LZH/Bin   Bytes: 119790, Count:  316, 22-Jun-86",
-                         "",
-                         "  Title   : no charge VIRUS EDITOR MENU",
-                         "  Keywords: SCRIPT MENU GAME GAME MENU SHELL TERMINAL FORUM PASCAL NOVELL"};
+  const char* lines[] = {
+      "[72487,946]     Lib: 15", "GAME5.LZH/Bin   Bytes: 119790, Count:  316, 22-Jun-86", "",
+      "  Title   : no charge VIRUS EDITOR MENU",
+      "  Keywords: SCRIPT MENU GAME GAME MENU SHELL TERMINAL FORUM PASCAL NOVELL"};
   for (int k = 0; k < 5; ++k) record.Slot(k + 1).replace(0, std::strlen(lines[k]), lines[k]);
   return record;
 }

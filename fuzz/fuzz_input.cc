@@ -6,12 +6,38 @@
 namespace librix::fuzz {
 
 KeyCode KeyOfByte(uint8_t byte) {
-  static const std::array<KeyCode, 32> kSpecial = {
-      keys::Enter, keys::Esc,  keys::Up,   keys::Down, keys::Left,      keys::Right, keys::Home,
-      keys::End,   keys::PgUp, keys::PgDn, keys::F1,   keys::F2,        keys::F3,    keys::F4,
-      keys::F5,    keys::F6,   keys::F7,   keys::F8,   keys::F9,        keys::F10,   keys::Ins,
-      keys::Del,   keys::Backspace,        keys::Tab,  AltLetter('X'),  AltLetter('M'),
-      keys::Enter, keys::Down, keys::Right, keys::Esc, 1,               31};
+  static const std::array<KeyCode, 32> kSpecial = {keys::Enter,
+                                                   keys::Esc,
+                                                   keys::Up,
+                                                   keys::Down,
+                                                   keys::Left,
+                                                   keys::Right,
+                                                   keys::Home,
+                                                   keys::End,
+                                                   keys::PgUp,
+                                                   keys::PgDn,
+                                                   keys::F1,
+                                                   keys::F2,
+                                                   keys::F3,
+                                                   keys::F4,
+                                                   keys::F5,
+                                                   keys::F6,
+                                                   keys::F7,
+                                                   keys::F8,
+                                                   keys::F9,
+                                                   keys::F10,
+                                                   keys::Ins,
+                                                   keys::Del,
+                                                   keys::Backspace,
+                                                   keys::Tab,
+                                                   AltLetter('X'),
+                                                   AltLetter('M'),
+                                                   keys::Enter,
+                                                   keys::Down,
+                                                   keys::Right,
+                                                   keys::Esc,
+                                                   1,
+                                                   31};
   if (byte < kSpecial.size()) return kSpecial[byte];
   return static_cast<KeyCode>(byte);
 }

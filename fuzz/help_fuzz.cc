@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 12; ++i) f.term.Press(keys::Esc);
   f.Run();
   // The title is painted once the rate table has loaded, and stays.
-  const bool loadFailed = f.ctx.err.FatalError && f.ctx.err.ProgramLoc == ProgramLocation::kLoadRates;
+  const bool loadFailed =
+      f.ctx.err.FatalError && f.ctx.err.ProgramLoc == ProgramLocation::kLoadRates;
   fuzz::Require(loadFailed || f.Row(1).find("LIBRIX v 1.11") != std::string::npos,
                 "row 1 keeps the title");
   return 0;

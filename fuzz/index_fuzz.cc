@@ -6,29 +6,31 @@
 #include <cstring>
 #include <string>
 
+#include "catalog/catalog_slot.h"
 #include "catalog/index.h"
 #include "fuzz_input.h"
-#include "catalog/catalog_slot.h"
 #include "support/flow.h"
 
 namespace {
 
 std::string Entry(int i, const std::string& keywords, const std::string& size) {
   const std::string n = std::to_string(i);
-  return "[7000" + n + ",100" + n + "]    Lib:  " + n + "\r\n" +
-         "FILE" + n + ".ZIP/Bin  Bytes: " + size + ", Count:  " + n + "00, 26-Oct-91\r\n" +
+  return "[7000" + n + ",100" + n + "]    Lib:  " + n + "\r\n" + "FILE" + n +
+         ".ZIP/Bin  Bytes: " + size + ", Count:  " + n + "00, 26-Oct-91\r\n" +
          "\r\n"
-         "  Title   : File number " + n + "\r\n" +
-         "  Keywords: " + keywords + "\r\n" +
+         "  Title   : File number " +
+         n + "\r\n" + "  Keywords: " + keywords + "\r\n" +
          "\r\n"
-         "  A description of file " + n + ".\r\n"
+         "  A description of file " +
+         n +
+         ".\r\n"
          "\r\n";
 }
 
-const std::string kCatalog = "Library catalog of the IBM Communications Forum\r\n\r\n" +
-                             Entry(1, "MODEM HAYES", " 133248") + Entry(2, "ARCHIVE ZIP", "   1200") +
-                             Entry(3, "MODEM TERMINAL", "  99999") + Entry(4, "GAMES", "    512") +
-                             "\x1A";
+const std::string kCatalog =
+    "Library catalog of the IBM Communications Forum\r\n\r\n" + Entry(1, "MODEM HAYES", " 133248") +
+    Entry(2, "ARCHIVE ZIP", "   1200") + Entry(3, "MODEM TERMINAL", "  99999") +
+    Entry(4, "GAMES", "    512") + "\x1A";
 
 }  // namespace
 

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // The title is painted once the rate table has loaded, and stays.
-  const bool loadFailed = f.ctx.err.FatalError && f.ctx.err.ProgramLoc == ProgramLocation::kLoadRates;
+  const bool loadFailed =
+      f.ctx.err.FatalError && f.ctx.err.ProgramLoc == ProgramLocation::kLoadRates;
   fuzz::Require(loadFailed || f.Row(1).find("LIBRIX v 1.11") != std::string::npos,
                 "row 1 keeps the title");
   return 0;

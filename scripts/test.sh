@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Checks the format of every source and test file (.clang-format), builds
-# librix with AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes every
-# reader of outside bytes for a minute (the targets side by side; the longer
-# run is `scripts/fuzz.sh 600`), then runs every test. Warnings are errors
-# here.
+# Checks the format of every source, test, benchmark and fuzz file
+# (.clang-format), builds librix with AddressSanitizer and
+# UndefinedBehaviorSanitizer, fuzzes every reader of outside bytes for a
+# minute (the targets side by side; the longer run is `scripts/fuzz.sh 600`),
+# then runs every test. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 
 # `clang-format -i FILE` puts a file right.
 format_status=0
-find src tests -name '*.cc' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror ||
+find src tests bench fuzz -name '*.cc' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror ||
   format_status=$?
 if [ "$format_status" -ne 0 ]; then
   echo "test: format check FAILED; the build and the tests run all the same"

@@ -9,8 +9,8 @@
 
 #include "check.h"
 #include "help/help_file.h"
-#include "scratch.h"
 #include "run/context.h"
+#include "scratch.h"
 
 namespace {
 

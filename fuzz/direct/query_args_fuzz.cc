@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "catalog/matching.h"
+#include "catalog/search_spec.h"
 #include "check.h"
 #include "query/formatters.h"
 #include "query/query_options.h"
-#include "catalog/search_spec.h"
-#include "catalog/matching.h"
 
 namespace {
 

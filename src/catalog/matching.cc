@@ -15,26 +15,12 @@
 #include "catalog/dates.h"
 #include "catalog/decoration.h"
 #include "catalog/numbers.h"
+#include "catalog/text_finder.h"
 
 namespace librix {
 namespace {
 
 bool Occurs(std::string_view text, std::string_view in) { return TextOccurs(text, in); }
-
-// How often a byte turns up in catalog text, roughly: blanks most, then
-// letters in the order of English text, digits, common punctuation; any
-// other byte is rare. Only the speed of a search depends on it.
-int Commonness(unsigned char c) {
-  constexpr std::string_view kLetters = "ZQJXKVBYWGPFMUCLDHRSNIOATE";
-  if (c == ' ') return 100;
-  const char upper =
-      (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
-  const size_t letter = kLetters.find(upper);
-  if (letter != std::string_view::npos) return 40 + static_cast<int>(letter);
-  if (c >= '0' && c <= '9') return 30;
-  if (c == '.' || c == ',' || c == '-' || c == '/') return 20;
-  return 0;
-}
 
 #if defined(LIBRIX_WIDE_COMPARES)
 // The places of one field where both compared bytes fit, 32 at a time.
@@ -145,18 +131,9 @@ FieldSearch::FieldSearch(std::string_view text, size_t width) : text_(text), wid
   if (blocks_ > starts_.size()) return;
   // The last block ends at the last starting place, overlapping the one before.
   for (size_t b = 0; b < blocks_; ++b) starts_[b] = std::min(b * 16, places - 16);
-  auto rarer = [&](size_t a, size_t b) {
-    return Commonness(static_cast<unsigned char>(text[a])) <
-           Commonness(static_cast<unsigned char>(text[b]));
-  };
-  at1_ = 0;
-  for (size_t i = 1; i < n; ++i) {
-    if (rarer(i, at1_)) at1_ = i;
-  }
-  at2_ = at1_ == 0 ? 1 : 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (i != at1_ && rarer(i, at2_)) at2_ = i;
-  }
+  const RarePlaces rare = RarestPlaces(text);
+  at1_ = rare.first;
+  at2_ = rare.second;
   filtered_ = true;
 #endif
 #if defined(LIBRIX_WIDE_COMPARES)

@@ -36,6 +36,28 @@ int Commonness(unsigned char c) {
 
 }  // namespace
 
+RarePlaces RarestPlaces(std::string_view text) {
+  const size_t n = text.size();
+  auto rarer = [&](size_t a, size_t b) {
+    return Commonness(static_cast<unsigned char>(text[a])) <
+           Commonness(static_cast<unsigned char>(text[b]));
+  };
+  RarePlaces r;
+  for (size_t i = 1; i < n; ++i) {
+    if (rarer(i, r.first)) r.first = i;
+  }
+  r.second = r.first == 0 ? 1 : 0;
+  auto better = [&](size_t i) {
+    const bool unlike = text[i] != text[r.first];
+    const bool unlikeNow = text[r.second] != text[r.first];
+    return unlike != unlikeNow ? unlike : rarer(i, r.second);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    if (i != r.first && better(i)) r.second = i;
+  }
+  return r;
+}
+
 TextFinder::TextFinder(std::string_view text, Method method)
     : text_(text), method_(method), width_(Available(CompareWidth::kBest)) {
   const size_t n = text_.size();
@@ -53,26 +75,9 @@ TextFinder::TextFinder(std::string_view text, Method method)
   }
   if (n >= 2) {
     if (method_ == Method::kRarePair) {
-      auto rarer = [&](size_t a, size_t b) {
-        return Commonness(static_cast<unsigned char>(text_[a])) <
-               Commonness(static_cast<unsigned char>(text_[b]));
-      };
-      at1_ = 0;
-      for (size_t i = 1; i < n; ++i) {
-        if (rarer(i, at1_)) at1_ = i;
-      }
-      // The second is the rarest byte unlike the first, where the text has
-      // one: two equal bytes side by side (the ZZ of ZZZQQ, as in PUZZLE)
-      // filter far worse than two different ones.
-      at2_ = at1_ == 0 ? 1 : 0;
-      auto better = [&](size_t i) {
-        const bool unlike = text_[i] != text_[at1_];
-        const bool unlikeNow = text_[at2_] != text_[at1_];
-        return unlike != unlikeNow ? unlike : rarer(i, at2_);
-      };
-      for (size_t i = 0; i < n; ++i) {
-        if (i != at1_ && better(i)) at2_ = i;
-      }
+      const RarePlaces rare = RarestPlaces(text_);
+      at1_ = rare.first;
+      at2_ = rare.second;
     } else {
       at1_ = 0;
       at2_ = n - 1;

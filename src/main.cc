@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/showable_name.h"
 #include "platform/signals.h"
 #include "run/context.h"
 #include "screen/curses_terminal.h"
@@ -99,14 +100,17 @@ int main(int argc, char** argv) {
       std::printf("librix %s\n", LIBRIX_VERSION);
       return 0;
     case CommandLine::Action::kBad:
-      std::fprintf(stderr, "librix: %s\n%s", line.complaint.c_str(), kUsage);
+      std::fprintf(stderr, "%s\n%s", librix::ShowableName("librix: " + line.complaint).c_str(),
+                   kUsage);
       return 2;
     case CommandLine::Action::kRun:
       break;
   }
   // The run happens in the catalog directory, as if librix had been started there.
   if (!line.directory.empty() && ::chdir(line.directory.c_str()) != 0) {
-    std::fprintf(stderr, "librix: %s: %s\n", line.directory.c_str(), std::strerror(errno));
+    const std::string why = std::strerror(errno);
+    std::fprintf(stderr, "%s\n",
+                 librix::ShowableName("librix: " + line.directory + ": " + why).c_str());
     return 1;
   }
 
@@ -131,7 +135,7 @@ int main(int argc, char** argv) {
     return status;
   } catch (const std::exception& e) {
     // The terminal has been given back by now (its destructor ran).
-    std::fprintf(stderr, "librix: %s\n", e.what());
+    std::fprintf(stderr, "%s\n", librix::ShowableName(std::string("librix: ") + e.what()).c_str());
     return 1;
   }
 }

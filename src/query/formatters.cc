@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cp437.h"
+#include "platform/showable_name.h"
 
 namespace librix {
 namespace {
@@ -10,44 +11,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kCrLf = "\r\n";
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The length of the well-formed UTF-8 sequence at the start of `s` (as
-// Unicode defines it: no overlong forms, no surrogates, nothing above
-// U+10FFFF), 0 when there is none; its code point in `cp`.
-size_t Utf8Sequence(std::string_view s, char32_t& cp) {
-  const auto at = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-  const uint8_t b = at(0);
-  if (b < 0x80) {
-    cp = b;
-    return 1;
-  }
-  size_t length = 0;
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < length || at(1) < low || at(1) > high) return 0;
-  cp = b & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if ((at(i) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (at(i) & 0x3F);
-  }
-  return length;
-}
-
-bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
 // CP437 as Unicode for JSON: the control bytes as the control characters
 // they are (the writer escapes them), every other byte as its character.
@@ -105,25 +68,7 @@ std::string CatalogText(std::string_view cp437, TextEncoding encoding) {
 }
 
 std::string NameText(std::string_view name, TextEncoding encoding) {
-  if (encoding == TextEncoding::kRaw) return std::string(name);
-  std::string out;
-  out.reserve(name.size());
-  while (!name.empty()) {
-    char32_t cp = 0;
-    const size_t length = Utf8Sequence(name, cp);
-    if (length == 0) {
-      AppendUtf8(out, kReplacement);
-      name.remove_prefix(1);
-      continue;
-    }
-    if (IsControl(cp)) {
-      out += '?';
-    } else {
-      out.append(name.substr(0, length));
-    }
-    name.remove_prefix(length);
-  }
-  return out;
+  return encoding == TextEncoding::kRaw ? std::string(name) : ShowableName(name);
 }
 
 std::string CsvField(std::string_view text) {

@@ -24,9 +24,9 @@ enum class TextEncoding {
 // one (it ends lines), so it can only be the join of two lines.
 std::string CatalogText(std::string_view cp437, TextEncoding encoding);
 
-// A file name as named or found (the system's bytes). kUtf8: valid UTF-8
-// kept, each byte outside it U+FFFD, each control character "?", so that a
-// name never moves a terminal's cursor or changes its state. kRaw: unchanged.
+// A file name as named or found (the system's bytes). kUtf8: ShowableName,
+// so that a name never moves a terminal's cursor or changes its state. kRaw:
+// unchanged.
 std::string NameText(std::string_view name, TextEncoding encoding);
 
 // A CSV field: quoted, with its quotes doubled, when it holds a comma, a

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "query/formatters.h"
+#include "platform/showable_name.h"
 #include "query/query_options.h"
 #include "query/query_output.h"
 #include "query/query_run.h"
@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!librix::ParseQueryArgs(args, options, error)) {
     if (!error.empty()) {
-      const std::string line =
-          "librix-query: " + librix::NameText(error, librix::TextEncoding::kUtf8) + "\n";
+      const std::string line = librix::ShowableName("librix-query: " + error) + "\n";
       std::fputs(line.c_str(), stderr);
     }
     std::fputs(librix::QueryUsageHint().c_str(), stderr);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "catalog/dates.h"
 #include "catalog/matching.h"
@@ -128,6 +129,54 @@ std::string Shown(std::string_view value) {
   return value.empty() ? std::string("''") : std::string(value);
 }
 
+// What getopt_long would have printed for the word it refused (its own
+// printing is off: it would write the word's bytes to the terminal as they
+// are). `code` is optopt: the refused short option, the value of a long
+// option given an argument it does not take or lacking one it needs, or 0
+// for a long option unknown or ambiguous.
+std::string RefusedOption(const std::vector<option>& longOptions, std::string_view word, int code) {
+  const auto named = [&](const option& o) { return "'--" + std::string(o.name) + "'"; };
+  std::string_view name = word.starts_with("--") ? word.substr(2) : std::string_view();
+  name = name.substr(0, name.find('='));
+  if (code != 0) {
+    // A long option that takes no argument and was given one, or needs one
+    // and has none: the one of that code the word names (the whole name,
+    // or else the first it abbreviates).
+    const option* found = nullptr;
+    for (const option& o : longOptions) {
+      if (o.name == nullptr || o.val != code || !word.starts_with("--")) continue;
+      if (o.name == name) {
+        found = &o;
+        break;
+      }
+      if (found == nullptr && std::string_view(o.name).starts_with(name)) found = &o;
+    }
+    if (found != nullptr) {
+      return "option " + named(*found) +
+             (found->has_arg == no_argument ? " doesn't allow an argument"
+                                            : " requires an argument");
+    }
+    return "invalid option -- '" + std::string(1, static_cast<char>(code)) + "'";
+  }
+  // As getopt_long decides: the first option the word abbreviates, then
+  // every later one that means something else.
+  const option* first = nullptr;
+  std::string others;
+  for (const option& o : longOptions) {
+    if (o.name == nullptr || !std::string_view(o.name).starts_with(name)) continue;
+    if (first == nullptr) {
+      first = &o;
+    } else if (o.has_arg != first->has_arg || o.val != first->val) {
+      others += " " + named(o);
+    }
+  }
+  if (first != nullptr && !others.empty()) {
+    return "option '" + std::string(word) + "' is ambiguous; possibilities: " + named(*first) +
+           others;
+  }
+  return "unrecognized option '" + std::string(word) + "'";
+}
+
 }  // namespace
 
 bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
@@ -146,11 +195,18 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
   bool names = false;
   bool quiet = false;
   optind = 0;  // glibc: start afresh, as for a new program
-  opterr = 1;
+  opterr = 0;
   for (;;) {
+    // The word getopt_long works in: a refused long option has moved optind past it.
+    const int before = optind == 0 ? 1 : optind;
     const int c = getopt_long(static_cast<int>(words.size()), argv.data(), "clqvVh",
                               longOptions.data(), nullptr);
     if (c == -1) break;
+    if (c == '?') {
+      const int at = optind > before ? optind - 1 : before;
+      error = RefusedOption(longOptions, argv[static_cast<size_t>(at)], optopt);
+      return false;
+    }
     const std::string_view value = optarg != nullptr ? optarg : "";
     switch (c) {
       case 'c':
@@ -200,7 +256,8 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
         break;
       default: {
         if (c < kFirstCriterion || c >= kFirstCriterion + static_cast<int>(kCriteria.size())) {
-          return false;  // getopt_long has said what is wrong
+          error = "unexpected option";  // no option gives such a code
+          return false;
         }
         const CriterionOption& criterion = kCriteria[static_cast<size_t>(c - kFirstCriterion)];
         std::string text;

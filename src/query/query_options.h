@@ -47,8 +47,8 @@ struct QueryOptions {
 };
 
 // Parses the arguments after the program name with getopt_long. False on a
-// wrong command line: then `error` is the reason, or empty when getopt_long
-// has already written its own message to standard error.
+// wrong command line: then `error` is the reason, in getopt_long's words for
+// an option it refuses (it writes nothing itself).
 bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
                     std::string& error);
 

@@ -7,6 +7,7 @@
 #include "catalog/dates.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
+#include "platform/showable_name.h"
 #include "query/formatters.h"
 #include "query/query_scan.h"
 
@@ -71,12 +72,11 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
              QueryOutput& errors) {
   bool failed = false;
   const auto complain = [&](std::string_view what, std::string_view reason) {
-    // Names reach a person's terminal: never a control character.
+    // Names, and the directory in a reason, reach a person's terminal.
     std::string line = kProgram;
-    if (!what.empty()) line += NameText(what, TextEncoding::kUtf8) + ": ";
+    if (!what.empty()) line += std::string(what) + ": ";
     line += reason;
-    line += '\n';
-    errors.Write(line);
+    errors.Write(ShowableName(line) + "\n");
     errors.Flush();
     failed = true;
   };

@@ -1,5 +1,6 @@
 #include "shell/run.h"
 
+#include "platform/showable_name.h"
 #include "platform/signals.h"
 #include "shell/exit_sequence.h"
 #include "shell/main_menu.h"
@@ -55,7 +56,7 @@ std::string ExitReport(const Context& ctx) {
   } else if (!marks.lostBecause.empty()) {
     line += "; " + items + " lost (" + marks.lostBecause + ")";
   }
-  return line;
+  return ShowableName(line);
 }
 
 }  // namespace librix

@@ -29,7 +29,8 @@ int RunLibrix(Context& ctx, const RunOptions& options);
 // What the run has to say on standard error once the terminal is restored,
 // in the system's terms: "RIDEDIZU.TXT: Permission denied (program location
 // 5)", the notice, and where the marks went when they could not be saved
-// here. Empty after a normal end.
+// here. Empty after a normal end. Names in it are ShowableName's: no byte of
+// a file name reaches the terminal raw.
 std::string ExitReport(const Context& ctx);
 
 }  // namespace librix

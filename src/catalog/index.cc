@@ -354,6 +354,19 @@ DosError SaveIndexFile(Platform& platform, CatalogIndex& index, const std::strin
   return dos::kOk;
 }
 
+DosError MarkIndexStale(Platform& platform, CatalogIndex& index, const std::string& indexName) {
+  FileIdentity current;
+  const bool same =
+      index.source && platform.Identify(indexName, current) && current == *index.source;
+  index.source.reset();
+  index.entryCount = 0;
+  if (!same) return dos::kOk;
+  IndexHeader header = MakeIndexHeader(FileStamp{}, 0, false);
+  header.stamp = std::string(12, ' ');
+  const IndexRecordBytes record = EncodeIndexHeader(header);
+  return platform.ReplaceFile(indexName, std::string_view(record.data(), record.size()));
+}
+
 std::optional<DosError> SaveIndicatorFile(Platform& platform, CatalogIndex& index,
                                           const std::string& indexName, const FileStamp& stamp,
                                           int64_t entryCount) {

@@ -224,6 +224,13 @@ IndexPlan PlanIndex(Platform& platform, CatalogIndex& index, const FileStamp& st
 DosError SaveIndexFile(Platform& platform, CatalogIndex& index, const std::string& indexName,
                        int64_t entryCount);
 
+// Replaces an index file found to point outside its catalog, the one that
+// `index` was loaded from, by a header of no catalog (its stamp is blanks,
+// which no stamp text is): the next start-up takes it for an index of another
+// version of the catalog, and the next visit builds the index again. A file
+// replaced since it was loaded is left alone.
+DosError MarkIndexStale(Platform& platform, CatalogIndex& index, const std::string& indexName);
+
 // The indicator-only header of a catalog of `entryCount` entries into
 // record 0, and as the index file where one can be created (nullopt where the
 // disk has no room for it: the catalog is still searched, without the

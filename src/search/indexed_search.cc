@@ -160,13 +160,16 @@ void PrepareIndexedEntry(const CatalogVisit& visit, std::string_view rec, Catalo
   kept[1].assign(line2);
 }
 
-void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
-                   const std::array<std::string, 2>& kept, CatalogRecord& record) {
+EntryRead ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
+                        const std::array<std::string, 2>& kept, CatalogRecord& record) {
   // The index may be damaged or older than the catalog: an entry that does not
   // lie inside the file is an error, never a read of someone else's bytes.
   const int64_t offset = entry.entryOffset;
-  DosError err = offset < 0 || offset > catalog.Size() ? dos::kInputPastEnd : catalog.Seek(offset);
-  if (!CheckStep(ctx, ProgramLocation::kSeekEntry, err)) return;
+  const bool outside = offset < 0 || offset > catalog.Size();
+  DosError err = outside ? dos::kInputPastEnd : catalog.Seek(offset);
+  if (!CheckStep(ctx, ProgramLocation::kSeekEntry, err)) {
+    return outside ? EntryRead::kOutsideCatalog : EntryRead::kFailed;
+  }
   // The length counts every line with its line end, and the catalog's final
   // line (after its last line end) with the 2 bytes of a CR LF it does not
   // have: the last entry may reach up to 2 bytes past the end of the file.
@@ -174,15 +177,19 @@ void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
   const int64_t length = entry.entryLength;
   const int64_t available = catalog.Size() - offset;
   std::string text;
-  if (length < 2 || length - available > 2) {
-    err = dos::kInputPastEnd;
-  } else {
+  // A catalog cut short since it was opened holds less than it did: its
+  // index, too, points outside it now.
+  bool cutShort = length < 2 || length - available > 2;
+  if (!cutShort) {
     text.resize(static_cast<size_t>(std::min(length, available)));
     size_t got = 0;
     err = catalog.Read(text.data(), text.size(), got);
-    if (err == dos::kOk && got < text.size()) err = dos::kInputPastEnd;
+    cutShort = err == dos::kOk && got < text.size();
   }
-  if (!CheckStep(ctx, ProgramLocation::kReadEntry, err)) return;
+  if (cutShort) err = dos::kInputPastEnd;
+  if (!CheckStep(ctx, ProgramLocation::kReadEntry, err)) {
+    return cutShort ? EntryRead::kOutsideCatalog : EntryRead::kFailed;
+  }
   const size_t n = text.size();
   const size_t lastEnd = text.find_last_of("\r\n");
   if (static_cast<int64_t>(n) == length && lastEnd != std::string::npos && lastEnd + 1 == n) {
@@ -221,6 +228,7 @@ void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
   record.Slot(2).replace(0, kNameColumns, name);
   record.Slot(2).replace(kDateColumn - 1, kDateWidth, date);
   record.dateText = date;
+  return EntryRead::kRead;
 }
 
 SearchEnd RunIndexedSearch(Context& ctx, CatalogVisit& visit) {
@@ -264,7 +272,12 @@ SearchEnd RunIndexedSearch(Context& ctx, CatalogVisit& visit) {
     const std::string_view rec = index.Record(i);
     PrepareIndexedEntry(visit, rec, record, kept);
     if (tested && !EntryMatches(ctx.search, record)) continue;
-    ReadEntryText(ctx, catalog, DecodeIndexEntry(rec), kept, record);
+    if (ReadEntryText(ctx, catalog, DecodeIndexEntry(rec), kept, record) ==
+        EntryRead::kOutsideCatalog) {
+      // This run ends with the report; the next must not meet the same
+      // index again, for ever: it builds a new one instead.
+      MarkIndexStale(ctx.platform, ctx.index, slot.indexName);
+    }
     if (ctx.err.FatalError) break;
     const BrowseOutcome outcome = ShowEntry(ctx, visit, record);
     if (!GoesOn(outcome, visit)) {

@@ -19,12 +19,20 @@ namespace librix {
 void PrepareIndexedEntry(const CatalogVisit& visit, std::string_view indexRecord,
                          CatalogRecord& record, std::array<std::string, 2>& kept);
 
+// How ReadEntryText ended.
+enum class EntryRead {
+  kRead,
+  kOutsideCatalog,  // the record points outside the catalog: "Input past end"
+  kFailed,          // the system refused a seek or a read
+};
+
 // The entry's text from the open catalog into the record's slots: one
 // positioned read of its bytes without the line end of its last line
 // (ProgramLoc 8, then 9). Slots 1 and 2 become the kept lines, line 2 with the
-// catalog's own file name in columns 1 to 16 and its own date at column 45. An entry that lies
-// outside the catalog is reported as "Input past end" and nothing is stored.
-void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
-                   const std::array<std::string, 2>& kept, CatalogRecord& record);
+// catalog's own file name in columns 1 to 16 and its own date at column 45. An
+// entry that lies outside the catalog is reported as "Input past end" and
+// nothing is stored.
+EntryRead ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
+                        const std::array<std::string, 2>& kept, CatalogRecord& record);
 
 }  // namespace librix

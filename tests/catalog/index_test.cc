@@ -1012,6 +1012,114 @@ TEST(IndexedSearchTest, RandomRecordsBehindAValidHeaderNeverCrash) {
   }
 }
 
+// The three-entry index with one field of record `k` replaced: 4 bytes at
+// `at` of the record (the offset, 104) or 2 (the length, 102).
+std::string WildIndex(int64_t catalogSize, int k, size_t at, int64_t value) {
+  std::string inx = ThreeEntryIndex(catalogSize);
+  const std::string bytes = at == 104 ? Le32(value) : Le16(static_cast<int>(value));
+  inx.replace(static_cast<size_t>(k) * 108 + at, bytes.size(), bytes);
+  return inx;
+}
+
+// View All from start-up over an index whose header matches A.CAT: the
+// screens at every key wait until the script ends.
+void ViewAllThrough(Flow& f, const std::string& catalog, const std::string& inx, int enters) {
+  WriteCatalog(f, catalog);
+  f.dir.Write("A.INX", inx);
+  f.term.Press(kChooseA);
+  for (int i = 0; i < enters; ++i) f.term.Press(keys::Enter);
+  f.term.RecordScreens(true);
+  f.Run();
+}
+
+// An index with a valid header and a record that points outside its catalog
+// ends this run with the report of the entry display, as always; the next
+// run does not meet it again (which would be for ever), but builds the index
+// afresh and searches it.
+TEST(IndexedSearchTest, AnIndexPointingOutsideItsCatalogIsBuiltAgainInTheNextRun) {
+  const std::string catalog = ThreeEntryCatalog();
+  const auto size = static_cast<int64_t>(catalog.size());
+  struct Case {
+    const char* what;
+    int record;
+    size_t field;
+    int64_t value;
+    const char* report;
+  };
+  const char* past8 = " [Program Loc  8]  DOS error: Input past end";
+  const char* past9 = " [Program Loc  9]  DOS error: Input past end";
+  for (const Case& c : {Case{"an offset far beyond the end", 1, 104, 0x7FFFFF00, past8},
+                        Case{"a negative offset", 1, 104, -1, past8},
+                        Case{"an offset just past the end", 3, 104, size + 1, past8},
+                        Case{"a length beyond the end", 1, 102, 32767, past9},
+                        Case{"a length below one line end", 2, 102, 1, past9}}) {
+    SCOPED_TRACE(c.what);
+    Flow first;
+    // View All, then Enter at each entry shown before the wild one, and at the report.
+    ViewAllThrough(first, catalog, WildIndex(size, c.record, c.field, c.value), c.record + 1);
+    ASSERT_FALSE(first.scriptEnded);
+    EXPECT_EQ(first.status, 1);
+    EXPECT_TRUE(test::ShowedMessage(first, c.report));
+    const std::string left = first.dir.Read("A.INX");
+    ASSERT_EQ(left.size(), 108u);
+    FileStamp stamp;
+    ASSERT_EQ(first.platform.Stat("A.CAT", stamp), dos::kOk);
+    EXPECT_EQ(IndexStateOf(DecodeIndexHeader(left), stamp, first.ctx.EntryLimit),
+              IndexState::kNone);
+
+    // The next run, in the same files: the visit builds, then View All shows
+    // the three entries from the new index.
+    Flow next;
+    WriteCatalog(next, catalog);
+    next.dir.Write("A.INX", left);
+    next.term.Press(kChooseA);
+    next.term.Press({'x', keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Enter});
+    next.term.RecordScreens(true);
+    next.Run();
+    ASSERT_TRUE(next.scriptEnded);
+    EXPECT_FALSE(next.ctx.err.FatalError);
+    const std::vector<Grid>& screens = next.term.ScreensAtKeys();
+    // The main menu's five keys, the build, SEARCH OPTIONS, three entries, the notice.
+    ASSERT_EQ(screens.size(), 11u);
+    EXPECT_EQ(test::Trimmed(screens[5], 10),
+              "                       Creating Index File For A.CAT");
+    const char* titles[] = {"  Title   : AUTOSIG", "  Title   : New", "  Title   : Last"};
+    for (int e = 0; e < 3; ++e) {
+      EXPECT_EQ(KindRow(screens[7 + e]), "     [Indexed Search] on:");
+      EXPECT_EQ(test::Trimmed(screens[7 + e], 12), titles[e]);
+    }
+    EXPECT_TRUE(test::ShowedMessage(next, "..All..  Search done ... "));
+    EXPECT_EQ(next.dir.Read("A.INX"), ThreeEntryIndex(size));
+  }
+}
+
+// A catalog that the system fails to read is no fault of the index: the
+// report as before, and the index stays for the next run.
+TEST(IndexedSearchTest, AReadFailureLeavesTheIndexAlone) {
+  const std::string catalog = ThreeEntryCatalog();
+  const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));
+  int64_t entryRead = 0;
+  {
+    Flow probe;
+    probe.platform.operationObserver = [&](std::string_view op, std::string_view file) {
+      if (entryRead == 0 && op == "read" && file == "A.CAT" && probe.ctx.index.entryCount > 0) {
+        entryRead = probe.platform.operationCount();
+      }
+    };
+    ViewAllThrough(probe, catalog, inx, 1);
+  }
+  ASSERT_GT(entryRead, 0);
+  for (const DosError error : {dos::kDeviceIo, dos::kInputPastEnd}) {
+    Flow f;
+    f.platform.faults = {entryRead, error};
+    ViewAllThrough(f, catalog, inx, 2);
+    ASSERT_FALSE(f.scriptEnded);
+    EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kReadEntry);
+    EXPECT_EQ(f.ctx.err.ErrorCode, error);
+    EXPECT_EQ(f.dir.Read("A.INX"), inx);
+  }
+}
+
 TEST(IndexedSearchTest, ACatalogReplacedWhileRunningIsIndexedAgain) {
   const std::string catalog = ThreeEntryCatalog();
   const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));

@@ -1,7 +1,5 @@
 // librix-query's command line straight into its option parser: the input is
-// the arguments with a NUL byte between two. getopt_long writes its own
-// complaints to standard error, which scripts/fuzz.sh sends away for this
-// target (-close_fd_mask=2).
+// the arguments with a NUL byte between two.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,7 +7,7 @@
 #include "catalog/matching.h"
 #include "catalog/search_spec.h"
 #include "check.h"
-#include "query/formatters.h"
+#include "platform/showable_name.h"
 #include "query/query_options.h"
 
 namespace {
@@ -77,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "the same command line parses the same way twice");
 
   if (!ok) {
-    // main writes the reason through NameText: never a control character.
-    Require(!HasControl(NameText(error, TextEncoding::kUtf8)), "an error line moves no cursor");
+    // main writes the reason through ShowableName: never a control character.
+    Require(!error.empty(), "a refused command line says why");
+    Require(!HasControl(ShowableName("librix-query: " + error)), "an error line moves no cursor");
     return 0;
   }
   Require(error.empty(), "a good command line has no error");

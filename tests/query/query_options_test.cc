@@ -1,5 +1,6 @@
-// The librix-query command line, parsed in-process. The messages getopt_long
-// writes itself are checked through the program (QueryRunTest).
+// The librix-query command line, parsed in-process. getopt_long's refusals,
+// in its own words, are compared with grep's through the program
+// (QueryRunTest).
 #include "query/query_options.h"
 
 #include <gtest/gtest.h>
@@ -108,8 +109,7 @@ TEST(QueryOptionsTest, FlagsAndTheAsOfDate) {
   }
 }
 
-// Values the program refuses with its own message (getopt_long's are
-// checked through the program).
+// Values the program refuses with its own message.
 TEST(QueryOptionsTest, RefusesValuesThatAreNoNumbersDatesOrFormats) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--count-min", "abc"}, "--count-min: not a number: abc"},

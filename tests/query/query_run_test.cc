@@ -281,5 +281,57 @@ TEST(QueryRunTest, ProgramHelpVersionAndWrongCommandLines) {
   EXPECT_EQ(r.out, "-c: 2\ntotal: 2\n");
 }
 
+// Every message shows a name as a terminal may show it: controls as "?",
+// bytes that are not UTF-8 as U+FFFD, valid characters as they are; the
+// options getopt_long refuses too (it would write them raw itself).
+TEST(QueryRunTest, MessagesShowNamesSafely) {
+  TempDir dir;
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<std::pair<std::string, std::string>> missing = {
+      {"X\x1B]2;owned\x07\x1B[2J\x1B[31m.CAT", "X?]2;owned??[2J?[31m.CAT"},
+      {"CAF\xC9.CAT", "CAF" + fffd + ".CAT"},
+      {"A\xC2\x9B"
+       "31m.CAT",
+       "A?31m.CAT"},
+      {"CAF\xC3\x89.CAT", "CAF\xC3\x89.CAT"},
+  };
+  for (const auto& [name, shown] : missing) {
+    const Result r = Query(dir, {"--count", name});
+    EXPECT_EQ(r.err, "librix-query: " + shown + ": cannot open: File not found\n");
+  }
+  // A directory named in a reason, not as the name of the line.
+  const std::string hostile = dir.PathOf("\x1B[2J\x9B");
+  std::filesystem::create_directory(hostile);
+  QueryOptions options;
+  QueryEnvironment environment;
+  environment.directory = hostile;
+  Result r;
+  {
+    QueryOutput out(r.out);
+    QueryOutput err(r.err);
+    EXPECT_EQ(RunQuery(options, environment, out, err), kQueryError);
+  }
+  EXPECT_EQ(r.err, "librix-query: no *.CAT files in " + dir.path() + "/?[2J" + fffd + "\n");
+
+  const std::string hint =
+      "Usage: librix-query [OPTION]... [CATALOG]...\n"
+      "Try 'librix-query --help' for more information.\n";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"\"$(printf -- '--\\033[2J')\"", "unrecognized option '--?[2J'"},
+      {"\"$(printf -- '--co=\\033]0;x\\007')\"",
+       "option '--co=?]0;x?' is ambiguous; possibilities: '--count' '--count-max' "
+       "'--count-min'"},
+      {"\"$(printf -- '-c\\033')\"", "invalid option -- '?'"},
+      {"--format \"$(printf '\\302\\233')\"", "--format: unknown format: ? (text, csv or json)"},
+      {"--as-of \"$(printf '\\377')\"", "--as-of: not a date (YYYY-MM-DD): " + fffd},
+  };
+  for (const auto& [args, message] : refused) {
+    SCOPED_TRACE(args);
+    r = RunBinary(dir, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "librix-query: " + message + "\n" + hint);
+  }
+}
+
 }  // namespace
 }  // namespace librix

@@ -3,7 +3,9 @@
 // terminal is given back, one line on standard error in the system's terms,
 // saying where the marks went when they could not be saved.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -56,6 +58,38 @@ TEST(ExitStatusTest, StatusAndLineForEachWayARunEnds) {
   }
 }
 
+// The catalog name: it would retitle the window, clear the screen
+// and turn the text red.
+const std::string kHostileName = "X\x1B]2;owned\x07\x1B[2J\x1B[31m.CAT";
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+// The line names the file that failed as the directory has it, but a
+// terminal is given only what it shows: controls as "?", bytes that are not
+// UTF-8 as U+FFFD, every valid character as it is.
+TEST(ExitStatusTest, TheLineShowsTheNameOfTheFailingFileSafely) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {kHostileName, "X?]2;owned??[2J?[31m.CAT"},
+      {"CAF\xC3\x89.CAT", "CAF\xC3\x89.CAT"},          // CAFÉ in UTF-8
+      {"CAF\xC9.CAT", "CAF" + kReplacement + ".CAT"},  // CAFÉ in Latin-1
+      {"A\xC2\x9B"
+       "31m\xC2\x9D"
+       "0;x.CAT",
+       "A?31m?0;x.CAT"},  // C1 CSI and OSC
+  };
+  for (const auto& [name, shown] : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    Flow f;
+    f.dir.Write(name, test::TwoEntryCatalog());
+    test::WriteWildIndex(f.dir, name);
+    for (int i = 0; i < 4; ++i) f.term.Press(keys::Down);
+    f.term.Press({keys::Enter, keys::Enter, keys::Enter});  // the catalog, View All, the report
+    f.Run();
+    ASSERT_FALSE(f.scriptEnded);
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(ExitReport(f.ctx), shown + ": Unexpected end of file (program location 8)");
+  }
+}
+
 class ExitReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -103,6 +137,45 @@ TEST_F(ExitReportTest, MarksThatCannotBeSavedHereAreKeptAndTheLineSaysWhere) {
   EXPECT_TRUE(std::filesystem::is_empty(work.PathOf("RIDEDIZU.TXT")));
   EXPECT_FALSE(work.Exists("RIDEDIZU.CUR"));
   EXPECT_FALSE(work.Exists("RIDEDIZU.DES"));
+}
+
+// The run, in the real program with its standard error captured:
+// the report on the screen, then the line with the name made safe.
+TEST_F(ExitReportTest, TheNameOnStandardErrorCannotTakeOverTheTerminal) {
+  TempDir work;
+  work.Write(kHostileName, test::TwoEntryCatalog());
+  test::WriteWildIndex(work, kHostileName);
+  TmuxSession s(work);
+  test::MirroredRun run(s, work);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();  // View All
+  ASSERT_NE(s.ScreenText().find("[Program Loc  8]  DOS error: Input past end"), std::string::npos)
+      << s.ScreenText();
+  s.SendKeys({"Enter"});
+  EXPECT_EQ(s.WaitForExit(), 1);
+  EXPECT_EQ(s.StandardError(),
+            "librix: X?]2;owned??[2J?[31m.CAT: Unexpected end of file (program location 8)\n");
+}
+
+// librix's other lines on standard error: the command line's complaint.
+TEST(ExitStatusTest, TheCommandLinesComplaintShowsTheArgumentSafely) {
+  TempDir dir;
+  const std::string errFile = dir.PathOf("stderr.out");
+  const std::string command = "'" LIBRIX_BINARY
+                              "' \"$(printf 'N\\033]2;owned\\007\\302\\233x')\" 2>'" +
+                              errFile + "' </dev/null >/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string err = dir.Read("stderr.out");
+  EXPECT_NE(err.find("N?]2;owned??x"), std::string::npos) << err;
+  for (char c : err) {
+    const auto b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7F)) << testing::PrintToString(err);
+  }
+  EXPECT_EQ(err.find("\xC2\x9B"), std::string::npos) << testing::PrintToString(err);
 }
 
 TEST_F(ExitReportTest, NoCatalogsEndsWithStatus1) {

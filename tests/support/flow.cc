@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "catalog/index.h"
 #include "platform/cp437.h"
 #include "run/messages.h"
 #include "shell/startup.h"
@@ -112,6 +113,20 @@ void WriteTooLargeIndex(const TempDir& dir, const std::string& catalogName) {
   header[102] = '\xFF';              // record count 32767
   header[103] = '\x7F';
   dir.Write(IndexFileName(catalogName), header);
+}
+
+void WriteWildIndex(const TempDir& dir, const std::string& catalogName) {
+  Platform platform(dir.path());
+  FileStamp stamp;
+  if (platform.Stat(catalogName, stamp) != dos::kOk) throw std::runtime_error("no " + catalogName);
+  const IndexRecordBytes header = EncodeIndexHeader(MakeIndexHeader(stamp, 1, false));
+  IndexEntry entry;
+  entry.userId = "[70000,1001] ";
+  entry.entryLength = 100;
+  entry.entryOffset = 0x7FFFFF00;
+  const IndexRecordBytes record = EncodeIndexEntry(entry);
+  dir.Write(IndexFileName(catalogName),
+            std::string(header.data(), header.size()) + std::string(record.data(), record.size()));
 }
 
 std::string Trimmed(const Grid& grid, int row) {

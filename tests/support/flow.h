@@ -53,6 +53,11 @@ std::string TwoEntryCatalog();
 // sequentially and its visit builds no index.
 void WriteTooLargeIndex(const TempDir& dir, const std::string& catalogName);
 
+// An index beside the catalog (written already) that matches its date and
+// size, with one record that points at 0x7FFFFF00, far beyond the file: View
+// All through it ends the run at location 8, "Input past end".
+void WriteWildIndex(const TempDir& dir, const std::string& catalogName);
+
 // A row of a grid without its trailing blanks, as UTF-8.
 std::string Trimmed(const Grid& grid, int row);
 

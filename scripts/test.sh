@@ -15,7 +15,8 @@ find src tests bench fuzz -name '*.cc' -o -name '*.h' | sort | xargs clang-forma
 if [ "$format_status" -ne 0 ]; then
   echo "test: format check FAILED; the build and the tests run all the same"
 fi
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLIBRIX_SANITIZE=ON -DLIBRIX_WERROR=ON >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLIBRIX_SANITIZE=ON -DLIBRIX_WERROR=ON \
+  -DLIBRIX_TEST_HOOKS=ON >/dev/null
 cmake --build build-test
 
 fuzz_status=0

@@ -7,7 +7,8 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/deps.sh" build
 build="$top/build-release"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLIBRIX_TESTS=OFF >/dev/null
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLIBRIX_TESTS=OFF \
+  -DLIBRIX_TEST_HOOKS=OFF >/dev/null
 cmake --build "$build"
 scratch="$build/samples"
 rm -rf "$scratch"

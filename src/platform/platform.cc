@@ -22,6 +22,8 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/test_hooks.h"
+
 namespace librix {
 namespace {
 
@@ -771,7 +773,7 @@ void Platform::UseEnvironment() {
     if (home != nullptr && home[0] == '/')
       stateDirectory = std::string(home) + "/.local/state/librix";
   }
-  if (const char* pause = std::getenv("LIBRIX_TEST_PAUSE_BEFORE")) pauseBefore = pause;
+  pauseBefore = TestPauseFromEnvironment();
 }
 
 std::string Platform::NewStateSubdirectory(const LocalTime& t, std::string& why) const {

@@ -206,7 +206,8 @@ class Platform {
   // Where the marked-items files go when the program's directory refuses
   // them ($XDG_STATE_HOME/librix or ~/.local/state/librix); empty: nowhere.
   std::string stateDirectory;
-  // Takes stateDirectory, and the test pause, from the environment.
+  // Takes stateDirectory, and the test pause (in a build with the test
+  // hooks), from the environment.
   void UseEnvironment();
 
   // The file and the reason of an error just returned by a file operation

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "platform/test_hooks.h"
 #include "support/flow.h"
 #include "support/tmux_session.h"
 
@@ -109,6 +110,7 @@ class KillTest : public ::testing::Test {
 // (the temporary file of the write may be left, for the next start-up to
 // remove); from the rename on it is the whole index a finished build writes.
 TEST_F(KillTest, KilledWhileWritingAnIndex) {
+  if (!TestHooksBuiltIn()) GTEST_SKIP() << "built without LIBRIX_TEST_HOOKS";
   const std::string catalog = BigCatalog(300);
   std::string whole;
   {
@@ -159,6 +161,7 @@ TEST_F(KillTest, KilledWhileWritingAnIndex) {
 // and after the replacement they are, byte for byte, the ones an undisturbed
 // run writes.
 TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
+  if (!TestHooksBuiltIn()) GTEST_SKIP() << "built without LIBRIX_TEST_HOOKS";
   const std::string catalog = BigCatalog(3);
   // The report files as a run with the same keys writes them, undisturbed.
   test::Flow newer;

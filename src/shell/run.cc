@@ -1,5 +1,7 @@
 #include "shell/run.h"
 
+#include <cstdint>
+
 #include "platform/signals.h"
 #include "shell/exit_sequence.h"
 #include "shell/main_menu.h"
@@ -50,12 +52,59 @@ std::string ExitReport(const Context& ctx) {
   const size_t count = marks.items.size();
   const std::string items =
       count == 1 ? "the marked item is" : "the " + std::to_string(count) + " marked items are";
+  if (!marks.earlierSetKeptIn.empty()) {
+    if (!line.empty()) line += "; ";
+    line += "the report files that another run wrote meanwhile are in " +
+            TerminalSafe(marks.earlierSetKeptIn) + "/";
+  }
   if (!marks.keptIn.empty()) {
     line += "; " + items + " in " + marks.keptIn + "/";
   } else if (!marks.lostBecause.empty()) {
     line += "; " + items + " lost (" + marks.lostBecause + ")";
   }
   return line;
+}
+
+std::string LeftInPlaceReport(const Context& ctx) {
+  const std::vector<LeftInPlace>& left = ctx.platform.leftInPlace();
+  if (left.empty()) return {};
+  std::string line = "left in place in " + ctx.platform.directory() + ":";
+  for (size_t i = 0; i < left.size(); ++i) {
+    line += (i == 0 ? " " : "; ") + left[i].name + " (" + left[i].why + ")";
+  }
+  return TerminalSafe(line);
+}
+
+std::string TerminalSafe(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    // A whole UTF-8 sequence passes, unless it is one of the C1 controls.
+    const size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 1;
+    bool whole = b >= 0xC2 && b <= 0xF4 && i + length <= text.size();
+    for (size_t k = 1; whole && k < length; ++k) {
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    const uint32_t second = whole ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (whole && b == 0xC2 && second < 0xA0) whole = false;   // C1
+    if (whole && b == 0xE0 && second < 0xA0) whole = false;   // overlong
+    if (whole && b == 0xED && second >= 0xA0) whole = false;  // surrogate
+    if (whole && b == 0xF0 && second < 0x90) whole = false;   // overlong
+    if (whole && b == 0xF4 && second >= 0x90) whole = false;  // beyond Unicode
+    if (whole) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else if (b < 0x20 || b >= 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+      ++i;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
 }
 
 }  // namespace librix

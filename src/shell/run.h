@@ -32,4 +32,14 @@ int RunLibrix(Context& ctx, const RunOptions& options);
 // here. Empty after a normal end.
 std::string ExitReport(const Context& ctx);
 
+// The line about the files start-up's clean-up found in the directory and
+// left in place (undo records it would not obey, links where its temporary
+// files go), each with the reason, made TerminalSafe; empty when there were
+// none.
+std::string LeftInPlaceReport(const Context& ctx);
+
+// `text` with every byte that could drive a terminal (the C0 and C1
+// controls, DEL, and every byte of no whole UTF-8 character) written as \xHH.
+std::string TerminalSafe(std::string_view text);
+
 }  // namespace librix

@@ -205,7 +205,7 @@ TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
       KillAndWait(s);
     }
     // The next run's start-up, which puts back what the kill left half done.
-    Platform(work.path()).RemoveStaleTemporaries();
+    Platform(work.path()).RemoveStaleTemporaries({"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"});
     EXPECT_FALSE(HasTemporaryFile(work));
     int unchanged = 0;
     for (const char* name : kReportFiles)

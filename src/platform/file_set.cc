@@ -453,12 +453,10 @@ void Platform::ReplayUndoRecord(int dir, const std::string& name, int fd,
       bytes.back() != '\n') {
     refuse("damaged");
   }
-  std::string_view body(bytes);
-  if (body.size() > kUndoMagic.size() && body.back() == '\n') {
-    body = body.substr(kUndoMagic.size(), body.size() - kUndoMagic.size() - 1);
-  } else {
-    body = {};
-  }
+  // Even a damaged record is read for the temporary files it names: they
+  // may be the user's earlier files, and stay with it.
+  std::string_view body = std::string_view(bytes).substr(std::min(bytes.size(), kUndoMagic.size()));
+  if (body.ends_with('\n')) body.remove_suffix(1);
   for (const std::string_view line :
        body.empty() ? std::vector<std::string_view>{} : Split(body, '\n')) {
     const std::vector<std::string_view> fields = Split(line, '\t');

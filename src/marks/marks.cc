@@ -184,10 +184,14 @@ void StartMarkFiles(Context& ctx, const LocalTime& startTime) {
   marks.headerList.headerLines = {"", kColumnLine, ""};
   marks.writer.Start(kDescriptionFile);
   BeginPage(marks, marks.description);
+  // Seen under the lock: a set half replaced by another run is no set to
+  // compare with, and one that another run is replacing counts as none.
+  if (!ctx.platform.TryLockDirectory()) return;
   for (size_t i = 0; i < kReportSet.size(); ++i) {
     FileIdentity seen;
     if (ctx.platform.Identify(kReportSet[i], seen)) marks.setAtStart[i] = seen;
   }
+  ctx.platform.UnlockDirectory();
 }
 
 std::vector<std::string> ReportSetNames() { return {kReportSet.begin(), kReportSet.end()}; }

@@ -171,7 +171,7 @@ DosError FileSet::Stage(std::string_view name, std::string_view bytes) {
 }
 
 void FileSet::SeenAtStart(std::string_view name, std::optional<FileIdentity> identity) {
-  seen_.emplace_back(std::string(name), identity);
+  seen_.push_back({std::string(name), identity});
 }
 
 DosError FileSet::Commit() {
@@ -228,9 +228,12 @@ DosError FileSet::Replace() {
 
 DosError FileSet::KeepChangedSet() {
   bool changed = false;
-  for (const auto& [name, seen] : seen_) {
+  for (const Seen& seen : seen_) {
     FileIdentity now;
-    if (platform_.Identify(name, now) && (!seen || !SameVersion(*seen, now))) changed = true;
+    if (platform_.Identify(seen.name, now) &&
+        (!seen.identity || !SameVersion(*seen.identity, now))) {
+      changed = true;
+    }
   }
   if (!changed) return dos::kOk;
   // Another run replaced the set since this one began: its files go to the
@@ -243,7 +246,8 @@ DosError FileSet::KeepChangedSet() {
     return platform_.NoteFailure(first, dos::kSharingConflict, reason.c_str());
   }
   Platform there(dir);
-  for (const auto& [name, seen] : seen_) {
+  for (const Seen& seen : seen_) {
+    const std::string& name = seen.name;
     std::string bytes;
     struct stat st {};
     int err = 0;

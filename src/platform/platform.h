@@ -152,11 +152,13 @@ class FileSet {
   ~FileSet();  // throws away what was staged and not committed
 
   DosError Stage(std::string_view name, std::string_view bytes);
-  // What the target was when the run began (nullopt: none). Should the set
+  // What the target was when the run began (nullopt: none, or not to be
+  // seen while another run was writing it). Should the set
   // find another version there at its commit, another run wrote it since:
   // the set in place is copied to a new directory of the state directory
   // first (earlierKeptIn), so that both runs' files survive.
   void SeenAtStart(std::string_view name, std::optional<FileIdentity> identity);
+
   DosError Commit();
   // Where Commit kept a set that another run had written, or empty.
   const std::string& earlierKeptIn() const { return earlierKeptIn_; }
@@ -184,7 +186,11 @@ class FileSet {
   Platform& platform_;
   int64_t earlierLimit_;
   std::vector<Member> members_;
-  std::vector<std::pair<std::string, std::optional<FileIdentity>>> seen_;
+  struct Seen {
+    std::string name;
+    std::optional<FileIdentity> identity;
+  };
+  std::vector<Seen> seen_;
   bool locked_ = false;  // holds the directory's lock
   std::string undo_;     // the undo record's path, while it exists
   int undoFd_ = -1;      // held, locked, while the record exists

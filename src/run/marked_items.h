@@ -71,6 +71,8 @@ struct MarksState {
   // The three files as the run found them at start-up (nullopt: missing),
   // to tell a set that another run wrote meanwhile; and where that set was
   // kept when this run's replaced it.
+  // (None seen while another run was writing them: then whatever is there
+  // at the end was written meanwhile.)
   std::array<std::optional<FileIdentity>, 3> setAtStart;
   std::string earlierSetKeptIn;
 };

@@ -216,6 +216,35 @@ TEST(TwoRunsOrderTest, ARunThatBeganEarlierKeepsTheSetWrittenSince) {
   EXPECT_EQ(Temporaries(first.dir.path()), std::vector<std::string>{});
 }
 
+TEST(TwoRunsOrderTest, AStartUpDuringAnIndexWriteLeavesItsTemporaryFile) {
+  // The index's temporary file is closed before its rename: a second run's
+  // start-up there took it for a killed run's, and the rename failed
+  // (location 4, "File not found").
+  for (const char* step :
+       {"create A.INX", "write A.INX", "commit A.INX", "rename A.INX", "syncdir A.INX"}) {
+    SCOPED_TRACE(step);
+    Flow first;
+    first.dir.Write("A.CAT", test::TwoEntryCatalog());
+    first.dir.SetTime("A.CAT", 1992, 3, 15);
+    SecondRun second(first.dir.path());
+    bool started = false;
+    first.platform.operationObserver = [&](std::string_view what, std::string_view file) {
+      if (started || std::string(what) + " " + std::string(file) != step) return;
+      started = true;
+      ASSERT_EQ(StartUp(second.f.ctx, second.f.options), StartupResult::kMainMenu);
+    };
+    first.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
+    first.Run();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(first.scriptEnded);
+    EXPECT_FALSE(first.ctx.err.FatalError)
+        << first.ctx.err.ErrorCode << " at " << first.ctx.err.ProgramLoc;
+    EXPECT_NE(first.Row(12).find("Index File Created:"), std::string::npos) << first.Row(12);
+    EXPECT_EQ(first.dir.Read("A.INX").size(), 3u * 108);
+    EXPECT_EQ(Temporaries(first.dir.path()), std::vector<std::string>{});
+  }
+}
+
 TEST(DirectoryLockTest, AHolderKeepsStartUpsHandsOffAndCommitsWaitABoundedTime) {
   TempDir dir;
   dir.Write(".librix-a1B2c3", "being written");

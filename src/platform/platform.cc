@@ -246,15 +246,15 @@ Platform::DirectoryLock::~DirectoryLock() {
   if (fd >= 0) ::close(fd);
 }
 
-DosError Platform::LockDirectory(std::string_view file) {
+bool Platform::AcquireLock(std::chrono::milliseconds patience) {
   if (lock_.depth > 0) {
     ++lock_.depth;
-    return dos::kOk;
+    return true;
   }
   // On the directory itself: no lock file to leave behind, and a directory
   // the program may read but not write can be locked all the same.
   const int fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const auto deadline = std::chrono::steady_clock::now() + lockPatience;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   bool held = false;
   while (fd >= 0) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -265,9 +265,10 @@ DosError Platform::LockDirectory(std::string_view file) {
     if (errno != EWOULDBLOCK) break;  // no locks here: written unlocked
     if (std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
-      return NoteFailure(file, dos::kLockingConflict,
-                         "another run of librix holds the directory and does not let go");
+      return false;
     }
+    // A holder that is working lets go within moments; one that is
+    // stopped is given up on at the deadline.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (held) {
@@ -276,16 +277,16 @@ DosError Platform::LockDirectory(std::string_view file) {
     ::close(fd);
   }
   lock_.depth = 1;
-  return dos::kOk;
+  return true;
 }
 
-bool Platform::TryLockDirectory() {
-  const std::chrono::milliseconds patience = std::exchange(lockPatience, {});
-  const bool locked = LockDirectory(".") == dos::kOk;
-  lockPatience = patience;
-  if (!locked) failedCode_ = dos::kOk;  // nothing to report
-  return locked;
+DosError Platform::LockDirectory(std::string_view file) {
+  if (AcquireLock(lockPatience)) return dos::kOk;
+  return NoteFailure(file, dos::kLockingConflict,
+                     "another run of librix holds the directory and does not let go");
 }
+
+bool Platform::TryLockDirectory() { return AcquireLock(std::chrono::milliseconds(0)); }
 
 void Platform::UnlockDirectory() {
   if (lock_.depth == 0 || --lock_.depth > 0) return;

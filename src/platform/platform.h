@@ -311,6 +311,8 @@ class Platform {
   friend class OutputFile;
   DosError CreateTemporary(std::string_view name, int& fd, std::string& path);
   DosError SyncDirectory(std::string_view file);
+  // The directory's lock within `patience`; false when another holds it.
+  bool AcquireLock(std::chrono::milliseconds patience);
   // Replays the undo record at `name`, open (and locked) as `fd`, or notes
   // why not; the temporary names it lists go into `listed`.
   void ReplayUndoRecord(int dir, const std::string& name, int fd,

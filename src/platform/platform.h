@@ -153,12 +153,11 @@ class FileSet {
 
   DosError Stage(std::string_view name, std::string_view bytes);
   // What the target was when the run began (nullopt: none, or not to be
-  // seen while another run was writing it). Should the set
-  // find another version there at its commit, another run wrote it since:
-  // the set in place is copied to a new directory of the state directory
-  // first (earlierKeptIn), so that both runs' files survive.
+  // seen while another run was writing it). Should the set find another
+  // version there at its commit, another run wrote it since: the set in
+  // place is copied to a new directory of the state directory first
+  // (earlierKeptIn), so that both runs' files survive.
   void SeenAtStart(std::string_view name, std::optional<FileIdentity> identity);
-
   DosError Commit();
   // Where Commit kept a set that another run had written, or empty.
   const std::string& earlierKeptIn() const { return earlierKeptIn_; }
@@ -172,8 +171,6 @@ class FileSet {
     std::optional<FileKey> earlier;  // the target before the set replaced it
     std::optional<FileKey> kept;     // the backup's
     bool placed = false;             // renamed over its target
-    bool seen = false;               // SeenAtStart was told about it
-    std::optional<FileIdentity> seenIdentity;
   };
   DosError Replace();
   DosError KeepChangedSet();

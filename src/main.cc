@@ -130,8 +130,11 @@ int main(int argc, char** argv) {
     options.forceMonochrome = terminal.PrefersMonochrome();
     const int status = librix::RunLibrix(ctx, options);
     terminal.Finish(screen.grid(), screen.cursor());
-    const std::string report = librix::ExitReport(ctx);
-    if (!report.empty()) std::fprintf(stderr, "librix: %s\n", report.c_str());
+    for (const std::string& report : {librix::ExitReport(ctx), librix::LeftInPlaceReport(ctx)}) {
+      if (!report.empty()) {
+        std::fprintf(stderr, "librix: %s\n", report.c_str());
+      }
+    }
     return status;
   } catch (const std::exception& e) {
     // The terminal has been given back by now (its destructor ran).

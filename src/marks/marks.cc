@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -98,6 +99,20 @@ void SortItems(std::vector<MarkedItem>& items) {
   });
 }
 
+// The largest report file a run writes, the description file of a hundred
+// marks: each mark at most 15 lines (a separator and the entry's 14 lines),
+// on pages of at most 57 lines of which the form feed, the title and the
+// blank line are not an entry's, then the end line; every line at most 79
+// characters and CR LF.
+constexpr int64_t kLinesPerMark = 15;
+constexpr int64_t kEntryLinesPerPage = kPageLineLimit + 1 - 3;
+constexpr int64_t kMarkLines = kLinesPerMark * kMaxMarkedItems;
+constexpr int64_t kPages = (kMarkLines + kEntryLinesPerPage - 1) / kEntryLinesPerPage;
+constexpr int64_t kLargestReportFile =
+    (kMarkLines + 3 * kPages + 1) * (static_cast<int64_t>(kReportLineWidth) + 2);
+
+constexpr std::array<const char*, 3> kReportSet = {kDescriptionFile, kHeaderListFile, kStoreFile};
+
 struct MarkFiles {
   std::string des, txt, cur;
 };
@@ -147,11 +162,15 @@ void KeepElsewhere(Context& ctx, const MarkFiles& files) {
 void WriteMarkFiles(Context& ctx) {
   ctx.marks.finished = true;
   const MarkFiles files = ComposeMarkFiles(ctx);
-  FileSet set(ctx.platform);
+  FileSet set(ctx.platform, kLargestReportFile);
+  for (size_t i = 0; i < kReportSet.size(); ++i) {
+    set.SeenAtStart(kReportSet[i], ctx.marks.setAtStart[i]);
+  }
   DosError err = set.Stage(kDescriptionFile, files.des);
   if (err == dos::kOk) err = set.Stage(kHeaderListFile, files.txt);
   if (err == dos::kOk) err = set.Stage(kStoreFile, files.cur);
   if (err == dos::kOk) err = set.Commit();
+  ctx.marks.earlierSetKeptIn = set.earlierKeptIn();
   if (!CheckStep(ctx, ProgramLocation::kSaveMarks, err)) KeepElsewhere(ctx, files);
 }
 
@@ -165,7 +184,17 @@ void StartMarkFiles(Context& ctx, const LocalTime& startTime) {
   marks.headerList.headerLines = {"", kColumnLine, ""};
   marks.writer.Start(kDescriptionFile);
   BeginPage(marks, marks.description);
+  // Seen under the lock: a set half replaced by another run is no set to
+  // compare with, and one that another run is replacing counts as none.
+  if (!ctx.platform.TryLockDirectory()) return;
+  for (size_t i = 0; i < kReportSet.size(); ++i) {
+    FileIdentity seen;
+    if (ctx.platform.Identify(kReportSet[i], seen)) marks.setAtStart[i] = seen;
+  }
+  ctx.platform.UnlockDirectory();
 }
+
+std::vector<std::string> ReportSetNames() { return {kReportSet.begin(), kReportSet.end()}; }
 
 int MarkedCount(const Context& ctx) { return static_cast<int>(ctx.marks.items.size()); }
 

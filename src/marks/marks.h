@@ -7,7 +7,9 @@
 // them to a directory of their own under the state directory instead.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/catalog_record.h"
 #include "run/context.h"
@@ -18,6 +20,9 @@ namespace librix {
 // the time the run started and begins page 1 of the description file.
 void StartMarkFiles(Context& ctx, const LocalTime& startTime);
 int MarkedCount(const Context& ctx);
+// The names of the three files, which only the end-of-run step replaces
+// together (and which start-up's recovery may put back).
+std::vector<std::string> ReportSetNames();
 // F2 at a shown entry: stores the item with its estimate, appends the entry
 // to the description file and confirms on row 7 (or warns at the limit).
 void MarkEntry(Context& ctx, const CatalogRecord& shown, std::string_view catalogBase);

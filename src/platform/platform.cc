@@ -20,68 +20,21 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <thread>
 #include <utility>
 
+#include "platform/file_helpers.h"
 #include "platform/test_hooks.h"
 
 namespace librix {
+
+using files::IdentityOf;
+using files::IsReadOnly;
+using files::kRandomChars;
+using files::kTemporaryPrefix;
+using files::WriteAll;
+
 namespace {
-
-// Temporary files: a fixed prefix and a random part, short whatever the name
-// of the file they stand for, which may itself take all 255 bytes a name may have.
-constexpr std::string_view kTemporaryPrefix = ".librix-";
-constexpr size_t kRandomChars = 6;
-// The first line of a file set's undo record.
-constexpr std::string_view kUndoMagic = "librix undo record\n";
-
-std::string RandomPart() {
-  static constexpr std::string_view kChars =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::array<unsigned char, kRandomChars> bytes{};
-  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
-    // No random source: the clock and the process make the names differ.
-    const uint64_t seed = static_cast<uint64_t>(::time(nullptr)) * 2654435761u ^
-                          static_cast<uint64_t>(::getpid()) ^ static_cast<uint64_t>(clock());
-    for (size_t i = 0; i < bytes.size(); ++i)
-      bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
-  }
-  std::string out;
-  for (unsigned char b : bytes) out += kChars[b % kChars.size()];
-  return out;
-}
-
-bool WriteAll(int fd, std::string_view bytes, int& err) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    if (w == 0) {
-      err = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool IsReadOnly(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-FileIdentity IdentityOf(const struct stat& st) {
-  FileIdentity id;
-  id.device = static_cast<uint64_t>(st.st_dev);
-  id.inode = static_cast<uint64_t>(st.st_ino);
-  id.size = static_cast<int64_t>(st.st_size);
-  id.modifiedNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  id.changedNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
-  return id;
-}
 
 bool EndsWithCat(std::string_view name) {
   if (name.size() <= 4) return false;
@@ -161,7 +114,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       temp_path_(std::move(other.temp_path_)),
       target_path_(std::move(other.target_path_)),
-      name_(std::move(other.name_)) {}
+      name_(std::move(other.name_)),
+      locked_(std::exchange(other.locked_, false)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
@@ -171,6 +125,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     temp_path_ = std::move(other.temp_path_);
     target_path_ = std::move(other.target_path_);
     name_ = std::move(other.name_);
+    locked_ = std::exchange(other.locked_, false);
   }
   return *this;
 }
@@ -207,205 +162,16 @@ DosError OutputFile::Commit() {
     return result;
   }
   temp_path_.clear();
-  return platform_->SyncDirectory(name_);
+  const DosError synced = platform_->SyncDirectory(name_);
+  if (std::exchange(locked_, false)) platform_->UnlockDirectory();
+  return synced;
 }
 
 void OutputFile::Abandon() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   temp_path_.clear();
-}
-
-// --- FileSet ---------------------------------------------------------------
-//
-// Commit: the earlier files get second names (hard links, or copies where
-// the file system has no links), an undo record lists them, then the staged
-// files are renamed over their targets. Removing the undo record is the step
-// that makes the new set final; until then a failure, or the next start-up
-// after a kill, renames the earlier files back and removes the new ones.
-// Undo record: kUndoMagic, then one line per file: name, TAB, the earlier
-// file's second name or "-" when there was none, TAB, the staged file's
-// inode number.
-
-FileSet::~FileSet() { Discard(); }
-
-DosError FileSet::Stage(std::string_view name, std::string_view bytes) {
-  if (name.find_first_of("\t\n") != std::string_view::npos) return dos::kBadFilename;
-  Member m;
-  m.name = std::string(name);
-  int fd = -1;
-  if (DosError err = platform_.CreateTemporary(name, fd, m.temp)) return err;
-  members_.push_back(m);
-  Member& staged = members_.back();
-  DosError result = platform_.CountOperation("write", name);
-  int err = 0;
-  if (result == dos::kOk && !WriteAll(fd, bytes, err)) {
-    errno = err;
-    result = platform_.SystemFailure(name);
-  }
-  if (result == dos::kOk) result = platform_.CountOperation("commit", name);
-  if (result == dos::kOk && ::fsync(fd) != 0) result = platform_.SystemFailure(name);
-  struct stat st {};
-  if (result == dos::kOk && ::fstat(fd, &st) == 0) staged.inode = static_cast<uint64_t>(st.st_ino);
-  if (::close(fd) != 0 && result == dos::kOk) result = platform_.SystemFailure(name);
-  return result;
-}
-
-DosError FileSet::Commit() {
-  if (members_.empty()) return dos::kOk;
-  const DosError result = Replace();
-  if (result != dos::kOk) Undo();
-  members_.clear();
-  return result;
-}
-
-DosError FileSet::Replace() {
-  // Every target is looked at before anything changes.
-  for (const Member& m : members_) {
-    const std::string target = platform_.PathOf(m.name);
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      return platform_.NoteFailure(m.name, dos::kAccessDenied, std::strerror(EISDIR));
-    }
-    if (IsReadOnly(target)) return platform_.NoteFailure(m.name, dos::kReadOnlyConflict);
-  }
-  for (Member& m : members_) {
-    if (DosError err = KeepEarlier(m)) return err;
-  }
-  if (DosError err = WriteUndoRecord()) return err;
-  const std::string& first = members_.front().name;
-  if (DosError err = platform_.SyncDirectory(first)) return err;
-  for (Member& m : members_) {
-    if (DosError err = platform_.CountOperation("rename", m.name)) return err;
-    if (::rename(platform_.PathOf(m.temp).c_str(), platform_.PathOf(m.name).c_str()) != 0) {
-      return platform_.SystemFailure(m.name);
-    }
-    m.placed = true;
-  }
-  if (DosError err = platform_.SyncDirectory(first)) return err;
-  // The new files are final once the record has gone.
-  if (DosError err = platform_.CountOperation("unlink", first)) return err;
-  if (::unlink(undo_.c_str()) != 0) return platform_.SystemFailure(first);
-  undo_.clear();
-  ::close(std::exchange(undoFd_, -1));
-  for (Member& m : members_) {
-    if (!m.backup.empty()) ::unlink(platform_.PathOf(m.backup).c_str());
-    m.backup.clear();
-    m.temp.clear();
-  }
-  return dos::kOk;
-}
-
-DosError FileSet::KeepEarlier(Member& m) {
-  const std::string target = platform_.PathOf(m.name);
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0) return dos::kOk;  // nothing to keep
-  if (DosError fault = platform_.CountOperation("link", m.name)) return fault;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string backup = std::string(kTemporaryPrefix) + RandomPart();
-    if (::link(target.c_str(), platform_.PathOf(backup).c_str()) == 0) {
-      m.backup = backup;
-      return dos::kOk;
-    }
-    if (errno == EEXIST) continue;
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) break;
-    // A file system without hard links: the second name is a copy.
-    std::string bytes;
-    const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) break;
-    std::array<char, 65536> block{};
-    ssize_t got = 0;
-    while ((got = ::read(in, block.data(), block.size())) > 0) {
-      bytes.append(block.data(), static_cast<size_t>(got));
-    }
-    const int readErr = got < 0 ? errno : 0;
-    ::close(in);
-    if (readErr != 0) {
-      errno = readErr;
-      break;
-    }
-    std::string path = platform_.PathOf(std::string(kTemporaryPrefix) + "XXXXXX");
-    const int out = ::mkstemp(path.data());
-    if (out < 0) break;
-    int err = 0;
-    const bool written = WriteAll(out, bytes, err) && ::fsync(out) == 0;
-    if (!written && err == 0) err = errno;
-    ::fchmod(out, st.st_mode & 07777);
-    ::close(out);
-    if (!written) {
-      ::unlink(path.c_str());
-      errno = err;
-      break;
-    }
-    m.backup = path.substr(path.rfind('/') + 1);
-    return dos::kOk;
-  }
-  return platform_.SystemFailure(m.name);
-}
-
-DosError FileSet::WriteUndoRecord() {
-  const std::string& first = members_.front().name;
-  std::string record(kUndoMagic);
-  for (const Member& m : members_) {
-    record +=
-        m.name + "\t" + (m.backup.empty() ? "-" : m.backup) + "\t" + std::to_string(m.inode) + "\n";
-  }
-  std::string path;
-  if (DosError err = platform_.CreateTemporary(first, undoFd_, path)) return err;
-  undo_ = platform_.PathOf(path);
-  if (DosError fault = platform_.CountOperation("write", first)) return fault;
-  int err = 0;
-  if (!WriteAll(undoFd_, record, err)) {
-    errno = err;
-    return platform_.SystemFailure(first);
-  }
-  if (DosError fault = platform_.CountOperation("commit", first)) return fault;
-  if (::fsync(undoFd_) != 0) return platform_.SystemFailure(first);
-  return dos::kOk;
-}
-
-void FileSet::Undo() {
-  // Nothing here is counted or noted: the failure being undone is the one
-  // to report.
-  bool restored = true;
-  for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
-    Member& m = *it;
-    if (!m.placed) continue;
-    const std::string target = platform_.PathOf(m.name);
-    if (!m.backup.empty()) {
-      if (::rename(platform_.PathOf(m.backup).c_str(), target.c_str()) == 0) {
-        m.backup.clear();
-      } else {
-        restored = false;
-      }
-    } else {
-      ::unlink(target.c_str());
-    }
-    m.placed = false;
-    m.temp.clear();
-  }
-  const int dir = ::open(platform_.directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  if (!restored) {
-    // The record and the earlier files stay for the next start-up to put back.
-    for (Member& m : members_) m.backup.clear();
-    undo_.clear();
-  }
-  Discard();
-}
-
-void FileSet::Discard() {
-  for (Member& m : members_) {
-    if (!m.temp.empty()) ::unlink(platform_.PathOf(m.temp).c_str());
-    if (!m.backup.empty()) ::unlink(platform_.PathOf(m.backup).c_str());
-  }
-  members_.clear();
-  if (!undo_.empty()) ::unlink(undo_.c_str());
-  undo_.clear();
-  if (undoFd_ >= 0) ::close(std::exchange(undoFd_, -1));
+  if (std::exchange(locked_, false)) platform_->UnlockDirectory();
 }
 
 // --- Platform --------------------------------------------------------------
@@ -453,13 +219,79 @@ FailureNote Platform::DescribeFailure(DosError code) const {
 
 DosError Platform::SyncDirectory(std::string_view file) {
   if (DosError fault = CountOperation("syncdir", file)) return fault;
-  const int dir = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The lock's descriptor is the directory's: no other one is needed (a run
+  // may have very few).
+  const int dir =
+      lock_.fd >= 0 ? lock_.fd : ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return SystemFailure(file);
   DosError result = dos::kOk;
   // Some file systems cannot flush a directory; that is no failure of the write.
   if (::fsync(dir) != 0 && errno != EINVAL && errno != EROFS) result = SystemFailure(file);
-  ::close(dir);
+  if (dir != lock_.fd) ::close(dir);
   return result;
+}
+
+Platform::DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
+    : fd(std::exchange(other.fd, -1)), depth(std::exchange(other.depth, 0)) {}
+
+Platform::DirectoryLock& Platform::DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+  if (this != &other) {
+    if (fd >= 0) ::close(fd);
+    fd = std::exchange(other.fd, -1);
+    depth = std::exchange(other.depth, 0);
+  }
+  return *this;
+}
+
+Platform::DirectoryLock::~DirectoryLock() {
+  if (fd >= 0) ::close(fd);
+}
+
+bool Platform::AcquireLock(std::chrono::milliseconds patience) {
+  if (lock_.depth > 0) {
+    ++lock_.depth;
+    return true;
+  }
+  // On the directory itself: no lock file to leave behind, and a directory
+  // the program may read but not write can be locked all the same.
+  const int fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  bool held = false;
+  while (fd >= 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      held = true;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) break;  // no locks here: written unlocked
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      return false;
+    }
+    // A holder that is working lets go within moments; one that is
+    // stopped is given up on at the deadline.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (held) {
+    lock_.fd = fd;
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
+  lock_.depth = 1;
+  return true;
+}
+
+DosError Platform::LockDirectory(std::string_view file) {
+  if (AcquireLock(lockPatience)) return dos::kOk;
+  return NoteFailure(file, dos::kLockingConflict,
+                     "another run of librix holds the directory and does not let go");
+}
+
+bool Platform::TryLockDirectory() { return AcquireLock(std::chrono::milliseconds(0)); }
+
+void Platform::UnlockDirectory() {
+  if (lock_.depth == 0 || --lock_.depth > 0) return;
+  if (lock_.fd >= 0) ::close(std::exchange(lock_.fd, -1));
 }
 
 bool Platform::Exists(std::string_view name) {
@@ -576,9 +408,14 @@ DosError Platform::CreateTemporary(std::string_view name, int& fd, std::string& 
 
 DosError Platform::BeginOutput(std::string_view name, OutputFile& file) {
   file.Abandon();
+  if (DosError err = LockDirectory(name)) return err;
   int fd = -1;
   std::string temp;
-  if (DosError err = CreateTemporary(name, fd, temp)) return err;
+  if (DosError err = CreateTemporary(name, fd, temp)) {
+    UnlockDirectory();
+    return err;
+  }
+  file.locked_ = true;
   file.platform_ = this;
   file.fd_ = fd;
   file.temp_path_ = PathOf(temp);
@@ -592,119 +429,6 @@ DosError Platform::ReplaceFile(std::string_view name, std::string_view bytes) {
   if (DosError err = BeginOutput(name, file)) return err;
   if (DosError err = file.Write(bytes)) return err;
   return file.Commit();
-}
-
-namespace {
-
-bool IsRandomPart(std::string_view part) {
-  return part.size() == kRandomChars && std::all_of(part.begin(), part.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) != 0;
-         });
-}
-
-// ".librix-XXXXXX", and the ".NAME.XXXXXX" of earlier versions, where NAME is
-// a file the program writes.
-bool IsOurTemporary(std::string_view name) {
-  if (name.size() == kTemporaryPrefix.size() + kRandomChars &&
-      name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix) {
-    return IsRandomPart(name.substr(kTemporaryPrefix.size()));
-  }
-  if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
-  if (!IsRandomPart(name.substr(name.size() - 6))) return false;
-  const std::string_view target = name.substr(1, name.size() - 8);
-  if (target == "LIBRIX.CNF" || target == "RIDEDIZU.DES" || target == "RIDEDIZU.TXT" ||
-      target == "RIDEDIZU.CUR") {
-    return true;
-  }
-  if (target.size() <= 4) return false;
-  const std::string_view ext = target.substr(target.size() - 4);
-  return ext[0] == '.' && std::toupper(static_cast<unsigned char>(ext[1])) == 'I' &&
-         std::toupper(static_cast<unsigned char>(ext[2])) == 'N' &&
-         std::toupper(static_cast<unsigned char>(ext[3])) == 'X';
-}
-
-// Opens a temporary file left behind, when no live writer holds it: the
-// descriptor, locked, or -1.
-int OpenUnclaimed(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-}  // namespace
-
-void Platform::UndoFileSet(std::string_view record) {
-  record.remove_prefix(kUndoMagic.size());
-  while (!record.empty()) {
-    const size_t end = record.find('\n');
-    if (end == std::string_view::npos) break;  // cut short by the kill: not acted on
-    const std::string_view line = record.substr(0, end);
-    record.remove_prefix(end + 1);
-    const size_t tab1 = line.find('\t');
-    const size_t tab2 = line.find('\t', tab1 + 1);
-    if (tab1 == std::string_view::npos || tab2 == std::string_view::npos) continue;
-    const std::string target = PathOf(line.substr(0, tab1));
-    const std::string_view backup = line.substr(tab1 + 1, tab2 - tab1 - 1);
-    if (backup == "-") {
-      // The file did not exist before: the new one goes, if it is ours.
-      const uint64_t inode = std::strtoull(std::string(line.substr(tab2 + 1)).c_str(), nullptr, 10);
-      struct stat st {};
-      if (::lstat(target.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_ino) == inode) {
-        ::unlink(target.c_str());
-      }
-    } else if (IsOurTemporary(backup)) {
-      ::rename(PathOf(backup).c_str(), target.c_str());
-    }
-  }
-  const int dir = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-}
-
-void Platform::RemoveStaleTemporaries() {
-  DIR* dir = ::opendir(directory_.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (IsOurTemporary(entry->d_name)) stale.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  // Undo records first: the earlier files they list are among the temporaries.
-  std::vector<std::string> rest;
-  for (const std::string& name : stale) {
-    const std::string path = PathOf(name);
-    const int fd = OpenUnclaimed(path);
-    if (fd < 0) continue;
-    std::string bytes;
-    std::array<char, 4096> block{};
-    ssize_t got = 0;
-    // Only an undo record is read whole; other files only as far as the record's first line.
-    while ((bytes.size() < kUndoMagic.size() || bytes.starts_with(kUndoMagic)) &&
-           (got = ::read(fd, block.data(), block.size())) > 0) {
-      bytes.append(block.data(), static_cast<size_t>(got));
-    }
-    if (bytes.starts_with(kUndoMagic)) {
-      UndoFileSet(bytes);
-      ::unlink(path.c_str());
-    } else {
-      rest.push_back(name);
-    }
-    ::close(fd);
-  }
-  for (const std::string& name : rest) {
-    const std::string path = PathOf(name);
-    const int fd = OpenUnclaimed(path);
-    if (fd < 0) continue;
-    ::unlink(path.c_str());
-    ::close(fd);
-  }
 }
 
 int64_t GrantableMemory(const MemoryFigures& f) {

@@ -5,6 +5,7 @@
 // make a chosen file operation fail.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -118,6 +119,16 @@ class OutputFile {
   std::string temp_path_;
   std::string target_path_;
   std::string name_;
+  bool locked_ = false;  // holds the directory's lock until committed or abandoned
+};
+
+// Which file and which version of it an undo record means: a name is
+// acted on only while it still stands for that file.
+struct FileKey {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  bool operator==(const FileKey&) const = default;
 };
 
 // Files that replace their targets together, all of them or none: each is
@@ -126,36 +137,67 @@ class OutputFile {
 // last replacement has succeeded the earlier files are kept under temporary
 // names, listed in an undo record; any failure puts them back, and a run
 // killed in the middle is undone by the next run's start-up
-// (RemoveStaleTemporaries). The set's own operations are counted under the
+// (RemoveStaleTemporaries). The set holds the directory's lock from the
+// first Stage to the end of Commit, so no other run's start-up takes its
+// files for a dead run's. The set's own operations are counted under the
 // name of its first file.
 class FileSet {
  public:
-  explicit FileSet(Platform& platform) : platform_(platform) {}
+  // An earlier file larger than `earlierLimit` bytes is not one the set
+  // writes: where it cannot be linked it is replaced without being kept.
+  FileSet(Platform& platform, int64_t earlierLimit)
+      : platform_(platform), earlierLimit_(earlierLimit) {}
   FileSet(const FileSet&) = delete;
   FileSet& operator=(const FileSet&) = delete;
   ~FileSet();  // throws away what was staged and not committed
 
   DosError Stage(std::string_view name, std::string_view bytes);
+  // What the target was when the run began (nullopt: none, or not to be
+  // seen while another run was writing it). Should the set find another
+  // version there at its commit, another run wrote it since: the set in
+  // place is copied to a new directory of the state directory first
+  // (earlierKeptIn), so that both runs' files survive.
+  void SeenAtStart(std::string_view name, std::optional<FileIdentity> identity);
   DosError Commit();
+  // Where Commit kept a set that another run had written, or empty.
+  const std::string& earlierKeptIn() const { return earlierKeptIn_; }
 
  private:
   struct Member {
     std::string name;
-    std::string temp;     // the staged file
-    std::string backup;   // the earlier file's second name, or empty
-    uint64_t inode = 0;   // the staged file's, to know it again
-    bool placed = false;  // renamed over its target
+    std::string temp;                // the staged file
+    std::string backup;              // the earlier file's second name, or empty
+    FileKey staged;                  // the staged file's, to know it again
+    std::optional<FileKey> earlier;  // the target before the set replaced it
+    std::optional<FileKey> kept;     // the backup's
+    bool placed = false;             // renamed over its target
   };
   DosError Replace();
+  DosError KeepChangedSet();
   DosError KeepEarlier(Member& m);
+  DosError CopyEarlier(Member& m, unsigned mode);
   DosError WriteUndoRecord();
   void Undo();
   void Discard();
 
   Platform& platform_;
+  int64_t earlierLimit_;
   std::vector<Member> members_;
-  std::string undo_;  // the undo record's path, while it exists
-  int undoFd_ = -1;   // held, locked, while the record exists
+  struct Seen {
+    std::string name;
+    std::optional<FileIdentity> identity;
+  };
+  std::vector<Seen> seen_;
+  bool locked_ = false;  // holds the directory's lock
+  std::string undo_;     // the undo record's path, while it exists
+  int undoFd_ = -1;      // held, locked, while the record exists
+  std::string earlierKeptIn_;
+};
+
+// A file that start-up's clean-up found and did not touch, and why.
+struct LeftInPlace {
+  std::string name;
+  std::string why;
 };
 
 class Platform {
@@ -186,9 +228,27 @@ class Platform {
   // Puts back the earlier files of a file set whose replacement a killed run
   // left half done, then removes the temporary files that killed runs left
   // behind (".librix-x1Y2z3", and ".LIBRIX.CNF.x1Y2z3" of earlier versions).
-  // A file still being written is locked by its writer and stays. Not a
-  // counted operation; nothing is reported.
-  void RemoveStaleTemporaries();
+  // An undo record is obeyed only when it is a regular file of the user's
+  // with mode 0600 that names `setNames` and temporary files alone, and
+  // only when every file it names is still the one it recorded; what is not
+  // obeyed stays, with the files it lists, and is noted in leftInPlace().
+  // Nothing at all is done while another run holds the directory's lock (it
+  // is writing), nor is anything a running writer holds locked touched. Not
+  // a counted operation.
+  void RemoveStaleTemporaries(const std::vector<std::string>& setNames);
+  // What the clean-up left in place, in the order found.
+  const std::vector<LeftInPlace>& leftInPlace() const { return leftInPlace_; }
+
+  // The directory's advisory lock, held by one writer at a time while it
+  // commits: waits up to lockPatience for another holder, then gives up with
+  // "Locking conflict" (85), noted for `file`. Nested calls count. A
+  // directory that cannot be locked at all (a file system without locks) is
+  // written unlocked, as before there were locks.
+  DosError LockDirectory(std::string_view file);
+  // The lock without waiting: false while another run holds it.
+  bool TryLockDirectory();
+  void UnlockDirectory();
+  std::chrono::milliseconds lockPatience{5000};
 
   // Bytes of memory the program may still take, 0 or more: what the system
   // has available, within what the process limits (address space, data)
@@ -220,6 +280,8 @@ class Platform {
   std::optional<int64_t> diskOverride;
   std::optional<LocalTime> clockOverride;
   FaultPlan faults;
+  // link() fails as on a file system without hard links.
+  bool linksFail = false;
   // "rename RIDEDIZU.TXT": the program stops itself (SIGSTOP) just before
   // that operation, so that a test can kill it there and nowhere else.
   std::string pauseBefore;
@@ -247,10 +309,28 @@ class Platform {
   friend class OutputFile;
   DosError CreateTemporary(std::string_view name, int& fd, std::string& path);
   DosError SyncDirectory(std::string_view file);
-  // Puts back the earlier files listed in an undo record (see FileSet).
-  void UndoFileSet(std::string_view record);
+  // The directory's lock within `patience`; false when another holds it.
+  bool AcquireLock(std::chrono::milliseconds patience);
+  // Replays the undo record at `name`, open (and locked) as `fd`, or notes
+  // why not; the temporary names it lists go into `listed`.
+  void ReplayUndoRecord(int dir, const std::string& name, int fd,
+                        const std::vector<std::string>& setNames, std::vector<std::string>& listed);
+
+  // The lock's descriptor and depth; a copy of a Platform starts unlocked.
+  struct DirectoryLock {
+    DirectoryLock() = default;
+    DirectoryLock(const DirectoryLock&) {}
+    DirectoryLock& operator=(const DirectoryLock&) { return *this; }
+    DirectoryLock(DirectoryLock&& other) noexcept;
+    DirectoryLock& operator=(DirectoryLock&& other) noexcept;
+    ~DirectoryLock();
+    int fd = -1;
+    int depth = 0;  // -1 fd with a depth: the directory takes no lock
+  };
 
   std::string directory_;
+  DirectoryLock lock_;
+  std::vector<LeftInPlace> leftInPlace_;
   int64_t operations_ = 0;
   std::string lastFile_;  // the file of the last counted operation
   // The failure noted since the last counted operation (code 0: none).

@@ -1,7 +1,9 @@
 // The marked items of a run and the state of their output files.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,13 @@ struct MarksState {
   // not be written anywhere.
   std::string keptIn;
   std::string lostBecause;
+  // The three files as the run found them at start-up (nullopt: missing),
+  // to tell a set that another run wrote meanwhile; and where that set was
+  // kept when this run's replaced it.
+  // (None seen while another run was writing them: then whatever is there
+  // at the end was written meanwhile.)
+  std::array<std::optional<FileIdentity>, 3> setAtStart;
+  std::string earlierSetKeptIn;
 };
 
 }  // namespace librix

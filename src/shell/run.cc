@@ -51,10 +51,25 @@ std::string ExitReport(const Context& ctx) {
   const size_t count = marks.items.size();
   const std::string items =
       count == 1 ? "the marked item is" : "the " + std::to_string(count) + " marked items are";
+  if (!marks.earlierSetKeptIn.empty()) {
+    if (!line.empty()) line += "; ";
+    line += "the report files that another run wrote meanwhile are in " +
+            marks.earlierSetKeptIn + "/";
+  }
   if (!marks.keptIn.empty()) {
     line += "; " + items + " in " + marks.keptIn + "/";
   } else if (!marks.lostBecause.empty()) {
     line += "; " + items + " lost (" + marks.lostBecause + ")";
+  }
+  return ShowableName(line);
+}
+
+std::string LeftInPlaceReport(const Context& ctx) {
+  const std::vector<LeftInPlace>& left = ctx.platform.leftInPlace();
+  if (left.empty()) return {};
+  std::string line = "left in place in " + ctx.platform.directory() + ":";
+  for (size_t i = 0; i < left.size(); ++i) {
+    line += (i == 0 ? " " : "; ") + left[i].name + " (" + left[i].why + ")";
   }
   return ShowableName(line);
 }

@@ -33,4 +33,10 @@ int RunLibrix(Context& ctx, const RunOptions& options);
 // a file name reaches the terminal raw.
 std::string ExitReport(const Context& ctx);
 
+// The line about the files start-up's clean-up found in the directory and
+// left in place (undo records it would not obey, links where its temporary
+// files go), each with the reason, made ShowableName; empty when there were
+// none.
+std::string LeftInPlaceReport(const Context& ctx);
+
 }  // namespace librix

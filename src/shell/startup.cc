@@ -93,7 +93,7 @@ StartupResult StartUp(Context& ctx, const RunOptions& options) {
   ctx.attr = monochrome ? MonochromeScheme() : ColourScheme();
 
   ctx.helpFileMode = ctx.platform.Exists(kHelpFileName);
-  ctx.platform.RemoveStaleTemporaries();
+  ctx.platform.RemoveStaleTemporaries(ReportSetNames());
 
   if (!CheckStep(ctx, ProgramLocation::kLoadRates, LoadRateTable(ctx.platform, ctx.rates))) {
     return StartupResult::kExit;

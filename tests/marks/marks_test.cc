@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 
 #include "marks/report.h"
@@ -792,6 +794,134 @@ TEST(MarkFilesTest, ASignalWritesTheFilesWithoutScreens) {
     EXPECT_EQ(RidedizuNames(f.dir),
               (std::vector<std::string>{"RIDEDIZU.CUR", "RIDEDIZU.DES", "RIDEDIZU.TXT"}));
   }
+}
+
+// The earlier report files are kept under second names while the new ones
+// replace them: hard links, or, where link() fails (a file system without
+// them, another user's file under protected hard links), copies read from
+// the file. What stands in a report file's place and is no regular file is
+// replaced itself, never read or followed.
+TEST(EarlierFilesTest, ALinkOrASpecialFileInPlaceIsReplacedNotRead) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> plant;
+  };
+  const Case cases[] = {
+      {"a link to /dev/zero",
+       [](const TempDir& d) {
+         std::filesystem::create_symlink("/dev/zero", d.PathOf("RIDEDIZU.TXT"));
+       }},
+      {"a link to another file",
+       [](const TempDir& d) {
+         std::filesystem::create_symlink(d.PathOf("other.txt"), d.PathOf("RIDEDIZU.TXT"));
+       }},
+      {"a link to a read-only file",
+       [](const TempDir& d) {
+         ::chmod(d.PathOf("other.txt").c_str(), 0444);
+         std::filesystem::create_symlink(d.PathOf("other.txt"), d.PathOf("RIDEDIZU.TXT"));
+       }},
+      {"a FIFO", [](const TempDir& d) { ::mkfifo(d.PathOf("RIDEDIZU.TXT").c_str(), 0644); }},
+  };
+  for (const bool linksFail : {false, true}) {
+    for (const bool failing : {false, true}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (linksFail ? ", no hard links" : "") +
+                     (failing ? ", the last rename failing" : ""));
+        Flow f;
+        f.platform.linksFail = linksFail;
+        f.dir.Write("other.txt", "someone else's file");
+        f.dir.Write("RIDEDIZU.DES", "old descriptions\r\n");
+        f.dir.Write("RIDEDIZU.CUR", std::string(64, 'C'));
+        c.plant(f.dir);
+        StartRun(f);
+        for (int i = 0; i < 2; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+        if (failing) {
+          f.platform.operationObserver = [&](std::string_view what, std::string_view file) {
+            if (what == "rename" && file == "RIDEDIZU.CUR") {
+              f.platform.faults = {f.platform.operationCount(), dos::kDiskFull};
+            }
+          };
+        }
+        ASSERT_FALSE(Exit(f, {}));
+        EXPECT_EQ(f.dir.Read("other.txt"), "someone else's file");
+        struct stat st {};
+        if (failing) {
+          EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kSaveMarks);
+          EXPECT_EQ(f.dir.Read("RIDEDIZU.DES"), "old descriptions\r\n");
+          EXPECT_EQ(f.dir.Read("RIDEDIZU.CUR"), std::string(64, 'C'));
+          // Not kept, so not put back: the new file is taken away again.
+          EXPECT_NE(::lstat(f.dir.PathOf("RIDEDIZU.TXT").c_str(), &st), 0);
+        } else {
+          EXPECT_EQ(f.Row(9), "     2 Items saved.");
+          ASSERT_EQ(::lstat(f.dir.PathOf("RIDEDIZU.TXT").c_str(), &st), 0);
+          EXPECT_TRUE(S_ISREG(st.st_mode));
+          EXPECT_NE(f.dir.Read("RIDEDIZU.TXT").find(" Total   2 "), std::string::npos);
+          EXPECT_EQ(f.dir.Read("RIDEDIZU.CUR").size(), 128u);
+        }
+        EXPECT_EQ(RidedizuNames(f.dir),
+                  failing
+                      ? (std::vector<std::string>{"RIDEDIZU.CUR", "RIDEDIZU.DES"})
+                      : (std::vector<std::string>{"RIDEDIZU.CUR", "RIDEDIZU.DES", "RIDEDIZU.TXT"}));
+      }
+    }
+  }
+}
+
+TEST(EarlierFilesTest, WithoutHardLinksTheyAreCopiedAndComeBack) {
+  // Each rename of the replacement failing in turn: the copies are put back.
+  for (const char* failing : {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"}) {
+    SCOPED_TRACE(failing);
+    Flow f;
+    TempDir state;
+    f.platform.stateDirectory = state.path();
+    f.platform.linksFail = true;
+    EarlierFiles earlier(f.dir);
+    StartRun(f);
+    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    f.platform.operationObserver = [&](std::string_view what, std::string_view file) {
+      if (what == "rename" && file == failing) {
+        f.platform.faults = {f.platform.operationCount(), dos::kDeviceIo};
+      }
+    };
+    ASSERT_FALSE(Exit(f, {}));
+    EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kSaveMarks);
+    earlier.ExpectUntouched();
+  }
+}
+
+TEST(EarlierFilesTest, TheLargestSetARunWritesIsKeptWithoutHardLinks) {
+  // A hundred marks of entries whose 14 lines are all full: the largest set
+  // there is, which the bound on what is copied must still take whole.
+  EntryFixture full;
+  full.rest.clear();
+  for (int i = 0; i < 12; ++i) full.rest.push_back(std::string(79, static_cast<char>('D' + i)));
+  std::map<std::string, std::string> largest;
+  {
+    Flow f;
+    StartRun(f);
+    for (int i = 0; i < 100; ++i) MarkEntry(f.ctx, Shown(full), "UTILS");
+    ASSERT_FALSE(Exit(f, {}));
+    ASSERT_EQ(f.Row(9), "     100 Items saved.");
+    for (const char* name : {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"}) {
+      largest[name] = f.dir.Read(name);
+    }
+  }
+  ASSERT_GT(largest["RIDEDIZU.DES"].size(), 120000u);
+  Flow g;
+  TempDir state;
+  g.platform.stateDirectory = state.path();
+  g.platform.linksFail = true;
+  for (const auto& [name, bytes] : largest) g.dir.Write(name, bytes);
+  StartRun(g);
+  for (int i = 0; i < 3; ++i) MarkEntry(g.ctx, Shown(EntryFixture{}), "UTILS");
+  g.platform.operationObserver = [&](std::string_view what, std::string_view file) {
+    if (what == "rename" && file == "RIDEDIZU.CUR") {
+      g.platform.faults = {g.platform.operationCount(), dos::kDeviceIo};
+    }
+  };
+  ASSERT_FALSE(Exit(g, {}));
+  EXPECT_EQ(g.ctx.err.ProgramLoc, ProgramLocation::kSaveMarks);
+  for (const auto& [name, bytes] : largest) EXPECT_TRUE(g.dir.Read(name) == bytes) << name;
 }
 
 }  // namespace

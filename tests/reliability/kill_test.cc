@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <regex>
@@ -208,7 +209,7 @@ TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
       KillAndWait(s);
     }
     // The next run's start-up, which puts back what the kill left half done.
-    Platform(work.path()).RemoveStaleTemporaries();
+    Platform(work.path()).RemoveStaleTemporaries({"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"});
     EXPECT_FALSE(HasTemporaryFile(work));
     int unchanged = 0;
     for (const char* name : kReportFiles)
@@ -221,6 +222,70 @@ TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
       EXPECT_EQ(WithoutTimes(work.Read(name)), WithoutTimes(newer.dir.Read(name))) << name;
     }
   }
+}
+
+// Two runs in one directory, the first stopped (its test pause, SIGSTOP)
+// between the renames of its report set, holding the directory's lock. A
+// second run starts there, marks an entry and leaves: its start-up leaves
+// the first run's temporary files alone, its exit gives up on the lock after
+// its bounded wait, reports "Locking conflict" and keeps its mark in its
+// state directory. The first run, continued, finishes its set whole.
+TEST_F(KillTest, ASecondRunWhileTheFirstIsStoppedInItsCommit) {
+  if (!TestHooksBuiltIn()) GTEST_SKIP() << "built without LIBRIX_TEST_HOOKS";
+  TempDir work;
+  TempDir firstState;
+  TempDir secondState;
+  work.Write("A.CAT", BigCatalog(3));
+  test::WriteTooLargeIndex(work, "A.CAT");
+  for (const char* name : kReportFiles) work.Write(name, std::string("earlier ") + name);
+  TmuxSession first(work, PausedBefore("rename RIDEDIZU.TXT", firstState));
+  MirroredRun firstRun(first, work);
+  MarkTwoEntries(first, firstRun);
+  firstRun.Send("F9", keys::F9);
+  ASSERT_TRUE(first.WaitUntilStopped()) << first.ScreenText();
+  std::vector<std::string> held;
+  for (const auto& e : std::filesystem::directory_iterator(work.path())) {
+    held.push_back(e.path().filename().string());
+  }
+  std::sort(held.begin(), held.end());
+  {
+    TmuxSession second(work, PausedBefore("", secondState));
+    MirroredRun secondRun(second, work);
+    ChooseFirstCatalog(second, secondRun, false);
+    std::vector<std::string> now;
+    for (const auto& e : std::filesystem::directory_iterator(work.path())) {
+      now.push_back(e.path().filename().string());
+    }
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, held) << "the second start-up touched the first run's files";
+    ASSERT_TRUE(secondRun.Press("Enter", keys::Enter)) << second.ScreenText();
+    ASSERT_TRUE(secondRun.Press("F2", keys::F2)) << second.ScreenText();
+    ASSERT_NE(second.ScreenText().find("*Marked*  #    1"), std::string::npos);
+    second.SendKeys({"F9"});
+    ASSERT_TRUE(second.WaitForText(" [Program Loc  99]  DOS error: Locking conflict"))
+        << second.ScreenText();
+    ASSERT_EQ(::kill(second.ProgramPid(), SIGTERM), 0);
+    EXPECT_EQ(second.WaitForExit(), 128 + SIGTERM);
+    EXPECT_NE(second.StandardError().find(
+                  "LIBRIX.CNF: another run of librix holds the directory and does not let go "
+                  "(program location 99); the marked item is in " +
+                  secondState.path() + "/librix/"),
+              std::string::npos)
+        << second.StandardError();
+  }
+  int keptMarks = 0;
+  for (const auto& dir :
+       std::filesystem::directory_iterator(std::filesystem::path(secondState.path()) / "librix")) {
+    keptMarks += std::filesystem::file_size(dir.path() / "RIDEDIZU.CUR") == 64;
+  }
+  EXPECT_EQ(keptMarks, 1);
+  ASSERT_EQ(::kill(first.ProgramPid(), SIGCONT), 0);
+  ASSERT_TRUE(firstRun.WaitForExpected()) << first.ScreenText();
+  ASSERT_NE(first.ScreenText().find("2 Items saved."), std::string::npos);
+  EXPECT_EQ(work.Read("RIDEDIZU.CUR").size(), 2u * 64);
+  EXPECT_NE(work.Read("RIDEDIZU.TXT").find(" Total   2 "), std::string::npos);
+  EXPECT_FALSE(HasTemporaryFile(work));
+  KillAndWait(first);
 }
 
 // SIGTERM or SIGHUP (the terminal window closed) while an entry of a search

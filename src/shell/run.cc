@@ -53,8 +53,8 @@ std::string ExitReport(const Context& ctx) {
       count == 1 ? "the marked item is" : "the " + std::to_string(count) + " marked items are";
   if (!marks.earlierSetKeptIn.empty()) {
     if (!line.empty()) line += "; ";
-    line += "the report files that another run wrote meanwhile are in " +
-            marks.earlierSetKeptIn + "/";
+    line +=
+        "the report files that another run wrote meanwhile are in " + marks.earlierSetKeptIn + "/";
   }
   if (!marks.keptIn.empty()) {
     line += "; " + items + " in " + marks.keptIn + "/";

@@ -230,11 +230,10 @@ TEST(UndoRecordTest, WhatIsLeftIsOneLineSafeForATerminal) {
   std::filesystem::create_symlink("/etc/passwd", f.dir.PathOf(".librix-CCCCCC"));
   f.term.Press(keys::F9);
   f.Run();
-  EXPECT_EQ(
-      LeftInPlaceReport(f.ctx),
-      "left in place in " + f.dir.path() +
-          ": .librix-AAAAAA (undo record not obeyed: names \"X?]2;owned??[2J.TXT\", "
-          "not a file of the set); .librix-CCCCCC (a symbolic link, not a file of librix)");
+  EXPECT_EQ(LeftInPlaceReport(f.ctx),
+            "left in place in " + f.dir.path() +
+                ": .librix-AAAAAA (undo record not obeyed: names \"X?]2;owned??[2J.TXT\", "
+                "not a file of the set); .librix-CCCCCC (a symbolic link, not a file of librix)");
   EXPECT_TRUE(f.dir.Exists(kBackup));
   EXPECT_EQ(ExitReport(f.ctx), "");
 }

@@ -411,6 +411,7 @@ void FileSet::Discard() {
 Platform::Platform(std::string directory) : directory_(std::move(directory)) {}
 
 std::string Platform::PathOf(std::string_view name) const {
+  if (!name.empty() && name[0] == '/') return std::string(name);
   std::string path = directory_;
   if (!path.empty() && path.back() != '/') path += '/';
   path += name;

@@ -75,16 +75,17 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (!line.switches.empty()) line.switches += ' ';
     line.switches += arg;
   };
+  // Asked for help or the version, the rest of the line is not looked at.
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      line.action = CommandLine::Action::kHelp;
+    if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V") {
+      line.action = arg == "--help" || arg == "-h" ? CommandLine::Action::kHelp
+                                                   : CommandLine::Action::kVersion;
       return line;
     }
-    if (arg == "--version" || arg == "-V") {
-      line.action = CommandLine::Action::kVersion;
-      return line;
-    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
     if (arg == "--mono" || IsSwitch(arg)) {
       addSwitch(arg);
     } else if (!arg.empty() && arg[0] == '-') {

@@ -204,8 +204,11 @@ MirroredRun::Shown MirroredRun::Run() const {
   Shown shown{Normalised(f.term.ShownLines()), {}};
   // The request to enlarge a terminal that is too small has no colours.
   if (f.term.layout() != Layout::kTooSmall) {
+    // The border of a larger terminal is in its own background (black here).
+    const ViewOrigin origin = f.term.origin();
+    shown.backgrounds.assign(static_cast<size_t>(origin.line), "");
     for (const ViewLine& line : f.term.ShownView()) {
-      std::string backgrounds;
+      std::string backgrounds(static_cast<size_t>(origin.col), '0');
       for (const Cell& cell : line) backgrounds += static_cast<char>('0' + ((cell.attr >> 4) & 7));
       shown.backgrounds.push_back(backgrounds);
     }

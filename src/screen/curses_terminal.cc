@@ -451,7 +451,48 @@ void CursesTerminal::Sync() {
 void CursesTerminal::Present(const Grid& grid, const CursorState& cursor) {
   wanted_ = grid;
   wantedCursor_ = cursor;
+  TakeRequests();
   Sync();
+}
+
+void CursesTerminal::TakeRequests() {
+  if (!active_) return;
+  if (g_suspend.requested) Suspend();
+  // Long work that reads no keys still presents the grid: a suspend
+  // character, Ctrl-L or a resize waiting in the input acts now, and the
+  // keys around them stay for the next poll or wait, in their order.
+  constexpr size_t kMostHeld = 64;
+  struct Held {
+    int status;
+    wint_t ch;
+  };
+  std::vector<Held> held;
+  wtimeout(stdscr, 0);
+  while (held.size() < kMostHeld) {
+    wint_t ch = 0;
+    const int status = wget_wch(stdscr, &ch);
+    if (status == ERR) break;
+    if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
+      Repaint();
+      continue;
+    }
+    const TerminalRequest request =
+        status == OK ? RequestOf(static_cast<unsigned>(ch), suspendChar_) : TerminalRequest::kNone;
+    if (request == TerminalRequest::kSuspend) {
+      Suspend();
+    } else if (request == TerminalRequest::kRepaint) {
+      Repaint();
+    } else {
+      held.push_back({status, ch});
+    }
+  }
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    if (it->status == KEY_CODE_YES) {
+      ungetch(static_cast<int>(it->ch));
+    } else {
+      unget_wch(static_cast<wchar_t>(it->ch));
+    }
+  }
 }
 
 KeyCode CursesTerminal::Translate(int status, unsigned ch) {

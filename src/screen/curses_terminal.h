@@ -80,6 +80,9 @@ class CursesTerminal : public Terminal {
   // Gives the terminal back, stops the process, and once it is continued
   // draws the whole grid again.
   void Suspend();
+  // Acts on a suspension asked for by SIGTSTP, and on the suspend
+  // characters, Ctrl-Ls and resizes waiting in the input.
+  void TakeRequests();
   // Clears the terminal and draws every cell of the grid again.
   void Repaint();
 

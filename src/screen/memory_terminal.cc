@@ -68,6 +68,15 @@ void MemoryTerminal::Draw() {
 
 void MemoryTerminal::Present(const Grid& grid, const CursorState&) {
   shown_ = grid;
+  // Long work that reads no keys still presents the grid, and the terminal
+  // acts on the requests waiting in its input.
+  while (!script_.empty() && script_.front().busy && script_.front().key > 0 &&
+         RequestOf(static_cast<unsigned>(script_.front().key), suspendChar_) !=
+             TerminalRequest::kNone) {
+    const KeyCode key = script_.front().key;
+    script_.pop_front();
+    HandleRequest(key);
+  }
   Draw();
 }
 

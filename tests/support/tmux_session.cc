@@ -309,7 +309,7 @@ TmuxSession::TmuxSession(const TempDir& workDir, SessionOptions options)
     nice = " nice -n " + n;
   }
   script += "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + Quote(control_.PathOf("pid")) +
-            nice + " " + Quote(LIBRIX_BINARY);
+            nice + " " + Quote(options.binary);
   for (const std::string& arg : options.args) script += " " + Quote(arg);
   script += " 2>" + Quote(control_.PathOf("stderr")) + "\n";
   script += "echo $? > " + Quote(control_.PathOf("status.tmp")) + "\n";

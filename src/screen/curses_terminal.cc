@@ -242,8 +242,8 @@ CursesTerminal::CursesTerminal() {
   // last screen stays in the terminal when the program ends.
   if (exit_ca_mode != nullptr && exit_ca_mode != reinterpret_cast<char*>(-1)) {
     refresh();
-    tputs(exit_ca_mode, 1, PutToStdout);
-    std::fflush(stdout);
+    leaveAlternate_ = exit_ca_mode;
+    WriteRaw(leaveAlternate_);
     clearok(curscr, TRUE);
   }
   enter_ca_mode = nullptr;
@@ -673,8 +673,11 @@ void CursesTerminal::Suspend() {
   g_suspend.requested = 0;
   g_fatal.armed = 1;
   UpdateFatalRestore();
-  // Continued: the terminal set up again (curses does it at the next
-  // update) and the whole grid drawn again.
+  // Continued: curses sets the terminal up again, and enters the alternate
+  // screen as it does (its own copy of the entry still has it), which is
+  // left at once; then the whole grid is drawn again.
+  refresh();
+  if (!leaveAlternate_.empty()) WriteRaw(leaveAlternate_);
   Repaint();
 }
 

@@ -98,6 +98,7 @@ class CursesTerminal : public Terminal {
   ViewOrigin fatalOrigin_;
   ViewOrigin shownOrigin_;
   std::string directory_;
+  std::string leaveAlternate_;  // the entry's exit_ca_mode, sent after curses enters it
   int suspendChar_ = kNoSuspendCharacter;  // the terminal's VSUSP
   struct sigaction previousTstp_ {};
   struct sigaction previousCont_ {};

@@ -683,6 +683,19 @@ void CursesTerminal::Suspend() {
 
 void CursesTerminal::Repaint() {
   if (!active_) return;
+  // What the terminal shows is not known any more: a resize may have brought
+  // back lines and moved the cursor without curses knowing. It is cleared
+  // here, attributes off and the cursor home, before curses sends every
+  // cell again (it clears by writing blanks from where it believes the
+  // cursor is, where the terminal cannot clear in a colour).
+  if (clear_screen != nullptr && clear_screen != reinterpret_cast<char*>(-1)) {
+    std::fflush(stdout);
+    if (exit_attribute_mode != nullptr && exit_attribute_mode != reinterpret_cast<char*>(-1)) {
+      tputs(exit_attribute_mode, 1, PutToStdout);
+    }
+    tputs(clear_screen, LINES, PutToStdout);
+    std::fflush(stdout);
+  }
   clearok(curscr, TRUE);
   requestShown_ = false;
   shown_.reset();

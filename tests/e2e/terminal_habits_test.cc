@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/flow.h"
 #include "support/tmux_session.h"
@@ -126,26 +127,42 @@ TEST(RepaintTest, CtrlLDrawsTheWholeScreenAgain) {
 
 // A terminal keeps what lay beyond a narrower width and shows it again when
 // it widens; a resize repaints the whole screen, so nothing of an earlier
-// screen survives, and Ctrl-L after it finds nothing to mend.
+// screen survives (in the border of the centred screen either), and Ctrl-L
+// after it finds nothing to mend.
 TEST(RepaintTest, NoLeftoverAfterResizes) {
   if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  TempDir work;
-  work.Write("A.CAT", test::TwoEntryCatalog());
-  SessionOptions options;
-  options.width = 100;
-  options.height = 30;
-  TmuxSession s(work, options);
-  test::MirroredRun run(s, work);
-  ASSERT_TRUE(run.Start()) << s.ScreenText();
-  ASSERT_TRUE(run.Press("F1", keys::F1)) << s.ScreenText();
-  ASSERT_TRUE(run.Resize(80, 24)) << s.ScreenText();
-  ASSERT_TRUE(run.Resize(70, 24)) << s.ScreenText();
-  ASSERT_TRUE(run.Resize(100, 30)) << s.ScreenText();
-  s.SendKeys({"C-l"});
-  ASSERT_TRUE(run.WaitForExpected()) << s.ScreenText();
-  ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
-  ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
-  EXPECT_EQ(s.WaitForExit(), 0) << s.ScreenText();
+  struct Size {
+    int width, height;
+  };
+  const std::vector<std::vector<Size>> sequences = {
+      {{100, 30}, {80, 24}, {70, 24}, {100, 30}},
+      {{160, 30}, {70, 24}, {100, 30}},
+  };
+  // Terminal types clear in different ways: under tmux's own, curses leaves
+  // the cells it believes blank alone.
+  for (const char* term : {"tmux-256color", "xterm-256color"})
+    for (const std::vector<Size>& sizes : sequences) {
+      SCOPED_TRACE(std::string(term) + " from " + std::to_string(sizes[0].width) + " x " +
+                   std::to_string(sizes[0].height));
+      TempDir work;
+      work.Write("A.CAT", test::TwoEntryCatalog());
+      SessionOptions options;
+      options.term = term;
+      options.width = sizes[0].width;
+      options.height = sizes[0].height;
+      TmuxSession s(work, options);
+      test::MirroredRun run(s, work);
+      ASSERT_TRUE(run.Start()) << s.ScreenText();
+      ASSERT_TRUE(run.Press("F1", keys::F1)) << s.ScreenText();
+      for (size_t i = 1; i < sizes.size(); ++i) {
+        ASSERT_TRUE(run.Resize(sizes[i].width, sizes[i].height)) << s.ScreenText();
+      }
+      s.SendKeys({"C-l"});
+      ASSERT_TRUE(run.WaitForExpected()) << s.ScreenText();
+      ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
+      ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
+      EXPECT_EQ(s.WaitForExit(), 0) << s.ScreenText();
+    }
 }
 
 // At 160 x 50 the screen lies in the middle (12 lines above it, 40 columns

@@ -455,9 +455,19 @@ void CursesTerminal::Present(const Grid& grid, const CursorState& cursor) {
   Sync();
 }
 
+void CursesTerminal::Continued() {
+  // Stopped and continued from outside (SIGSTOP, then SIGCONT): whatever ran
+  // meanwhile may have written over the screen.
+  if (g_suspend.continued) {
+    g_suspend.continued = 0;
+    Repaint();
+  }
+}
+
 void CursesTerminal::TakeRequests() {
   if (!active_) return;
   if (g_suspend.requested) Suspend();
+  Continued();
   // Long work that reads no keys still presents the grid: a suspend
   // character, Ctrl-L or a resize waiting in the input acts now, and the
   // keys around them stay for the next poll or wait, in their order.
@@ -563,6 +573,7 @@ KeyCode CursesTerminal::NextKey(int waitMillis) {
     Suspend();
     return keys::None;
   }
+  Continued();
   wtimeout(stdscr, waitMillis);
   wint_t ch = 0;
   const int64_t start = NowMillis();
@@ -669,6 +680,7 @@ void CursesTerminal::Suspend() {
   g_suspend.continued = 0;
   kill(0, SIGTSTP);
   if (!g_suspend.continued) raise(SIGSTOP);
+  g_suspend.continued = 0;
   sigaction(SIGTSTP, &ours, nullptr);
   g_suspend.requested = 0;
   g_fatal.armed = 1;

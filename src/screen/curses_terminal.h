@@ -80,6 +80,8 @@ class CursesTerminal : public Terminal {
   // Gives the terminal back, stops the process, and once it is continued
   // draws the whole grid again.
   void Suspend();
+  // Draws the whole grid again after a stop that was not ours.
+  void Continued();
   // Acts on a suspension asked for by SIGTSTP, and on the suspend
   // characters, Ctrl-Ls and resizes waiting in the input.
   void TakeRequests();
@@ -98,7 +100,7 @@ class CursesTerminal : public Terminal {
   ViewOrigin fatalOrigin_;
   ViewOrigin shownOrigin_;
   std::string directory_;
-  std::string leaveAlternate_;  // the entry's exit_ca_mode, sent after curses enters it
+  std::string leaveAlternate_;             // the entry's exit_ca_mode, sent after curses enters it
   int suspendChar_ = kNoSuspendCharacter;  // the terminal's VSUSP
   struct sigaction previousTstp_ {};
   struct sigaction previousCont_ {};

@@ -81,6 +81,27 @@ TEST(SuspendTest, StopsRestoredAndComesBackWhole) {
   }
 }
 
+// Stopped from outside (SIGSTOP, as a debugger or `kill -STOP` does), the
+// terminal cannot be given back first; continued, the whole screen is drawn
+// again all the same.
+TEST(SuspendTest, StoppedFromOutsideComesBackWhole) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  work.Write("A.CAT", test::TwoEntryCatalog());
+  TmuxSession s(work);
+  test::MirroredRun run(s, work);
+  ASSERT_TRUE(run.Start()) << s.ScreenText();
+  ASSERT_TRUE(run.Press("F1", keys::F1)) << s.ScreenText();
+  ASSERT_EQ(::kill(s.ProgramPid(), SIGSTOP), 0);
+  ASSERT_TRUE(s.WaitUntilStopped()) << s.ScreenText();
+  Scribble(s, kClearAndScribble);
+  ASSERT_EQ(::kill(s.ProgramPid(), SIGCONT), 0);
+  ASSERT_TRUE(run.WaitForExpected()) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
+  ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
+  EXPECT_EQ(s.WaitForExit(), 0) << s.ScreenText();
+}
+
 // Ctrl-Z while an index build runs: it stops there, and continued it ends
 // the build as it would have.
 TEST(SuspendTest, DuringAnIndexBuild) {

@@ -130,7 +130,8 @@ TEST(CompactLayoutTest, ResizingSwitchesLayoutsAtAnyScreen) {
   EXPECT_EQ(seen[7].lines[1], test::Trimmed(atEntry, 2));
   EXPECT_EQ(seen[7].title, "LIBRIX v 1.11") << "the same window title at 25 rows";
   EXPECT_EQ(seen[8].lines.size(), 24u);
-  EXPECT_EQ(seen[8].lines[0], seen[6].lines[0]);
+  // 132 columns: in the middle of them.
+  EXPECT_EQ(seen[8].lines[0], std::string(26, ' ') + seen[6].lines[0]);
   EXPECT_EQ(seen[8].title, "LIBRIX v 1.11");
   // In the middle of 50 lines: 12 above it.
   ASSERT_EQ(seen[9].lines.size(), 37u);

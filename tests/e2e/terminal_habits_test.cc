@@ -81,6 +81,39 @@ TEST(SuspendTest, StopsRestoredAndComesBackWhole) {
   }
 }
 
+// Under a job-control shell Ctrl-Z stops the job as it stops any other,
+// the shell says so, and `fg` brings the whole screen back.
+TEST(SuspendTest, JobControlShellAndFg) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  work.Write("A.CAT", test::TwoEntryCatalog());
+  SessionOptions options;
+  options.binary = "/bin/bash";
+  // Its prompt goes to standard error, which the session keeps in a file.
+  options.args = {"--norc", "--noprofile", "-c",
+                  "exec 2>&1; export PS1='$ '; exec bash --norc --noprofile -i"};
+  TmuxSession s(work, options);
+  ASSERT_TRUE(s.WaitForScreen({"$"})) << s.ScreenText();
+  s.SendText(LIBRIX_BINARY);
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"A"}))) << s.ScreenText();
+  s.SendKeys({"C-z"});
+  ASSERT_TRUE(s.WaitUntil([&] {
+    const std::vector<std::string> pane = test::Normalised(s.Screen());
+    return pane.size() >= 2 && pane[pane.size() - 2].rfind("[1]+  Stopped", 0) == 0 &&
+           pane.back() == "$";
+  })) << s.ScreenText();
+  s.SendText("fg");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"A"}))) << s.ScreenText();
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return test::Normalised(s.Screen()).back() == "$" &&
+           s.ScreenText().find("There are no 'Marked' items saved.") != std::string::npos;
+  })) << s.ScreenText();
+  EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
+}
+
 // Stopped from outside (SIGSTOP, as a debugger or `kill -STOP` does), the
 // terminal cannot be given back first; continued, the whole screen is drawn
 // again all the same.

@@ -297,7 +297,8 @@ std::string CursesTerminal::TitleText() const {
   std::string text;
   if (utf8_) {
     const std::string title = WindowTitleOf(wanted_, directory_);
-    // A directory name that is no UTF-8 shows its stray bytes as "?".
+    // A directory name that is no UTF-8 shows its stray bytes as "?", and
+    // so do C1 controls (some terminals end the sequence at U+009C).
     std::mbstate_t state{};
     for (size_t i = 0; i < title.size();) {
       wchar_t wc = 0;
@@ -306,6 +307,9 @@ std::string CursesTerminal::TitleText() const {
         text += '?';
         state = {};
         ++i;
+      } else if (wc >= 0x80 && wc <= 0x9F) {
+        text += '?';
+        i += n;
       } else {
         text.append(title, i, n);
         i += n;

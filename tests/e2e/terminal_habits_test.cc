@@ -295,3 +295,31 @@ TEST(InstalledHelpTest, FoundBesideTheProgram) {
 
 }  // namespace
 }  // namespace librix
+
+namespace librix {
+namespace {
+
+// The window title names the directory shown; what of its name could end
+// or garble the title's sequence (control characters, bytes that are no
+// UTF-8, C1 controls) is shown as "?".
+TEST(WindowTitleTest, NamesTheDirectoryShown) {
+  if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir cwd;
+  const std::string name = "cats\x1b]2;x\x07-\xff-\xc2\x9c-\xc3\xa9";
+  const std::string dir = cwd.PathOf(name);
+  std::filesystem::create_directory(dir);
+  cwd.Write(name + "/A.CAT", test::TwoEntryCatalog());
+  SessionOptions options;
+  options.args = {name};
+  TmuxSession s(cwd, options);
+  ASSERT_TRUE(s.WaitForScreen(test::MainMenuScreen({"A"}))) << s.ScreenText();
+  const std::string shown =
+      std::filesystem::canonical(cwd.path()).string() + "/cats?]2;x?-?-?-\xc3\xa9";
+  EXPECT_TRUE(s.WaitForPaneFormat("#{pane_title}", "LIBRIX v 1.11 - " + shown))
+      << s.PaneFormat("#{pane_title}");
+  s.SendKeys({"Escape"});
+  EXPECT_EQ(s.WaitForExit(), 0) << s.ScreenText();
+}
+
+}  // namespace
+}  // namespace librix

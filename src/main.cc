@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "help/instructions.h"
 #include "platform/platform.h"
 #include "platform/showable_name.h"
 #include "platform/signals.h"
@@ -21,16 +22,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: librix [DIRECTORY] [/M] [--mono] [--help] [--version]\n"
+    "Usage: librix [DIRECTORY] [/M] [--mono] [-h|--help] [-V|--version]\n"
     "\n"
     "Browse the CompuServe forum library catalogs (*.CAT) of DIRECTORY (the\n"
     "current directory when none is given): search them, mark entries with a\n"
     "download estimate, and write the marked entries to RIDEDIZU.TXT,\n"
     "RIDEDIZU.DES and RIDEDIZU.CUR there.\n"
     "\n"
-    "  /M, --mono   use the monochrome colour scheme\n"
-    "  --help       show this text\n"
-    "  --version    show the version\n"
+    "  /M, --mono     use the monochrome colour scheme\n"
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n"
     "\n"
     "See librix(1) for the keys and the files.\n";
 
@@ -41,6 +42,11 @@ struct CommandLine {
   std::string switches;   // the switch text ("/M", "--mono"), a blank between arguments
   std::string complaint;  // for kBad: what is wrong
 };
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
 
 bool IsDirectory(const std::string& path) {
   struct stat st {};
@@ -54,38 +60,62 @@ CommandLine Bad(std::string complaint) {
   return line;
 }
 
-// An existing directory is the catalog directory wherever it stands; from
-// the first argument that begins with "/" on, the rest is switch text, in
-// which an M anywhere selects the monochrome scheme; a word before it names
-// a directory, which must exist.
+// Whether an argument is /M-style switch text (an M anywhere in it selects
+// the monochrome scheme): it begins with "/", holds no other "/" and names
+// nothing that exists, so that "/srv/catalogs" or a typo of it is always
+// taken as a directory.
+bool IsSwitch(const std::string& arg) {
+  return !arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos && !Exists(arg);
+}
+
+// Every other argument that does not begin with "-" names the catalog
+// directory, which must exist.
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
-  bool inSwitches = false;
   auto addSwitch = [&](const std::string& arg) {
     if (!line.switches.empty()) line.switches += ' ';
     line.switches += arg;
   };
+  // Asked for help or the version, the rest of the line is not looked at.
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "--version") {
-      line.action = arg == "--help" ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
+    if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V") {
+      line.action = arg == "--help" || arg == "-h" ? CommandLine::Action::kHelp
+                                                   : CommandLine::Action::kVersion;
       return line;
     }
-    if (arg == "--mono") {
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--mono" || IsSwitch(arg)) {
       addSwitch(arg);
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Bad("unknown option \"" + arg + "\"");
     } else if (IsDirectory(arg)) {
       if (!line.directory.empty()) return Bad("more than one directory given");
       line.directory = arg;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Bad("unknown option \"" + arg + "\"");
-    } else if ((!arg.empty() && arg[0] == '/') || inSwitches) {
-      inSwitches = true;
-      addSwitch(arg);
     } else {
-      return Bad(arg + ": no such directory");
+      return Bad(arg + (Exists(arg) ? ": not a directory" : ": no such directory"));
     }
   }
   return line;
+}
+
+// The program file, resolved (links followed); empty when it cannot be had.
+std::string ExecutablePath() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<size_t>(n));
+  return path;
+}
+
+// The directory the run shows, as the window title names it.
+std::string ShownDirectory() {
+  std::string path(4096, '\0');
+  if (::getcwd(path.data(), path.size()) == nullptr) return {};
+  path.resize(std::strlen(path.c_str()));
+  return path;
 }
 
 }  // namespace
@@ -119,6 +149,7 @@ int main(int argc, char** argv) {
 
   try {
     librix::CursesTerminal terminal;
+    terminal.SetDirectory(ShownDirectory());
     // Ours, not curses': these signals end the run the quiet way.
     librix::InstallExitSignalHandlers();
     librix::Screen screen(terminal);
@@ -128,6 +159,7 @@ int main(int argc, char** argv) {
     librix::RunOptions options;
     options.commandLine = line.switches;
     options.forceMonochrome = terminal.PrefersMonochrome();
+    options.installedHelpFile = librix::InstalledHelpFile(ExecutablePath());
     const int status = librix::RunLibrix(ctx, options);
     terminal.Finish(screen.grid(), screen.cursor());
     for (const std::string& report : {librix::ExitReport(ctx), librix::LeftInPlaceReport(ctx)}) {

@@ -55,6 +55,18 @@ bool FillPageFromFile(Context& ctx, HelpFileReader& reader) {
 
 }  // namespace
 
+std::string InstalledHelpFile(std::string_view executable) {
+  const size_t slash = executable.rfind('/');
+  if (executable.empty() || executable[0] != '/' || slash == std::string_view::npos) return {};
+  return std::string(executable.substr(0, slash + 1)) + "../share/doc/librix/" + kHelpFileName;
+}
+
+std::string FindHelpFile(Platform& platform, const std::string& installed) {
+  if (platform.Exists(kHelpFileName)) return kHelpFileName;
+  if (!installed.empty() && platform.Exists(installed)) return installed;
+  return {};
+}
+
 void LoadBuiltInInstructions(Context& ctx) {
   for (size_t i = 0; i < ctx.helpPage.size(); ++i) {
     ctx.helpPage[i] = i < kBuiltInText.size() ? kBuiltInText[i] : "";
@@ -70,7 +82,7 @@ void InstructionsScreen(Context& ctx) {
     lastPage = false;
     // A file that has gone since start-up reads as empty: one page of
     // blanks, nothing reported.
-    reader.Open(kHelpFileName);
+    reader.Open(ctx.helpFile);
   }
   s.ClearWindow(2, 1, 25, 80, a.NormalAttr);
   ShowQuitKey(ctx);

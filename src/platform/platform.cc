@@ -179,6 +179,7 @@ void OutputFile::Abandon() {
 Platform::Platform(std::string directory) : directory_(std::move(directory)) {}
 
 std::string Platform::PathOf(std::string_view name) const {
+  if (!name.empty() && name[0] == '/') return std::string(name);
   std::string path = directory_;
   if (!path.empty() && path.back() != '/') path += '/';
   path += name;

@@ -205,7 +205,7 @@ class Platform {
   explicit Platform(std::string directory = ".");
 
   const std::string& directory() const { return directory_; }
-  // The path of a file of the program's directory.
+  // The path of a file of the program's directory (an absolute name as it is).
   std::string PathOf(std::string_view name) const;
 
   // Whether a file (or anything else) of that name exists. Not an error when not.

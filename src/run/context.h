@@ -64,7 +64,10 @@ struct Context {
   // Settings fixed at start-up.
   AttributeRoles attr = ColourScheme();
   int16_t EntryLimit = 0;
-  bool helpFileMode = false;  // "LIBRIX.HLP" is shown, until reading it fails
+  bool helpFileMode = false;  // the help file is shown, until reading it fails
+  // The help file: "LIBRIX.HLP" of the catalog directory, or the copy
+  // installed with the program (an absolute path) when there is none there.
+  std::string helpFile;
   // Passes look at the catalog's bytes before cutting lines: a text search
   // for its text, an index build beyond the entry limit for the header lines
   // it counts (off: every line is read, the pass they are compared with).

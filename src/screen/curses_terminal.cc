@@ -106,6 +106,26 @@ void DisarmFatalRestore() {
   for (int sig : kFatalSignals) sigaction(sig, &g_fatal.previous[sig], nullptr);
 }
 
+// What the suspend handlers note for the key waits: SIGTSTP from outside
+// (kill -TSTP, or a terminal with signals on) asks for a suspension, and
+// SIGCONT says that a stop has really happened.
+struct SuspendNotes {
+  volatile std::sig_atomic_t requested = 0;
+  volatile std::sig_atomic_t continued = 0;
+};
+SuspendNotes g_suspend;
+
+extern "C" void OnSuspendSignal(int) { g_suspend.requested = 1; }
+extern "C" void OnContinueSignal(int) { g_suspend.continued = 1; }
+
+void SetHandler(int sig, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, previous);
+}
+
 // PC colour numbers (blue is 1, red 4) to curses colour numbers.
 constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
                                                 COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
@@ -222,8 +242,8 @@ CursesTerminal::CursesTerminal() {
   // last screen stays in the terminal when the program ends.
   if (exit_ca_mode != nullptr && exit_ca_mode != reinterpret_cast<char*>(-1)) {
     refresh();
-    tputs(exit_ca_mode, 1, PutToStdout);
-    std::fflush(stdout);
+    leaveAlternate_ = exit_ca_mode;
+    WriteRaw(leaveAlternate_);
     clearok(curscr, TRUE);
   }
   enter_ca_mode = nullptr;
@@ -238,6 +258,12 @@ CursesTerminal::CursesTerminal() {
   // says the terminal has a title (status) line or takes xterm's title
   // sequences, and in every xterm-like terminal.
   titleLine_ = has_status_line || tigetflag("XT") > 0 || termName.rfind("xterm", 0) == 0;
+  // The keys are raw, so the terminal's suspend character arrives as a byte.
+  if (g_fatal.modes.c_cc[VSUSP] != _POSIX_VDISABLE) suspendChar_ = g_fatal.modes.c_cc[VSUSP];
+  // Ours, not curses': a stop gives the terminal back as the end of the run does.
+  g_suspend = {};
+  SetHandler(SIGTSTP, OnSuspendSignal, &previousTstp_);
+  SetHandler(SIGCONT, OnContinueSignal, &previousCont_);
   ArmFatalRestore();
   UpdateFatalRestore();
 }
@@ -246,11 +272,15 @@ CursesTerminal::~CursesTerminal() { Restore(); }
 
 Layout CursesTerminal::CurrentLayout() const { return LayoutFor(COLS, LINES); }
 
-void CursesTerminal::UpdateFatalRestore() {
+ViewOrigin CursesTerminal::CurrentOrigin() const { return OriginFor(COLS, LINES, CurrentLayout()); }
+
+int CursesTerminal::LastLine() const {
   const Layout layout = CurrentLayout();
-  const int line = layout == Layout::kTooSmall ? LINES - 1 : LineOfRow(kScreenRows - 1, layout);
-  SetFatalRestoreText(line, titlePushed_);
+  if (layout == Layout::kTooSmall) return LINES - 1;
+  return CurrentOrigin().line + LineOfRow(kScreenRows - 1, layout);
 }
+
+void CursesTerminal::UpdateFatalRestore() { SetFatalRestoreText(LastLine(), titlePushed_); }
 
 void CursesTerminal::WriteRaw(const std::string& bytes) {
   // Between two of curses' updates, never in the middle of one.
@@ -263,34 +293,55 @@ void CursesTerminal::WriteRaw(const std::string& bytes) {
   }
 }
 
-void CursesTerminal::UpdateWindowTitle(Layout layout) {
-  if (layout == Layout::kCompact && titleLine_) {
+std::string CursesTerminal::TitleText() const {
+  std::string text;
+  if (utf8_) {
+    const std::string title = WindowTitleOf(wanted_, directory_);
+    // A directory name that is no UTF-8 shows its stray bytes as "?", and
+    // so do C1 controls (some terminals end the sequence at U+009C).
+    std::mbstate_t state{};
+    for (size_t i = 0; i < title.size();) {
+      wchar_t wc = 0;
+      const size_t n = std::mbrtowc(&wc, title.data() + i, title.size() - i, &state);
+      if (n == 0 || n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2)) {
+        text += '?';
+        state = {};
+        ++i;
+      } else if (wc >= 0x80 && wc <= 0x9F) {
+        text += '?';
+        i += n;
+      } else {
+        text.append(title, i, n);
+        i += n;
+      }
+    }
+  } else {
     const std::string title = TitleOf(wanted_);
-    if (title.empty() || title == titleShown_) return;
-    std::string out;
-    if (!titlePushed_) out += kPushTitle;
-    out += "\x1b]2;";
-    // As the cells show it; nothing of it may end the sequence early.
-    std::string text;
-    if (utf8_) {
-      text = Cp437ToUtf8Glyphs(title);
-    } else {
-      for (char c : title) text += Cp437ToAscii(static_cast<uint8_t>(c));
-    }
+    if (title.empty()) return {};
+    for (char c : title) text += Cp437ToAscii(static_cast<uint8_t>(c));
+    if (!directory_.empty()) text += " - " + directory_;
     for (char& c : text) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
     }
-    out += text + "\x07";
-    WriteRaw(out);
-    titleShown_ = title;
-    if (!titlePushed_) {
-      titlePushed_ = true;
-      UpdateFatalRestore();
-    }
-  } else if (titlePushed_) {
-    WriteRaw(kPopTitle);
-    titlePushed_ = false;
-    titleShown_.clear();
+  }
+  // Nothing of it may end the sequence early.
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+
+void CursesTerminal::UpdateWindowTitle() {
+  if (!titleLine_) return;
+  const std::string title = TitleText();
+  if (title.empty() || title == titleShown_) return;
+  std::string out;
+  if (!titlePushed_) out += kPushTitle;
+  out += "\x1b]2;" + title + "\x07";
+  WriteRaw(out);
+  titleShown_ = title;
+  if (!titlePushed_) {
+    titlePushed_ = true;
     UpdateFatalRestore();
   }
 }
@@ -341,12 +392,12 @@ void CursesTerminal::DrawCell(int line, int col, const Cell& cell) {
 void CursesTerminal::Sync() {
   if (!active_) return;
   const Layout layout = CurrentLayout();
-  if (layout != fatalLayout_) {
+  const ViewOrigin origin = CurrentOrigin();
+  if (layout != fatalLayout_ || origin != fatalOrigin_) {
     fatalLayout_ = layout;
+    fatalOrigin_ = origin;
     UpdateFatalRestore();
   }
-  // Before the cells: once the screen shows, so does its title.
-  UpdateWindowTitle(layout);
   if (layout == Layout::kTooSmall) {
     if (!requestShown_) {
       const std::string request = EnlargeRequest(COLS, LINES);
@@ -361,8 +412,10 @@ void CursesTerminal::Sync() {
     }
     return;
   }
+  // Before the cells: once the screen shows, so does its title.
+  UpdateWindowTitle();
   bool changed = false;
-  if (requestShown_ || !shown_ || layout != shownLayout_) {
+  if (requestShown_ || !shown_ || layout != shownLayout_ || origin != shownOrigin_) {
     erase();
     requestShown_ = false;
     shown_.reset();
@@ -373,13 +426,14 @@ void CursesTerminal::Sync() {
     for (size_t col = 0; col < view[line].size(); ++col) {
       const Cell& cell = view[line][col];
       if (shown_ && (*shown_)[line][col] == cell) continue;
-      DrawCell(static_cast<int>(line), static_cast<int>(col), cell);
+      DrawCell(origin.line + static_cast<int>(line), origin.col + static_cast<int>(col), cell);
       changed = true;
     }
   }
   if (changed) {
     shown_ = std::move(view);
     shownLayout_ = layout;
+    shownOrigin_ = origin;
   }
   const int visibility = wantedCursor_.visible ? 1 : 0;
   if (visibility != cursorVisibility_) {
@@ -390,8 +444,8 @@ void CursesTerminal::Sync() {
   int y = 0;
   int x = 0;
   getyx(stdscr, y, x);
-  const int line = LineOfRow(std::clamp(wantedCursor_.row, 1, kScreenRows), layout);
-  const int col = std::clamp(wantedCursor_.col, 1, kScreenCols) - 1;
+  const int line = origin.line + LineOfRow(std::clamp(wantedCursor_.row, 1, kScreenRows), layout);
+  const int col = origin.col + std::clamp(wantedCursor_.col, 1, kScreenCols) - 1;
   if (changed || y != line || x != col) {
     move(line, col);
     refresh();
@@ -401,19 +455,80 @@ void CursesTerminal::Sync() {
 void CursesTerminal::Present(const Grid& grid, const CursorState& cursor) {
   wanted_ = grid;
   wantedCursor_ = cursor;
+  TakeRequests();
   Sync();
+}
+
+void CursesTerminal::Continued() {
+  // Stopped and continued from outside (SIGSTOP, then SIGCONT): whatever ran
+  // meanwhile may have written over the screen.
+  if (g_suspend.continued) {
+    g_suspend.continued = 0;
+    Repaint();
+  }
+}
+
+void CursesTerminal::TakeRequests() {
+  if (!active_) return;
+  if (g_suspend.requested) Suspend();
+  Continued();
+  // Long work that reads no keys still presents the grid: a suspend
+  // character, Ctrl-L or a resize waiting in the input acts now, and the
+  // keys around them stay for the next poll or wait, in their order.
+  constexpr size_t kMostHeld = 64;
+  struct Held {
+    int status;
+    wint_t ch;
+  };
+  std::vector<Held> held;
+  wtimeout(stdscr, 0);
+  while (held.size() < kMostHeld) {
+    wint_t ch = 0;
+    const int status = wget_wch(stdscr, &ch);
+    if (status == ERR) break;
+    if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
+      Repaint();
+      continue;
+    }
+    const TerminalRequest request =
+        status == OK ? RequestOf(static_cast<unsigned>(ch), suspendChar_) : TerminalRequest::kNone;
+    if (request == TerminalRequest::kSuspend) {
+      Suspend();
+    } else if (request == TerminalRequest::kRepaint) {
+      Repaint();
+    } else {
+      held.push_back({status, ch});
+    }
+  }
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    if (it->status == KEY_CODE_YES) {
+      ungetch(static_cast<int>(it->ch));
+    } else {
+      unget_wch(static_cast<wchar_t>(it->ch));
+    }
+  }
 }
 
 KeyCode CursesTerminal::Translate(int status, unsigned ch) {
   if (status == KEY_CODE_YES) {
     if (ch == KEY_RESIZE) {
-      // Not a key: the terminal changed its size, so everything is drawn again.
-      requestShown_ = false;
-      shown_.reset();
-      Sync();
+      // Not a key: the terminal changed its size, so everything is drawn
+      // again. Cleared first: a terminal keeps what lay beyond a narrower
+      // width and shows it again when it widens.
+      Repaint();
       return keys::None;
     }
     return CursesKey(ch);
+  }
+  switch (RequestOf(ch, suspendChar_)) {
+    case TerminalRequest::kSuspend:
+      Suspend();
+      return keys::None;
+    case TerminalRequest::kRepaint:
+      Repaint();
+      return keys::None;
+    case TerminalRequest::kNone:
+      break;
   }
   switch (ch) {
     case 3:
@@ -458,10 +573,22 @@ KeyCode CursesTerminal::ReadEscape() {
 
 KeyCode CursesTerminal::NextKey(int waitMillis) {
   if (!active_) return keys::None;
+  if (g_suspend.requested) {
+    Suspend();
+    return keys::None;
+  }
+  Continued();
   wtimeout(stdscr, waitMillis);
   wint_t ch = 0;
   const int64_t start = NowMillis();
   const int status = wget_wch(stdscr, &ch);
+  if (g_suspend.requested) {
+    // The key (if one came) waits its turn behind the stop.
+    if (status == OK) unget_wch(static_cast<wchar_t>(ch));
+    if (status == KEY_CODE_YES) ungetch(static_cast<int>(ch));
+    Suspend();
+    return keys::None;
+  }
   if (status == ERR) {
     // A wait that keeps ending at once with nothing means that the terminal
     // is gone (end of input, a hang-up without SIGHUP): end the run as a
@@ -506,26 +633,91 @@ void CursesTerminal::Finish(const Grid& grid, const CursorState& cursor) {
   Restore();
 }
 
-void CursesTerminal::Restore() {
-  if (!active_) return;
+void CursesTerminal::GiveBack() {
   const Layout layout = CurrentLayout();
   const bool gridShown = layout != Layout::kTooSmall && !requestShown_;
+  const int lastLine = LastLine();
   curs_set(1);
   endwin();
   if (titlePushed_) {
     std::fputs(kPopTitle, stdout);
     titlePushed_ = false;
   }
+  titleShown_.clear();
   // endwin leaves the cursor on the terminal's last line; the next prompt
   // belongs on the line of row 24, below the last screen.
   if (gridShown && cursor_address != nullptr) {
-    tputs(tiparm(cursor_address, LineOfRow(kScreenRows - 1, layout), 0), 1, PutToStdout);
+    tputs(tiparm(cursor_address, lastLine, 0), 1, PutToStdout);
   } else {
     std::putchar('\n');
   }
   std::fflush(stdout);
+}
+
+void CursesTerminal::Restore() {
+  if (!active_) return;
+  GiveBack();
   DisarmFatalRestore();
+  sigaction(SIGTSTP, &previousTstp_, nullptr);
+  sigaction(SIGCONT, &previousCont_, nullptr);
   active_ = false;
+}
+
+void CursesTerminal::Suspend() {
+  g_suspend.requested = 0;
+  if (!active_) return;
+  GiveBack();
+  g_fatal.armed = 0;
+  // The default action stops the whole process group, as the shell's Ctrl-Z
+  // does. A group without a job-control shell (an orphaned one) is not
+  // stopped by the kernel; it is stopped all the same, so that the key does
+  // what it says, and SIGCONT goes on.
+  struct sigaction ours {};
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(SIGTSTP, &byDefault, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  g_suspend.continued = 0;
+  kill(0, SIGTSTP);
+  if (!g_suspend.continued) raise(SIGSTOP);
+  g_suspend.continued = 0;
+  sigaction(SIGTSTP, &ours, nullptr);
+  g_suspend.requested = 0;
+  g_fatal.armed = 1;
+  UpdateFatalRestore();
+  // Continued: curses sets the terminal up again, and enters the alternate
+  // screen as it does (its own copy of the entry still has it), which is
+  // left at once; then the whole grid is drawn again.
+  refresh();
+  if (!leaveAlternate_.empty()) WriteRaw(leaveAlternate_);
+  Repaint();
+}
+
+void CursesTerminal::Repaint() {
+  if (!active_) return;
+  // What the terminal shows is not known any more: a resize may have brought
+  // back lines and moved the cursor without curses knowing. It is cleared
+  // here, attributes off and the cursor home, before curses sends every
+  // cell again (it clears by writing blanks from where it believes the
+  // cursor is, where the terminal cannot clear in a colour).
+  if (clear_screen != nullptr && clear_screen != reinterpret_cast<char*>(-1)) {
+    std::fflush(stdout);
+    if (exit_attribute_mode != nullptr && exit_attribute_mode != reinterpret_cast<char*>(-1)) {
+      tputs(exit_attribute_mode, 1, PutToStdout);
+    }
+    tputs(clear_screen, LINES, PutToStdout);
+    std::fflush(stdout);
+  }
+  clearok(curscr, TRUE);
+  requestShown_ = false;
+  shown_.reset();
+  titleShown_.clear();
+  cursorVisibility_ = -1;
+  Sync();
 }
 
 }  // namespace librix

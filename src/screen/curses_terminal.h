@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,10 @@ class CursesTerminal : public Terminal {
   // the line of row 24. Safe to call more than once.
   void Finish(const Grid& grid, const CursorState& cursor);
 
+  // The catalog directory, which the window title names (where the terminal
+  // has one).
+  void SetDirectory(std::string directory) { directory_ = std::move(directory); }
+
  private:
   // One key from curses, waiting up to `waitMillis` (0: not at all).
   KeyCode NextKey(int waitMillis);
@@ -53,20 +58,35 @@ class CursesTerminal : public Terminal {
   // The key that an ESC from the terminal starts.
   KeyCode ReadEscape();
   Layout CurrentLayout() const;
+  ViewOrigin CurrentOrigin() const;
+  // The terminal line of grid row 24: where the cursor goes at the end.
+  int LastLine() const;
   // Brings the terminal in line with wanted_: the enlarge request when the
   // terminal is too small, otherwise every cell of the layout's view that
   // differs from shown_, and the window title.
   void Sync();
   // Cell `col` (0-based) of terminal line `line`.
   void DrawCell(int line, int col, const Cell& cell);
-  // The compact layout's title into the window title, or the window title of
-  // before back once the layout is another.
-  void UpdateWindowTitle(Layout layout);
+  // The window title: the row-1 title and the directory.
+  std::string TitleText() const;
+  void UpdateWindowTitle();
   void UpdateFatalRestore();
   // Bytes to the terminal as they are, after what curses has sent.
   void WriteRaw(const std::string& bytes);
   int PairFor(int fg, int bg);
+  // The terminal as the end of the run leaves it (curses still set up).
+  void GiveBack();
   void Restore();
+  // Gives the terminal back, stops the process, and once it is continued
+  // draws the whole grid again.
+  void Suspend();
+  // Draws the whole grid again after a stop that was not ours.
+  void Continued();
+  // Acts on a suspension asked for by SIGTSTP, and on the suspend
+  // characters, Ctrl-Ls and resizes waiting in the input.
+  void TakeRequests();
+  // Clears the terminal and draws every cell of the grid again.
+  void Repaint();
 
   bool active_ = false;
   bool utf8_ = false;
@@ -77,8 +97,15 @@ class CursesTerminal : public Terminal {
   std::optional<std::vector<ViewLine>> shown_;  // what the terminal shows; empty after a clear
   Layout shownLayout_ = Layout::kFull;
   Layout fatalLayout_ = Layout::kFull;  // the layout the fatal-signal restore was built for
-  bool titleLine_ = false;              // the terminal takes a window title
-  bool titlePushed_ = false;            // the title of before is on the terminal's title stack
+  ViewOrigin fatalOrigin_;
+  ViewOrigin shownOrigin_;
+  std::string directory_;
+  std::string leaveAlternate_;             // the entry's exit_ca_mode, sent after curses enters it
+  int suspendChar_ = kNoSuspendCharacter;  // the terminal's VSUSP
+  struct sigaction previousTstp_ {};
+  struct sigaction previousCont_ {};
+  bool titleLine_ = false;    // the terminal takes a window title
+  bool titlePushed_ = false;  // the title of before is on the terminal's title stack
   std::string titleShown_;
   bool requestShown_ = false;  // the enlarge request is on the screen
   int cursorVisibility_ = -1;

@@ -47,25 +47,57 @@ std::vector<std::string> MemoryTerminal::ShownLines() const {
   if (layout_ == Layout::kTooSmall) {
     return {EnlargeRequest(columns_, lines_).substr(0, static_cast<size_t>(std::max(columns_, 0)))};
   }
-  std::vector<std::string> lines;
+  const ViewOrigin at = origin();
+  std::vector<std::string> lines(view_.empty() ? 0 : static_cast<size_t>(at.line));
   for (const ViewLine& line : view_) {
     std::string bytes;
     for (const Cell& cell : line) bytes += static_cast<char>(cell.ch);
     while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+    if (!bytes.empty()) bytes.insert(0, static_cast<size_t>(at.col), ' ');
     lines.push_back(Cp437ToUtf8Glyphs(bytes));
   }
   return lines;
 }
 
+void MemoryTerminal::Draw() {
+  view_ = ViewOf(shown_, layout_);
+  if (layout_ == Layout::kTooSmall) return;
+  const std::string title = WindowTitleOf(shown_, directory_);
+  if (!title.empty()) windowTitle_ = title;
+}
+
 void MemoryTerminal::Present(const Grid& grid, const CursorState&) {
   shown_ = grid;
-  view_ = ViewOf(grid, layout_);
-  if (layout_ == Layout::kCompact) {
-    const std::string title = TitleOf(grid);
-    if (!title.empty()) windowTitle_ = title;
-  } else {
-    windowTitle_.clear();  // the terminal's own title again
+  // Long work that reads no keys still presents the grid, and the terminal
+  // acts on the requests waiting in its input.
+  while (!script_.empty() && script_.front().busy && script_.front().key > 0 &&
+         RequestOf(static_cast<unsigned>(script_.front().key), suspendChar_) !=
+             TerminalRequest::kNone) {
+    const KeyCode key = script_.front().key;
+    script_.pop_front();
+    HandleRequest(key);
   }
+  Draw();
+}
+
+bool MemoryTerminal::HandleRequest(KeyCode key) {
+  if (key <= 0) return false;
+  switch (RequestOf(static_cast<unsigned>(key), suspendChar_)) {
+    case TerminalRequest::kNone:
+      return false;
+    case TerminalRequest::kSuspend:
+      // Given back as at the end of the run, then continued.
+      view_.clear();
+      windowTitle_.clear();
+      ++suspensions_;
+      break;
+    case TerminalRequest::kRepaint:
+      view_.clear();
+      ++repaints_;
+      break;
+  }
+  Draw();
+  return true;
 }
 
 KeyCode MemoryTerminal::ReadKey() {
@@ -78,14 +110,14 @@ KeyCode MemoryTerminal::ReadKey() {
   script_.pop_front();
   if (event.signal != 0) RaiseExitSignalForTest(event.signal);
   if (event.action) event.action();
-  return event.key;
+  return HandleRequest(event.key) ? keys::None : event.key;
 }
 
 KeyCode MemoryTerminal::PollKey() {
   if (script_.empty() || !script_.front().busy) return keys::None;
   const KeyCode key = script_.front().key;
   script_.pop_front();
-  return key;
+  return HandleRequest(key) ? keys::None : key;
 }
 
 void MemoryTerminal::DiscardTypeAhead() {

@@ -39,12 +39,26 @@ class MemoryTerminal : public Terminal {
   // shows the grid as a terminal of that size does.
   void SetSize(int columns, int lines);
   Layout layout() const { return layout_; }
-  // The lines the terminal shows, as UTF-8 without trailing blanks (when it
-  // is too small: the request to enlarge it, cut to its width).
+  ViewOrigin origin() const { return OriginFor(columns_, lines_, layout_); }
+  // The lines the terminal shows, as UTF-8 without trailing blanks, the
+  // border of a larger terminal included (when it is too small: the request
+  // to enlarge it, cut to its width).
   std::vector<std::string> ShownLines() const;
+  // The layout's lines, without the border.
   const std::vector<ViewLine>& ShownView() const { return view_; }
-  // The window title the program has set (the compact layout's title line).
+  // The catalog directory, for the window title.
+  void SetDirectory(std::string directory) { directory_ = std::move(directory); }
+  // The window title the program has set (empty: the terminal's own).
   const std::string& WindowTitle() const { return windowTitle_; }
+
+  // The terminal's suspend character (Ctrl-Z unless set; kNoSuspendCharacter:
+  // none). A scripted key that is the suspend character or Ctrl-L acts as on
+  // a real terminal: the terminal is given back (nothing shown, its own
+  // title) and the process stopped and continued, or the terminal cleared;
+  // then the grid it had is drawn again whole. No screen sees the key.
+  void SetSuspendCharacter(int ch) { suspendChar_ = ch; }
+  int Suspensions() const { return suspensions_; }
+  int Repaints() const { return repaints_; }
 
   size_t KeysLeft() const { return script_.size(); }
   int Beeps() const { return beeps_; }
@@ -79,6 +93,10 @@ class MemoryTerminal : public Terminal {
     int signal = 0;
     std::function<void()> action;
   };
+  // Acts on a terminal request; false when `key` is a key for the screens.
+  bool HandleRequest(KeyCode key);
+  void Draw();
+
   std::deque<Event> script_;
   Grid shown_;  // the grid last presented
   int columns_ = kScreenCols;
@@ -86,6 +104,10 @@ class MemoryTerminal : public Terminal {
   Layout layout_ = Layout::kFull;
   std::vector<ViewLine> view_;
   std::string windowTitle_;
+  std::string directory_;
+  int suspendChar_ = 0x1A;
+  int suspensions_ = 0;
+  int repaints_ = 0;
   int beeps_ = 0;
   int64_t clock_ = 0;
   int64_t millis_per_call_ = 5;

@@ -1,5 +1,7 @@
 #include "screen/terminal_view.h"
 
+#include "platform/cp437.h"
+
 namespace librix {
 namespace {
 
@@ -55,6 +57,14 @@ std::string EnlargeRequest(int columns, int lines) {
          std::to_string(lines) + ").";
 }
 
+ViewOrigin OriginFor(int columns, int lines, Layout layout) {
+  ViewOrigin origin;
+  if (layout == Layout::kTooSmall) return origin;
+  origin.col = (columns - kScreenCols) / 2;
+  if (layout == Layout::kFull) origin.line = (lines - kScreenRows) / 2;
+  return origin;
+}
+
 std::vector<ViewLine> ViewOf(const Grid& grid, Layout layout) {
   std::vector<ViewLine> lines;
   switch (layout) {
@@ -81,6 +91,22 @@ std::string TitleOf(const Grid& grid) {
   const size_t first = title.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return title.substr(first, title.find_last_not_of(' ') - first + 1);
+}
+
+std::string WindowTitleOf(const Grid& grid, std::string_view directory) {
+  const std::string title = TitleOf(grid);
+  if (title.empty()) return {};
+  std::string text = Cp437ToUtf8Glyphs(title);
+  if (!directory.empty()) text += " - " + std::string(directory);
+  return text;
+}
+
+TerminalRequest RequestOf(unsigned ch, int suspendCharacter) {
+  if (suspendCharacter >= 0 && ch == static_cast<unsigned>(suspendCharacter)) {
+    return TerminalRequest::kSuspend;
+  }
+  if (ch == kCtrlL) return TerminalRequest::kRepaint;
+  return TerminalRequest::kNone;
 }
 
 }  // namespace librix

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/grid.h"
@@ -14,8 +15,19 @@ namespace librix {
 enum class Layout {
   kTooSmall,  // below 80 x 24: only a request to enlarge the terminal
   kCompact,   // 24 rows: grid rows 2 to 25; row 1 moves (see ViewOf)
-  kFull,      // 25 rows or more: the whole grid at the top-left corner
+  kFull,      // 25 rows or more: the whole grid, in the middle of a larger terminal
 };
+
+// Where the layout's lines begin on the terminal (0-based): a terminal wider
+// than 80 columns or taller than 25 lines shows the grid in its middle, the
+// border left in the terminal's own background; the compact layout uses
+// every line it has.
+struct ViewOrigin {
+  int line = 0;
+  int col = 0;
+  bool operator==(const ViewOrigin&) const = default;
+};
+ViewOrigin OriginFor(int columns, int lines, Layout layout);
 
 // The layout for a terminal of `columns` x `lines`.
 Layout LayoutFor(int columns, int lines);
@@ -38,8 +50,23 @@ std::vector<ViewLine> ViewOf(const Grid& grid, Layout layout);
 // layout: the first line).
 int LineOfRow(int row, Layout layout);
 
-// The title on row 1, between the scan counters, without its blanks: what the
-// compact layout puts into the window title (CP437).
+// The title on row 1, between the scan counters, without its blanks (CP437).
 std::string TitleOf(const Grid& grid);
+
+// What the window title says (UTF-8): the row-1 title, which the compact
+// layout does not show, and the catalog directory; empty while row 1 has no
+// title (the window keeps the title it had).
+std::string WindowTitleOf(const Grid& grid, std::string_view directory);
+
+// What a terminal does itself with a byte of the keyboard, before any screen
+// sees it.
+enum class TerminalRequest {
+  kNone,     // a key for the screens
+  kSuspend,  // the terminal's suspend character: stop, as at the shell's Ctrl-Z
+  kRepaint,  // Ctrl-L: the terminal cleared and the whole grid drawn again
+};
+constexpr int kNoSuspendCharacter = -1;
+constexpr unsigned char kCtrlL = 0x0C;
+TerminalRequest RequestOf(unsigned ch, int suspendCharacter);
 
 }  // namespace librix

@@ -11,6 +11,9 @@ namespace librix {
 struct RunOptions {
   std::string commandLine;       // the arguments joined by blanks
   bool forceMonochrome = false;  // NO_COLOR, or a terminal without colours
+  // The help file installed with the program, shown when the catalog
+  // directory has no "LIBRIX.HLP" (InstalledHelpFile); empty: none.
+  std::string installedHelpFile;
   // Text searches and index builds look at the catalog's bytes before
   // cutting lines (Context::textFirst); off, every line is read (benchmarks
   // and tests compare the two).

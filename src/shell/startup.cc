@@ -92,7 +92,8 @@ StartupResult StartUp(Context& ctx, const RunOptions& options) {
   screen.HideCursor();
   ctx.attr = monochrome ? MonochromeScheme() : ColourScheme();
 
-  ctx.helpFileMode = ctx.platform.Exists(kHelpFileName);
+  ctx.helpFile = FindHelpFile(ctx.platform, options.installedHelpFile);
+  ctx.helpFileMode = !ctx.helpFile.empty();
   ctx.platform.RemoveStaleTemporaries(ReportSetNames());
 
   if (!CheckStep(ctx, ProgramLocation::kLoadRates, LoadRateTable(ctx.platform, ctx.rates))) {

@@ -215,7 +215,9 @@ TEST(CompactLayoutEndToEndTest, EightyByTwentyFour) {
   auto titleIs = [&](const std::string& title) {
     return s.WaitForPaneFormat("#{pane_title}", title);
   };
-  EXPECT_TRUE(titleIs("LIBRIX v 1.11")) << s.PaneFormat("#{pane_title}");
+  // The window title says which directory is shown.
+  const std::string title = "LIBRIX v 1.11 - " + std::filesystem::canonical(work.path()).string();
+  EXPECT_TRUE(titleIs(title)) << s.PaneFormat("#{pane_title}");
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.Press("Down", keys::Down)) << s.ScreenText();
   ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();  // the index build
   EXPECT_EQ(s.Screen()[0],
@@ -224,9 +226,9 @@ TEST(CompactLayoutEndToEndTest, EightyByTwentyFour) {
   ASSERT_TRUE(run.Press("Enter", keys::Enter)) << s.ScreenText();  // SEARCH OPTIONS
   ASSERT_TRUE(run.Resize(80, 25)) << s.ScreenText();
   EXPECT_EQ(s.Screen()[0], "                                LIBRIX v 1.11");
-  EXPECT_TRUE(titleIs(ownTitle)) << s.PaneFormat("#{pane_title}");
+  EXPECT_TRUE(titleIs(title)) << s.PaneFormat("#{pane_title}");
   ASSERT_TRUE(run.Resize(80, 24)) << s.ScreenText();
-  EXPECT_TRUE(titleIs("LIBRIX v 1.11")) << s.PaneFormat("#{pane_title}");
+  EXPECT_TRUE(titleIs(title)) << s.PaneFormat("#{pane_title}");
   ASSERT_TRUE(run.Press("F9", keys::F9)) << s.ScreenText();  // the end: the last screen stays
   EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_TRUE(s.WaitForPaneFormat("#{pane_title} #{cursor_flag} #{cursor_y}", ownTitle + " 1 22"))
@@ -326,7 +328,8 @@ TEST_F(TerminalTest, SmallTerminalAsksToBeEnlarged) {
   ASSERT_TRUE(run.Resize(70, 25)) << s.ScreenText();
   EXPECT_EQ(s.Screen()[0], "Please enlarge the terminal to 80 x 24 (now 70 x 25).");
   ASSERT_TRUE(run.Resize(100, 30)) << s.ScreenText();
-  EXPECT_NE(s.Screen()[1].find(kMenuHead), std::string::npos) << s.ScreenText();
+  // In the middle: two lines above it, ten columns to its left.
+  EXPECT_EQ(s.Screen()[3].find(kMenuHead), 23u) << s.ScreenText();
   ASSERT_TRUE(run.Press("Escape", keys::Esc)) << s.ScreenText();
   EXPECT_NE(s.ScreenText().find(kNothingSaved), std::string::npos) << s.ScreenText();
   EXPECT_EQ(s.WaitForExit(), 0);
@@ -439,20 +442,29 @@ Outcome RunWithoutTerminal(const TempDir& cwd, const std::string& args) {
   return outcome;
 }
 
-constexpr const char* kUsageLine = "Usage: librix [DIRECTORY] [/M] [--mono] [--help] [--version]\n";
+constexpr const char* kUsageLine =
+    "Usage: librix [DIRECTORY] [/M] [--mono] [-h|--help] [-V|--version]\n";
 
 TEST(CommandLineTest, HelpAndVersionNeedNoTerminal) {
   // Standard input and output are no terminal here: a full screen would fail.
   TempDir cwd;
-  const Outcome help = RunWithoutTerminal(cwd, "--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0u) << help.out;
-  EXPECT_NE(help.out.find("  /M, --mono   use the monochrome colour scheme\n"), std::string::npos);
-  EXPECT_EQ(help.err, "");
-  const Outcome version = RunWithoutTerminal(cwd, "/m --version");
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "librix 1.11.0\n");
-  EXPECT_EQ((help.out + version.out).find('\x1b'), std::string::npos);
+  for (const char* option : {"--help", "-h", "/m -h", "nosuch -h"}) {
+    SCOPED_TRACE(option);
+    const Outcome help = RunWithoutTerminal(cwd, option);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("  /M, --mono     use the monochrome colour scheme\n"),
+              std::string::npos);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.find('\x1b'), std::string::npos);
+  }
+  for (const char* option : {"--version", "-V", "/m --version"}) {
+    SCOPED_TRACE(option);
+    const Outcome version = RunWithoutTerminal(cwd, option);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "librix 1.11.0\n");
+    EXPECT_EQ(version.err, "");
+  }
 }
 
 // A bad command line says what is wrong and how to call the program, on
@@ -466,11 +478,19 @@ TEST(CommandLineTest, UnknownOptionsAndMissingDirectoriesGiveTheUsage) {
     const char* args;
     const char* complaint;
   };
-  for (const Case c : {Case{"--foo", "librix: unknown option \"--foo\"\n"},
-                       Case{"-x", "librix: unknown option \"-x\"\n"},
-                       Case{"one --monochrome", "librix: unknown option \"--monochrome\"\n"},
-                       Case{"nosuch", "librix: nosuch: no such directory\n"},
-                       Case{"one two", "librix: more than one directory given\n"}}) {
+  for (const Case c :
+       {Case{"--foo", "librix: unknown option \"--foo\"\n"},
+        Case{"-x", "librix: unknown option \"-x\"\n"},
+        Case{"one --monochrome", "librix: unknown option \"--monochrome\"\n"},
+        Case{"nosuch", "librix: nosuch: no such directory\n"},
+        // An absolute path is a directory, never the /M switch.
+        Case{"/nosuch-librix/catalogs", "librix: /nosuch-librix/catalogs: no such directory\n"},
+        Case{"/nosuch-librix/m", "librix: /nosuch-librix/m: no such directory\n"},
+        Case{"/M /nosuch-librix/m", "librix: /nosuch-librix/m: no such directory\n"},
+        Case{"/dev/null", "librix: /dev/null: not a directory\n"},
+        Case{"A.CAT", "librix: A.CAT: not a directory\n"},
+        Case{"-v", "librix: unknown option \"-v\"\n"},
+        Case{"one two", "librix: more than one directory given\n"}}) {
     SCOPED_TRACE(c.args);
     const Outcome outcome = RunWithoutTerminal(cwd, c.args);
     EXPECT_EQ(outcome.status, 2);

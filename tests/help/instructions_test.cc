@@ -338,3 +338,56 @@ TEST(HelpFileReaderTest, ReadFailureIsReported) {
 
 }  // namespace
 }  // namespace librix
+
+namespace librix {
+namespace {
+
+TEST(InstalledHelpFileTest, BesideTheProgramsBinDirectory) {
+  struct Case {
+    const char* executable;
+    const char* help;
+  };
+  for (const Case& c :
+       {Case{"/usr/bin/librix", "/usr/bin/../share/doc/librix/LIBRIX.HLP"},
+        Case{"/home/me/.local/bin/librix", "/home/me/.local/bin/../share/doc/librix/LIBRIX.HLP"},
+        Case{"/librix", "/../share/doc/librix/LIBRIX.HLP"}, Case{"librix", ""}, Case{"", ""}}) {
+    EXPECT_EQ(InstalledHelpFile(c.executable), c.help) << c.executable;
+  }
+}
+
+// Start-up takes the catalog directory's LIBRIX.HLP, else the installed
+// copy, else none; the screen pages through the one it took.
+TEST(InstalledHelpFileTest, TheCatalogDirectoryFirstThenTheInstalledCopy) {
+  test::TempDir tree;
+  std::filesystem::create_directories(tree.PathOf("usr/bin"));
+  std::filesystem::create_directories(tree.PathOf("usr/share/doc/librix"));
+  tree.Write("usr/share/doc/librix/LIBRIX.HLP", "installed line\r\n");
+  const std::string installed = InstalledHelpFile(tree.PathOf("usr/bin/librix"));
+  struct Case {
+    bool local;
+    std::string installed;
+    std::string row2;
+  };
+  for (const Case& c :
+       {Case{false, installed, "    installed line"}, Case{true, installed, "    local line"},
+        Case{false, tree.PathOf("usr/share/doc/librix/NONE.HLP"), ""}, Case{false, "", ""}}) {
+    SCOPED_TRACE(c.installed + (c.local ? " and a local one" : ""));
+    Flow f;
+    f.dir.Write("A.CAT", kEntry);
+    if (c.local) f.dir.Write("LIBRIX.HLP", "local line\r\n");
+    f.options.installedHelpFile = c.installed;
+    f.term.Press(keys::F1);
+    f.Run();
+    ASSERT_TRUE(f.scriptEnded);
+    EXPECT_EQ(f.ctx.helpFileMode, c.local || c.row2 != "");
+    if (c.row2.empty()) {
+      EXPECT_EQ(f.Row(3), std::string("    ") + kBuiltIn[1]) << "the built-in page";
+    } else {
+      EXPECT_EQ(f.Row(2), c.row2);
+      EXPECT_EQ(f.Row(3), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace librix

@@ -35,6 +35,7 @@ void WalkEveryScreen(Flow& f) {
 
 TEST(CompactLayoutTest, EveryScreenIsTheSameGridShownFromRowTwo) {
   Flow full;
+  full.term.SetDirectory("/srv/catalogs");
   WalkEveryScreen(full);
   Flow compact;
   compact.term.SetSize(80, 24);
@@ -54,12 +55,12 @@ TEST(CompactLayoutTest, EveryScreenIsTheSameGridShownFromRowTwo) {
       EXPECT_EQ(seen.lines[0], test::Trimmed(grids[k], 2));
     }
     EXPECT_EQ(seen.title, "LIBRIX v 1.11");
-    // At 25 rows nothing moves and the window title is left alone.
+    // At 25 rows nothing moves; the window title says the same.
     const MemoryTerminal::Seen& whole = full.term.SeenAtKeys()[k];
     ASSERT_EQ(whole.lines.size(), 25u);
     for (int row = 1; row <= 25; ++row)
       EXPECT_EQ(whole.lines[row - 1], test::Trimmed(grids[k], row));
-    EXPECT_EQ(whole.title, "");
+    EXPECT_EQ(whole.title, "LIBRIX v 1.11 - /srv/catalogs");
   }
 }
 
@@ -127,11 +128,14 @@ TEST(CompactLayoutTest, ResizingSwitchesLayoutsAtAnyScreen) {
   EXPECT_EQ(seen[7].lines.size(), 25u);
   EXPECT_EQ(seen[7].lines[0], test::Trimmed(atEntry, 1));
   EXPECT_EQ(seen[7].lines[1], test::Trimmed(atEntry, 2));
-  EXPECT_EQ(seen[7].title, "") << "the terminal's own title back at 25 rows";
+  EXPECT_EQ(seen[7].title, "LIBRIX v 1.11") << "the same window title at 25 rows";
   EXPECT_EQ(seen[8].lines.size(), 24u);
-  EXPECT_EQ(seen[8].lines[0], seen[6].lines[0]);
+  // 132 columns: in the middle of them.
+  EXPECT_EQ(seen[8].lines[0], std::string(26, ' ') + seen[6].lines[0]);
   EXPECT_EQ(seen[8].title, "LIBRIX v 1.11");
-  EXPECT_EQ(seen[9].lines.size(), 25u);
+  // In the middle of 50 lines: 12 above it.
+  ASSERT_EQ(seen[9].lines.size(), 37u);
+  EXPECT_EQ(seen[9].lines[12], test::Trimmed(atEntry, 1));
 }
 
 TEST(CompactLayoutTest, LayoutBySize) {
@@ -144,6 +148,35 @@ TEST(CompactLayoutTest, LayoutBySize) {
   EXPECT_EQ(LineOfRow(24, Layout::kCompact), 22);
   EXPECT_EQ(LineOfRow(24, Layout::kFull), 23);
   EXPECT_EQ(LineOfRow(2, Layout::kCompact), 0);
+}
+
+// A larger terminal shows the grid in its middle (odd spare cells to the
+// right and below); 24 lines keep every line of the compact layout.
+TEST(CompactLayoutTest, OriginBySize) {
+  struct Case {
+    int columns, lines;
+    ViewOrigin origin;
+  };
+  for (const Case& c :
+       {Case{80, 25, {0, 0}}, Case{80, 24, {0, 0}}, Case{160, 50, {12, 40}}, Case{81, 26, {0, 0}},
+        Case{83, 28, {1, 1}}, Case{132, 24, {0, 26}}, Case{79, 60, {0, 0}}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.lines));
+    EXPECT_EQ(OriginFor(c.columns, c.lines, LayoutFor(c.columns, c.lines)), c.origin);
+  }
+}
+
+// Only the suspend character and Ctrl-L are the terminal's; every other
+// control key stays a key for the screens.
+TEST(TerminalRequestTest, SuspendCharacterAndCtrlL) {
+  EXPECT_EQ(RequestOf(0x1A, 0x1A), TerminalRequest::kSuspend);
+  EXPECT_EQ(RequestOf(0x1C, 0x1C), TerminalRequest::kSuspend) << "stty susp ^\\";
+  EXPECT_EQ(RequestOf(0x1A, 0x1C), TerminalRequest::kNone);
+  EXPECT_EQ(RequestOf(0x1A, kNoSuspendCharacter), TerminalRequest::kNone);
+  EXPECT_EQ(RequestOf(0x0C, 0x1A), TerminalRequest::kRepaint);
+  for (unsigned ch = 0; ch < 0x80; ++ch) {
+    if (ch == 0x0C || ch == 0x1A) continue;
+    EXPECT_EQ(RequestOf(ch, 0x1A), TerminalRequest::kNone) << ch;
+  }
 }
 
 }  // namespace

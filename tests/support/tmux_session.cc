@@ -204,8 +204,11 @@ MirroredRun::Shown MirroredRun::Run() const {
   Shown shown{Normalised(f.term.ShownLines()), {}};
   // The request to enlarge a terminal that is too small has no colours.
   if (f.term.layout() != Layout::kTooSmall) {
+    // The border of a larger terminal is in its own background (black here).
+    const ViewOrigin origin = f.term.origin();
+    shown.backgrounds.assign(static_cast<size_t>(origin.line), "");
     for (const ViewLine& line : f.term.ShownView()) {
-      std::string backgrounds;
+      std::string backgrounds(static_cast<size_t>(origin.col), '0');
       for (const Cell& cell : line) backgrounds += static_cast<char>('0' + ((cell.attr >> 4) & 7));
       shown.backgrounds.push_back(backgrounds);
     }
@@ -306,7 +309,7 @@ TmuxSession::TmuxSession(const TempDir& workDir, SessionOptions options)
     nice = " nice -n " + n;
   }
   script += "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + Quote(control_.PathOf("pid")) +
-            nice + " " + Quote(LIBRIX_BINARY);
+            nice + " " + Quote(options.binary);
   for (const std::string& arg : options.args) script += " " + Quote(arg);
   script += " 2>" + Quote(control_.PathOf("stderr")) + "\n";
   script += "echo $? > " + Quote(control_.PathOf("status.tmp")) + "\n";

@@ -33,6 +33,7 @@ struct SessionOptions {
   std::string term = "xterm-256color";
   std::map<std::string, std::string> env;  // more variables for the program
   std::vector<std::string> args;
+  std::string binary = LIBRIX_BINARY;  // the program file to run
 };
 
 class TmuxSession {

@@ -244,8 +244,10 @@ CursesTerminal::CursesTerminal() {
     refresh();
     leaveAlternate_ = exit_ca_mode;
     WriteRaw(leaveAlternate_);
-    clearok(curscr, TRUE);
   }
+  // What the shell left on the terminal goes: the border around the grid
+  // is the normal background, not old lines.
+  ClearTerminal();
   enter_ca_mode = nullptr;
   exit_ca_mode = nullptr;
 
@@ -697,13 +699,7 @@ void CursesTerminal::Suspend() {
   Repaint();
 }
 
-void CursesTerminal::Repaint() {
-  if (!active_) return;
-  // What the terminal shows is not known any more: a resize may have brought
-  // back lines and moved the cursor without curses knowing. It is cleared
-  // here, attributes off and the cursor home, before curses sends every
-  // cell again (it clears by writing blanks from where it believes the
-  // cursor is, where the terminal cannot clear in a colour).
+void CursesTerminal::ClearTerminal() {
   if (clear_screen != nullptr && clear_screen != reinterpret_cast<char*>(-1)) {
     std::fflush(stdout);
     if (exit_attribute_mode != nullptr && exit_attribute_mode != reinterpret_cast<char*>(-1)) {
@@ -713,6 +709,16 @@ void CursesTerminal::Repaint() {
     std::fflush(stdout);
   }
   clearok(curscr, TRUE);
+}
+
+void CursesTerminal::Repaint() {
+  if (!active_) return;
+  // What the terminal shows is not known any more: a resize may have brought
+  // back lines and moved the cursor without curses knowing. It is cleared
+  // here, attributes off and the cursor home, before curses sends every
+  // cell again (it clears by writing blanks from where it believes the
+  // cursor is, where the terminal cannot clear in a colour).
+  ClearTerminal();
   requestShown_ = false;
   shown_.reset();
   titleShown_.clear();

@@ -87,6 +87,8 @@ class CursesTerminal : public Terminal {
   void TakeRequests();
   // Clears the terminal and draws every cell of the grid again.
   void Repaint();
+  // Clears the whole terminal, whatever curses believes it shows.
+  void ClearTerminal();
 
   bool active_ = false;
   bool utf8_ = false;

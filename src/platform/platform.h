@@ -218,6 +218,7 @@ class Platform {
   std::optional<int64_t> memoryOverride;
   std::optional<int64_t> diskOverride;
   std::optional<LocalTime> clockOverride;
+  std::optional<int64_t> printWaitOverride;  // how long lp may take, in ms (kPrintWaitMillis)
   FaultPlan faults;
   // "rename RIDEDIZU.TXT": the program stops itself (SIGSTOP) just before
   // that operation, so that a test can kill it there and nowhere else.

@@ -114,9 +114,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   try {
-    librix::CursesTerminal terminal;
-    // Ours, not curses': these signals end the run the quiet way.
+    // Ours, not curses': these signals end the run the quiet way. Before the
+    // terminal is made raw, so that none of them can find it raw and kill.
     librix::InstallExitSignalHandlers();
+    librix::CursesTerminal terminal;
     librix::Screen screen(terminal);
     librix::Platform platform(".");
     platform.UseEnvironment();

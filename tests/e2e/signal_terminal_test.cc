@@ -180,6 +180,23 @@ TEST_F(SignalTerminalTest, DuringAnIndexBuild) {
   }
 }
 
+// The signals of a fault are not exit signals: the program dies of them, but
+// only after giving the terminal back.
+TEST_F(SignalTerminalTest, FaultSignalsGiveTheTerminalBackAndKill) {
+  for (int sig : {SIGTRAP, SIGSYS}) {
+    SCOPED_TRACE(sig);
+    TmuxSession s(work, Options());
+    MirroredRun run(s, work);
+    ASSERT_TRUE(run.Start()) << s.ScreenText();
+    ASSERT_EQ(::kill(s.ProgramPid(), sig), 0);
+    EXPECT_EQ(s.WaitForExit(), 128 + sig);
+    EXPECT_EQ(s.ModesAfter(), s.ModesBefore()) << "the terminal's modes (stty -g)";
+    EXPECT_TRUE(
+        s.WaitForPaneFormat("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}", "0 1 0"));
+    EXPECT_FALSE(work.Exists("LIBRIX.CNF"));
+  }
+}
+
 // The screen an in-memory run of the same files and keys shows under the
 // same file-size limit, in a process of its own.
 std::vector<std::string> ScreenUnderFileSizeLimit(const TempDir& work,

@@ -72,23 +72,24 @@ TEST(PrintWaitTest, LpThatFailsOrNeverEndsIsAWarningAndTheRunGoesOn) {
     const char* what;
     std::string script;
     std::string warning;
+    std::optional<int64_t> waitMillis;  // the bound of 30 s when not given
   };
   const Case cases[] = {
       {"never ends", "echo $$ > pid\nexec sleep 600\n",
-       "RIDEDIZU.TXT not printed: lp took over 1 s"},
+       "RIDEDIZU.TXT not printed: lp took over 1 s", 200},
       {"fails with a long message",
        "cat >/dev/null\necho 'lp: Error - no default destination "
        "available; set LPDEST or PRINTER' >&2\nexit 1\n",
-       "RIDEDIZU.TXT not printed: lp: Error - no default desti"},
+       "RIDEDIZU.TXT not printed: lp: Error - no default desti", std::nullopt},
       {"fails with a terminal sequence",
        "cat >/dev/null\nprintf 'lp: \\033[2J\\033]2;x\\007\\n\\tgone' >&2\nexit 1\n",
-       "RIDEDIZU.TXT not printed: lp: [2J ]2;x gone"},
+       "RIDEDIZU.TXT not printed: lp: [2J ]2;x gone", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeLp lp(c.script);
     Flow f;
-    f.platform.printWaitOverride = 200;
+    f.platform.printWaitOverride = c.waitMillis;
     f.term.RecordScreens(true);
     MarkBothThenPrint(f, kPrintBoth);
     f.term.Press({keys::Enter, keys::Enter});  // past both warnings

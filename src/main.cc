@@ -148,10 +148,11 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   try {
+    // Ours, not curses': these signals end the run the quiet way. Before the
+    // terminal is made raw, so that none of them can find it raw and kill.
+    librix::InstallExitSignalHandlers();
     librix::CursesTerminal terminal;
     terminal.SetDirectory(ShownDirectory());
-    // Ours, not curses': these signals end the run the quiet way.
-    librix::InstallExitSignalHandlers();
     librix::Screen screen(terminal);
     librix::Platform platform(".");
     platform.UseEnvironment();

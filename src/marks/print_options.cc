@@ -6,6 +6,7 @@
 #include "marks/report.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"
+#include "platform/signals.h"
 #include "run/messages.h"
 #include "screen/menu.h"
 
@@ -88,14 +89,28 @@ void PrintFile(Context& ctx, std::string_view name) {
     job += line;
     job += "\r\n";
   }
-  switch (SendPrintJob(Cp437ToUtf8Text(job), name)) {
+  PrintWait wait;
+  wait.limitMillis = ctx.platform.printWaitOverride.value_or(kPrintWaitMillis);
+  // Ctrl-C arrives as a key: the keyboard is looked at while lp has the job.
+  wait.tick = [&ctx] { ctx.screen.PollKey(Screen::kClockStride); };
+  const PrintResult printed = SendPrintJob(Cp437ToUtf8Text(job), name, wait);
+  const std::string notPrinted = std::string(name) + " not printed: ";
+  switch (printed.outcome) {
     case PrintOutcome::kPrinted:
       break;
     case PrintOutcome::kNotStarted:
-      ShowWarning(ctx, std::string(name) + " not printed: lp could not be started");
+      ShowWarning(ctx, notPrinted + "lp could not be started");
       break;
     case PrintOutcome::kFailed:
-      ShowWarning(ctx, std::string(name) + " not printed: lp reported an error");
+      ShowWarning(ctx, notPrinted + (printed.complaint.empty() ? "lp reported an error"
+                                                               : printed.complaint));
+      break;
+    case PrintOutcome::kTimedOut:
+      ShowWarning(ctx, notPrinted + "lp took over " +
+                           std::to_string((wait.limitMillis + 999) / 1000) + " s");
+      break;
+    case PrintOutcome::kInterrupted:
+      ThrowIfExitSignal();  // the run ends here, as at any key wait
       break;
   }
 }

@@ -279,6 +279,7 @@ class Platform {
   std::optional<int64_t> memoryOverride;
   std::optional<int64_t> diskOverride;
   std::optional<LocalTime> clockOverride;
+  std::optional<int64_t> printWaitOverride;  // how long lp may take, in ms (kPrintWaitMillis)
   FaultPlan faults;
   // link() fails as on a file system without hard links.
   bool linksFail = false;

@@ -31,8 +31,10 @@ constexpr int kEmptyWaitsOfAGoneTerminal = 200;
 constexpr const char* kPushTitle = "\x1b[22;2t";
 constexpr const char* kPopTitle = "\x1b[23;2t";
 
-// The signals that kill the program; the terminal is restored before it dies.
-constexpr std::array<int, 6> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// The signals of a fault, which kill the program; the terminal is restored
+// before it dies. The others that would end it are exit signals (signals.h).
+constexpr std::array<int, 7> kFatalSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                              SIGABRT, SIGTRAP, SIGSYS};
 
 // What a fatal-signal handler needs to give the terminal back. A handler can
 // reach nothing else, so this is the one global of the backend; it is filled

@@ -474,11 +474,12 @@ class PathGuard {
 };
 
 // A fake lp that appends its job to "job", its arguments and where its output
-// goes to "calls", then exits with `status`.
+// goes to "calls" (its standard error: a pipe to the program), then exits with
+// `status`.
 void WriteFakeLp(const TempDir& bin, int status) {
   bin.Write("lp",
             "#!/bin/sh\n"
-            "echo \"$* $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\" >> '" +
+            "echo \"$* $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2 | cut -c1-5)\" >> '" +
                 bin.PathOf("calls") +
                 "'\n"
                 "cat >> '" +
@@ -512,7 +513,7 @@ TEST(PrintTest, PrintBothSendsTheHeaderListThenTheDescriptions) {
             Utf8Job(f.dir.Read("RIDEDIZU.TXT") + "\r\n" + f.dir.Read("RIDEDIZU.DES") + "\r\n"));
   EXPECT_NE(bin.Read("job").find("CHECK \xE2\x88\x9A MARK"), std::string::npos);
   EXPECT_EQ(bin.Read("calls"),
-            "-t RIDEDIZU.TXT /dev/null /dev/null\n-t RIDEDIZU.DES /dev/null /dev/null\n");
+            "-t RIDEDIZU.TXT /dev/null pipe:\n-t RIDEDIZU.DES /dev/null pipe:\n");
   EXPECT_EQ(f.term.Beeps(), 0);
   EXPECT_EQ(f.screen.cursor().row, 24);
 }
@@ -526,8 +527,8 @@ TEST(PrintTest, MenuChoicesPrintTheirFiles) {
       {{keys::Esc}, ""},
       {{keys::Down, keys::Esc}, ""},  // Esc always prints nothing
       {{keys::Enter}, ""},
-      {{keys::Down, keys::Enter}, "-t RIDEDIZU.TXT /dev/null /dev/null\n"},
-      {{keys::Down, keys::Down, keys::Enter}, "-t RIDEDIZU.DES /dev/null /dev/null\n"},
+      {{keys::Down, keys::Enter}, "-t RIDEDIZU.TXT /dev/null pipe:\n"},
+      {{keys::Down, keys::Down, keys::Enter}, "-t RIDEDIZU.DES /dev/null pipe:\n"},
   };
   for (const Case& c : cases) {
     TempDir bin;
@@ -547,7 +548,7 @@ TEST(PrintTest, FailingOrMissingLpWarnsAndTheRunGoesOn) {
     bool present;
     std::string warning;
   };
-  for (const Case& c : {Case{true, "RIDEDIZU.TXT not printed: lp reported an error"},
+  for (const Case& c : {Case{true, "RIDEDIZU.TXT not printed: noise"},
                         Case{false, "RIDEDIZU.TXT not printed: lp could not be started"}}) {
     TempDir bin;
     if (c.present) WriteFakeLp(bin, 1);

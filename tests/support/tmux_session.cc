@@ -308,11 +308,14 @@ TmuxSession::TmuxSession(const TempDir& workDir, SessionOptions options)
     script += "echo " + n + " > /proc/self/autogroup 2>/dev/null\n";
     nice = " nice -n " + n;
   }
+  script += "stty -g > " + Quote(control_.PathOf("modes.before")) + "\n";
+  script += options.setup + "\n";
   script += "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + Quote(control_.PathOf("pid")) +
             nice + " " + Quote(options.binary);
   for (const std::string& arg : options.args) script += " " + Quote(arg);
   script += " 2>" + Quote(control_.PathOf("stderr")) + "\n";
   script += "echo $? > " + Quote(control_.PathOf("status.tmp")) + "\n";
+  script += "stty -g > " + Quote(control_.PathOf("modes.after")) + "\n";
   script +=
       "mv " + Quote(control_.PathOf("status.tmp")) + " " + Quote(control_.PathOf("status")) + "\n";
   script += "exec sleep 600\n";  // keeps the pane, and the last screen, after the end
@@ -433,6 +436,14 @@ bool TmuxSession::WaitForPaneFormat(const std::string& format, const std::string
 }
 
 std::string TmuxSession::StandardError() const { return control_.Read("stderr"); }
+
+std::string TmuxSession::ModesBefore() const {
+  return control_.Exists("modes.before") ? control_.Read("modes.before") : "";
+}
+
+std::string TmuxSession::ModesAfter() const {
+  return control_.Exists("modes.after") ? control_.Read("modes.after") : "";
+}
 
 namespace {
 

@@ -34,6 +34,7 @@ struct SessionOptions {
   std::map<std::string, std::string> env;  // more variables for the program
   std::vector<std::string> args;
   std::string binary = LIBRIX_BINARY;  // the program file to run
+  std::string setup;  // shell commands run just before the program ("ulimit -f 1024")
 };
 
 class TmuxSession {
@@ -96,6 +97,10 @@ class TmuxSession {
   // title, modes) may come behind the cells of the screen.
   bool WaitForPaneFormat(const std::string& format, const std::string& expected);
   std::string StandardError() const;
+  // The terminal's modes (stty -g) just before the program started and just
+  // after it ended (empty until then).
+  std::string ModesBefore() const;
+  std::string ModesAfter() const;
 
  private:
   std::string Tmux(const std::string& args);

@@ -119,7 +119,9 @@ Trace Search(Platform& platform, size_t buffer, const SearchSpec& spec, bool tex
 // An index build of at most `limit` entries: counting in bulk beyond it, or
 // the reference.
 Trace Build(Platform& platform, size_t buffer, int16_t limit, bool inBulk, Wanted* wanted) {
-  CatalogIndex index;
+  // One index for every build: its room is mapped once (a fresh one maps
+  // megabytes and costs more than the passes).
+  static CatalogIndex index;
   Require(index.Reset(limit), "an index of a few entries");
   IndexBuild build(index, limit);
   CursorOptions options;

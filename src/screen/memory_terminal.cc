@@ -48,7 +48,7 @@ std::vector<std::string> MemoryTerminal::ShownLines() const {
     return {EnlargeRequest(columns_, lines_).substr(0, static_cast<size_t>(std::max(columns_, 0)))};
   }
   std::vector<std::string> lines;
-  for (const ViewLine& line : view_) {
+  for (const ViewLine& line : ShownView()) {
     std::string bytes;
     for (const Cell& cell : line) bytes += static_cast<char>(cell.ch);
     while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
@@ -57,9 +57,18 @@ std::vector<std::string> MemoryTerminal::ShownLines() const {
   return lines;
 }
 
+const std::vector<ViewLine>& MemoryTerminal::ShownView() const {
+  if (!viewMade_) {
+    view_ = ViewOf(shown_, shownLayout_);
+    viewMade_ = true;
+  }
+  return view_;
+}
+
 void MemoryTerminal::Present(const Grid& grid, const CursorState&) {
   shown_ = grid;
-  view_ = ViewOf(grid, layout_);
+  shownLayout_ = layout_;
+  viewMade_ = false;
   if (layout_ == Layout::kCompact) {
     const std::string title = TitleOf(grid);
     if (!title.empty()) windowTitle_ = title;

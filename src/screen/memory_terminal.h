@@ -42,7 +42,7 @@ class MemoryTerminal : public Terminal {
   // The lines the terminal shows, as UTF-8 without trailing blanks (when it
   // is too small: the request to enlarge it, cut to its width).
   std::vector<std::string> ShownLines() const;
-  const std::vector<ViewLine>& ShownView() const { return view_; }
+  const std::vector<ViewLine>& ShownView() const;
   // The window title the program has set (the compact layout's title line).
   const std::string& WindowTitle() const { return windowTitle_; }
 
@@ -84,7 +84,11 @@ class MemoryTerminal : public Terminal {
   int columns_ = kScreenCols;
   int lines_ = kScreenRows;
   Layout layout_ = Layout::kFull;
-  std::vector<ViewLine> view_;
+  // What the terminal shows of shown_, made when first asked for: a run
+  // presents far more often than anything looks at the view.
+  Layout shownLayout_ = Layout::kFull;
+  mutable std::vector<ViewLine> view_;
+  mutable bool viewMade_ = true;
   std::string windowTitle_;
   int beeps_ = 0;
   int64_t clock_ = 0;

@@ -83,8 +83,8 @@ void Scratch::Put(std::string_view name, std::string_view bytes) {
   Kept& kept = it->second;
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t w = ::pwrite(kept.fd, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(done));
+    const ssize_t w =
+        ::pwrite(kept.fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     Require(w > 0, "a scratch file takes its bytes");
     done += static_cast<size_t>(w);
   }

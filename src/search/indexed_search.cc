@@ -200,8 +200,7 @@ void ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
   int slot = 1;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
     PutSlot(record, slot, std::string_view(text).substr(start, end - start));
     if (slot < kEntrySlots) ++slot;
     if (end == text.size()) break;

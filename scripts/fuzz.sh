@@ -111,11 +111,12 @@ run() {
       case "$flag" in ''|'#'*|processes=*) ;; *) flags+=("$flag") ;; esac
     done <"$options"
   fi
-  local status=ok cpu="$results/$t.$worker.cpu"
+  local status=ok cpu="$results/$t.$worker.cpu" timer=()
   # The processor time the process had (user and system seconds), for the
-  # inputs per processor second.
-  if ! /usr/bin/time -f '%U %S' -o "$cpu" \
-      "$bin" "${flags[@]}" -artifact_prefix="$crashes/" "$work" "${seeds[@]}" >"$log" 2>&1; then
+  # inputs per processor second; GNU time (scripts/deps.sh) measures it.
+  [ -x /usr/bin/time ] && timer=(/usr/bin/time -f '%U %S' -o "$cpu")
+  if ! "${timer[@]}" "$bin" "${flags[@]}" -artifact_prefix="$crashes/" "$work" "${seeds[@]}" \
+      >"$log" 2>&1; then
     status=failed
   fi
   # LeakSanitizer must have watched the whole run.
@@ -182,7 +183,7 @@ summary="build-fuzz/fuzz-summary.md"
     esac
     [ "$procs" -eq 0 ] && failures="did not report"
     [ "$failures" = 0 ] || status=1
-    per_cpu=0
+    per_cpu=-
     [ "$centis" -gt 0 ] && per_cpu=$(( runs * 100 / centis ))
     echo "| $t | $kind | $seconds s | $procs | $runs | $(( runs / seconds )) | $per_cpu | $cov | $ft | $(ls "build-fuzz/corpus/$t" | wc -l) | $failures |"
   done

@@ -78,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = std::atexit(PrintReached) == 0;
   Require(registered, "the figures can be printed at the end");
   fuzz::KeepPrinterAway();
+  fuzz::KeepRunsInMemory();
   fuzz::FuzzInput input = fuzz::SplitInput(data, size, {});
   if (input.keys.empty()) input.keys = fuzz::DefaultSearchKeys();
   ++reached.inputs;

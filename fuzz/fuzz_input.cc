@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "scratch.h"
+
 namespace librix::fuzz {
 
 KeyCode KeyOfByte(uint8_t byte) {
@@ -65,6 +67,11 @@ void PressAll(MemoryTerminal& term, const std::vector<KeyCode>& keys) {
 void PressAll(MemoryTerminal& term, std::initializer_list<KeyCode> keys) { term.Press(keys); }
 
 void KeepPrinterAway() { ::setenv("PATH", "/nonexistent-librix-fuzz", 1); }
+
+void KeepRunsInMemory() {
+  static const bool set = ::setenv("TMPDIR", Scratch::Get().directory().c_str(), 1) == 0;
+  Require(set, "the runs' directories can be put in the scratch directory");
+}
 
 }  // namespace librix::fuzz
 

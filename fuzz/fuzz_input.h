@@ -34,6 +34,12 @@ void PressAll(MemoryTerminal& term, std::initializer_list<KeyCode> keys);
 // A run must never lead to the real printer: lp is kept off PATH.
 void KeepPrinterAway();
 
+// The runs' directories (test::TempDir) in the process's scratch directory on
+// a memory file system: no disk, no waiting for the flushes that every
+// replaced file gets, and removed at exit (or by the next target after a
+// crash).
+void KeepRunsInMemory();
+
 }  // namespace librix::fuzz
 
 namespace librix::fuzz {

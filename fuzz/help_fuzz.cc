@@ -9,6 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace librix;
   fuzz::KeepPrinterAway();
+  fuzz::KeepRunsInMemory();
   const fuzz::FuzzInput input = fuzz::SplitInput(
       data, size, {keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Esc, keys::Enter});
   test::Flow f;

@@ -37,6 +37,7 @@ const std::string kCatalog =
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace librix;
   fuzz::KeepPrinterAway();
+  fuzz::KeepRunsInMemory();
   if (size == 0) return 0;
   const bool patchHeader = (data[0] & 1) != 0;
   fuzz::FuzzInput input = fuzz::SplitInput(data + 1, size - 1, {});

@@ -12,8 +12,9 @@ build=(cmake ninja-build g++ libncurses-dev nlohmann-json3-dev)
 # libclang-rt-dev is the fuzzer runtime of the release's default clang; older
 # releases ship that runtime with clang itself, and fuzz.sh skips without it.
 # python3, jq and sqlite3 run the librix-query examples and the checks of its output.
-# clang-format checks the layout of the sources (scripts/test.sh).
-test=(libgtest-dev libgmock-dev libbenchmark-dev tmux ncurses-term clang clang-format "libclang-rt-dev?" python3 jq sqlite3)
+# clang-format checks the layout of the sources (scripts/test.sh); GNU time
+# gives the fuzz targets' processor time (scripts/fuzz.sh).
+test=(libgtest-dev libgmock-dev libbenchmark-dev tmux ncurses-term clang clang-format "libclang-rt-dev?" python3 jq sqlite3 time)
 
 case "${1:-}" in
   build) wanted=("${build[@]}") ;;

@@ -7,18 +7,20 @@
 # Each direct target (fuzz/direct/: one reader called itself, thousands of
 # inputs a second) runs SECONDS; the whole-run targets (fuzz/*_fuzz.cc: a
 # librix run per input) share SECONDS among them, one after the other in one
-# process. Targets run side by side, as many processes at a time as there
-# are processors (LIBRIX_FUZZ_JOBS=N to choose). Where there are processors
-# to spare, a direct target whose options say `processes=N` gets up to N
-# processes on one corpus, which share what they find (LIBRIX_FUZZ_WORKERS=N
-# gives every direct target N).
+# process. All of them run at once, so the run takes SECONDS whatever the
+# number of processors; with fewer processors than processes they share the
+# processors. Where there are processors to spare (LIBRIX_FUZZ_JOBS=N to say
+# how many there are), a direct target whose options say `processes=N` gets
+# up to N processes on one corpus, which share what they find
+# (LIBRIX_FUZZ_WORKERS=N gives every direct target N).
 #
 # Every target gets the flags below, then those of its
 # fuzz/<kind>/<name>_fuzz.options (one flag a line, # for comments;
 # `processes=N` is read here, not passed on).
 # Found crashes, leaks and timeouts are left in build-fuzz/crashes/<target>/;
 # each one belongs in the ordinary test suite as a regression case once it is
-# fixed. The figures of the run are in build-fuzz/fuzz-summary.md.
+# fixed. The figures of the run are in build-fuzz/fuzz-summary.md, with the
+# inputs each target ran for every second of processor time it had.
 # Exits 1 when a target found a failure, 77 when clang's fuzzer runtime is
 # missing.
 set -euo pipefail
@@ -35,7 +37,11 @@ fi
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLIBRIX_FUZZ=ON -DLIBRIX_TESTS=OFF -DLIBRIX_WERROR=ON >/dev/null
-cmake --build build-fuzz >/dev/null
+# The fuzz targets alone: the programs and the layers' link checks are not
+# needed here.
+targets=()
+for source in fuzz/*_fuzz.cc fuzz/direct/*_fuzz.cc; do targets+=("$(basename "$source" .cc)"); done
+cmake --build build-fuzz --target "${targets[@]}" >/dev/null
 
 # Leaks are failures: LeakSanitizer on, whatever the environment says.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
@@ -105,8 +111,12 @@ run() {
       case "$flag" in ''|'#'*|processes=*) ;; *) flags+=("$flag") ;; esac
     done <"$options"
   fi
-  local status=ok
-  if ! "$bin" "${flags[@]}" -artifact_prefix="$crashes/" "$work" "${seeds[@]}" >"$log" 2>&1; then
+  local status=ok cpu="$results/$t.$worker.cpu" timer=()
+  # The processor time the process had (user and system seconds), for the
+  # inputs per processor second; GNU time (scripts/deps.sh) measures it.
+  [ -x /usr/bin/time ] && timer=(/usr/bin/time -f '%U %S' -o "$cpu")
+  if ! "${timer[@]}" "$bin" "${flags[@]}" -artifact_prefix="$crashes/" "$work" "${seeds[@]}" \
+      >"$log" 2>&1; then
     status=failed
   fi
   # LeakSanitizer must have watched the whole run.
@@ -114,11 +124,13 @@ run() {
       -e 'LeakSanitizer does not work' "$log"; then
     status=no-leak-check
   fi
-  local runs cov ft
+  local runs cov ft centis
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
-  echo "${runs:-0} ${cov:-0} ${ft:-0} $status" >"$results/$t.$worker"
+  # Hundredths of a second, user and system together.
+  centis=$(tail -1 "$cpu" 2>/dev/null | awk '{ printf "%d", ($1 + $2) * 100 }' || true)
+  echo "${runs:-0} ${cov:-0} ${ft:-0} $status ${centis:-0}" >"$results/$t.$worker"
   if [ "$status" != ok ]; then
     echo "fuzz: $t FOUND A FAILURE, see $top/$log and $top/$crashes"
   fi
@@ -132,26 +144,14 @@ done
 whole_chain() {
   for t in "${whole[@]}"; do run whole "$t" "$share" 1; done
 }
-# The chain beside the direct targets' processes, sharing a processor with
-# them: it runs as long as they do.
+# Every process at once: queued behind each other on a machine of few
+# processors, the direct targets alone took their number times SECONDS over
+# the processors (11 of them: six minutes of `scripts/fuzz.sh 60` on two).
+# Sharing the processors gives each target the same processor time in
+# SECONDS.
 whole_chain &
-queue=()
 for t in "${direct[@]}"; do
-  for w in $(seq "${workers[$t]}"); do queue+=("direct $t $total $w"); done
-done
-pids=()
-for item in "${queue[@]}"; do
-  # A free processor: fewer direct processes running than jobs.
-  for (( ; ; )); do
-    alive=()
-    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive+=("$pid"); done
-    pids=("${alive[@]}")
-    [ "${#pids[@]}" -lt "$jobs" ] && break
-    wait -n "${pids[@]}" || true
-  done
-  # shellcheck disable=SC2086
-  run $item &
-  pids+=("$!")
+  for w in $(seq "${workers[$t]}"); do run direct "$t" "$total" "$w" & done
 done
 wait
 
@@ -160,16 +160,17 @@ wait
 status=0
 summary="build-fuzz/fuzz-summary.md"
 {
-  echo "| Target | Kind | Time | Processes | Executions | Per second | Coverage (edges) | Features | Corpus | Failures |"
-  echo "|---|---|---|---|---|---|---|---|---|---|"
+  echo "| Target | Kind | Time | Processes | Executions | Per second | Per processor second | Coverage (edges) | Features | Corpus | Failures |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|"
   for t in "${direct[@]}" "${whole[@]}"; do
     kind=whole seconds=$share
     for d in "${direct[@]}"; do [ "$d" = "$t" ] && kind=direct seconds=$total; done
-    runs=0 cov=0 ft=0 procs=0 result=ok
-    for f in "$results/$t".[0-9]*; do
+    runs=0 cov=0 ft=0 procs=0 centis=0 result=ok
+    for f in "$results/$t".*; do
+      case "$f" in *.cpu | *.crashes-before) continue ;; esac
       [ -f "$f" ] || continue
-      read -r r c x s <"$f"
-      runs=$(( runs + r )) procs=$(( procs + 1 ))
+      read -r r c x s u <"$f"
+      runs=$(( runs + r )) procs=$(( procs + 1 )) centis=$(( centis + u ))
       [ "$c" -gt "$cov" ] && cov=$c
       [ "$x" -gt "$ft" ] && ft=$x
       [ "$s" = ok ] || result=$s
@@ -182,7 +183,9 @@ summary="build-fuzz/fuzz-summary.md"
     esac
     [ "$procs" -eq 0 ] && failures="did not report"
     [ "$failures" = 0 ] || status=1
-    echo "| $t | $kind | $seconds s | $procs | $runs | $(( runs / seconds )) | $cov | $ft | $(ls "build-fuzz/corpus/$t" | wc -l) | $failures |"
+    per_cpu=-
+    [ "$centis" -gt 0 ] && per_cpu=$(( runs * 100 / centis ))
+    echo "| $t | $kind | $seconds s | $procs | $runs | $(( runs / seconds )) | $per_cpu | $cov | $ft | $(ls "build-fuzz/corpus/$t" | wc -l) | $failures |"
   done
   # What the whole-run targets say they reached (their "reached:" line).
   for t in "${whole[@]}"; do

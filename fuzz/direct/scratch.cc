@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,23 +57,51 @@ Scratch& Scratch::Get() {
 Scratch::Scratch(std::string directory) : directory_(std::move(directory)), platform_(directory_) {}
 
 Scratch::~Scratch() {
+  for (auto& [name, kept] : files_) ::close(kept.fd);
   std::error_code ec;
   std::filesystem::remove_all(directory_, ec);
 }
 
 void Scratch::Put(std::string_view name, std::string_view bytes) {
-  const std::string path = platform_.PathOf(name);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  Require(fd >= 0, "a scratch file can be written");
+  auto it = files_.find(name);
+  // A reader that writes (LIBRIX.CNF is saved) replaces the file by a new
+  // one: the one kept open is then no longer linked, and is given up.
+  struct stat st {};
+  if (it != files_.end() && (::fstat(it->second.fd, &st) != 0 || st.st_nlink == 0)) {
+    ::close(it->second.fd);
+    files_.erase(it);
+    it = files_.end();
+  }
+  if (it == files_.end()) {
+    const std::string path = platform_.PathOf(name);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Require(fd >= 0, "a scratch file can be written");
+    it = files_.emplace(std::string(name), Kept{fd, {}}).first;
+  } else if (it->second.bytes == bytes) {
+    return;
+  }
+  Kept& kept = it->second;
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t w =
+        ::pwrite(kept.fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     Require(w > 0, "a scratch file takes its bytes");
     done += static_cast<size_t>(w);
   }
-  ::close(fd);
+  if (bytes.size() < kept.bytes.size()) {
+    Require(::ftruncate(kept.fd, static_cast<off_t>(bytes.size())) == 0,
+            "a scratch file can be cut to its bytes");
+  }
+  kept.bytes.assign(bytes);
 }
 
-void Scratch::Remove(std::string_view name) { ::unlink(platform_.PathOf(name).c_str()); }
+void Scratch::Remove(std::string_view name) {
+  auto it = files_.find(name);
+  if (it != files_.end()) {
+    ::close(it->second.fd);
+    files_.erase(it);
+  }
+  ::unlink(platform_.PathOf(name).c_str());
+}
 
 }  // namespace librix::fuzz

@@ -2,6 +2,7 @@
 // on a memory file system where there is one, removed when the target ends.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,10 @@ class Scratch {
   static Scratch& Get();
 
   Platform& platform() { return platform_; }
-  // Replaces the file `name` by `bytes` (the reader under test opens it by name).
+  const std::string& directory() const { return directory_; }
+  // Replaces the file `name` by `bytes` (the reader under test opens it by
+  // name). The bytes are written in place into the file kept open (no path
+  // look-up), and not at all when the file still holds them.
   void Put(std::string_view name, std::string_view bytes);
   void Remove(std::string_view name);
 
@@ -23,8 +27,13 @@ class Scratch {
   explicit Scratch(std::string directory);
   ~Scratch();
 
+  struct Kept {
+    int fd = -1;
+    std::string bytes;  // what the file holds
+  };
   std::string directory_;
   Platform platform_;
+  std::map<std::string, Kept, std::less<>> files_;
 };
 
 }  // namespace librix::fuzz

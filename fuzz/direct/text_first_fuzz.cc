@@ -70,7 +70,7 @@ struct Wanted {
   const std::vector<int64_t>* lines;
   std::vector<PassProgress> progress;
   size_t next = 0;
-  void At(const PassProgress& p) {
+  LIBRIX_FUZZ_CHECKER void At(const PassProgress& p) {
     while (next < lines->size() && (*lines)[next] == p.lines) {
       progress.push_back(p);
       ++next;
@@ -79,9 +79,10 @@ struct Wanted {
 };
 
 // One search: text first with the search's own options, or the reference
-// that hands out every entry with a tick before every line.
-Trace Search(Platform& platform, size_t buffer, const SearchSpec& spec, bool textFirst,
-             Wanted* wanted) {
+// that hands out every entry with a tick before every line. The loop around
+// the passes is the target's, not librix's: out of the coverage.
+LIBRIX_FUZZ_CHECKER Trace Search(Platform& platform, size_t buffer, const SearchSpec& spec,
+                                 bool textFirst, Wanted* wanted) {
   bool testEach = true;
   CursorOptions options;
   if (textFirst) {
@@ -118,8 +119,11 @@ Trace Search(Platform& platform, size_t buffer, const SearchSpec& spec, bool tex
 
 // An index build of at most `limit` entries: counting in bulk beyond it, or
 // the reference.
-Trace Build(Platform& platform, size_t buffer, int16_t limit, bool inBulk, Wanted* wanted) {
-  CatalogIndex index;
+LIBRIX_FUZZ_CHECKER Trace Build(Platform& platform, size_t buffer, int16_t limit, bool inBulk,
+                                Wanted* wanted) {
+  // One index for every build: its room is mapped once (a fresh one maps
+  // megabytes and costs more than the passes).
+  static CatalogIndex index;
   Require(index.Reset(limit), "an index of a few entries");
   IndexBuild build(index, limit);
   CursorOptions options;

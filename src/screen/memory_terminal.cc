@@ -48,8 +48,9 @@ std::vector<std::string> MemoryTerminal::ShownLines() const {
     return {EnlargeRequest(columns_, lines_).substr(0, static_cast<size_t>(std::max(columns_, 0)))};
   }
   const ViewOrigin at = origin();
-  std::vector<std::string> lines(view_.empty() ? 0 : static_cast<size_t>(at.line));
-  for (const ViewLine& line : view_) {
+  const std::vector<ViewLine>& view = ShownView();
+  std::vector<std::string> lines(view.empty() ? 0 : static_cast<size_t>(at.line));
+  for (const ViewLine& line : view) {
     std::string bytes;
     for (const Cell& cell : line) bytes += static_cast<char>(cell.ch);
     while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
@@ -59,8 +60,17 @@ std::vector<std::string> MemoryTerminal::ShownLines() const {
   return lines;
 }
 
+const std::vector<ViewLine>& MemoryTerminal::ShownView() const {
+  if (!viewMade_) {
+    view_ = ViewOf(shown_, shownLayout_);
+    viewMade_ = true;
+  }
+  return view_;
+}
+
 void MemoryTerminal::Draw() {
-  view_ = ViewOf(shown_, layout_);
+  shownLayout_ = layout_;
+  viewMade_ = false;
   if (layout_ == Layout::kTooSmall) return;
   const std::string title = WindowTitleOf(shown_, directory_);
   if (!title.empty()) windowTitle_ = title;
@@ -87,12 +97,10 @@ bool MemoryTerminal::HandleRequest(KeyCode key) {
       return false;
     case TerminalRequest::kSuspend:
       // Given back as at the end of the run, then continued.
-      view_.clear();
       windowTitle_.clear();
       ++suspensions_;
       break;
     case TerminalRequest::kRepaint:
-      view_.clear();
       ++repaints_;
       break;
   }

@@ -45,7 +45,7 @@ class MemoryTerminal : public Terminal {
   // to enlarge it, cut to its width).
   std::vector<std::string> ShownLines() const;
   // The layout's lines, without the border.
-  const std::vector<ViewLine>& ShownView() const { return view_; }
+  const std::vector<ViewLine>& ShownView() const;
   // The catalog directory, for the window title.
   void SetDirectory(std::string directory) { directory_ = std::move(directory); }
   // The window title the program has set (empty: the terminal's own).
@@ -102,7 +102,11 @@ class MemoryTerminal : public Terminal {
   int columns_ = kScreenCols;
   int lines_ = kScreenRows;
   Layout layout_ = Layout::kFull;
-  std::vector<ViewLine> view_;
+  // What the terminal shows of shown_, made when first asked for: a run
+  // presents far more often than anything looks at the view.
+  Layout shownLayout_ = Layout::kFull;
+  mutable std::vector<ViewLine> view_;
+  mutable bool viewMade_ = true;  // nothing presented yet: nothing shown
   std::string windowTitle_;
   std::string directory_;
   int suspendChar_ = 0x1A;

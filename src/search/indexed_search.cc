@@ -204,11 +204,16 @@ EntryRead ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entr
   }
 
   // Lines end in CR LF, or in LF or CR alone, as the line reader takes them.
+  // The next CR and the next LF are each looked for again only once a line
+  // has passed them: one scan of the bytes for each.
   int slot = 1;
   size_t start = 0;
+  size_t cr = text.find('\r');
+  size_t lf = text.find('\n');
   while (start < text.size()) {
-    size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    if (cr < start) cr = text.find('\r', start);
+    if (lf < start) lf = text.find('\n', start);
+    const size_t end = std::min({cr, lf, text.size()});
     PutSlot(record, slot, std::string_view(text).substr(start, end - start));
     if (slot < kEntrySlots) ++slot;
     if (end == text.size()) break;

@@ -71,11 +71,6 @@ __attribute__((target("avx2"))) int32_t FirstInWide(std::string_view text, size_
 }
 #endif
 
-// Columns col..col+len-1 (1-based) of a slot.
-std::string_view Columns(const std::string& slot, size_t col, size_t len) {
-  return std::string_view(slot).substr(col - 1, len);
-}
-
 }  // namespace
 
 bool TextOccurs(std::string_view text, std::string_view in) {
@@ -235,9 +230,9 @@ int32_t FieldSearch::FirstIn(const char* first, size_t stride, int32_t count) co
 int DecidingSlot(int16_t searchField) {
   switch (searchField) {
     case field::kKeyword:
-      return 5;
+      return layout::kKeywordLine;
     case field::kLibrary:
-      return 1;
+      return layout::kHeaderLine;
     default:
       return 0;
   }
@@ -251,9 +246,9 @@ bool TextOnlyInLines(const SearchSpec& spec, std::string_view catalogBase) {
     case field::kLibrary:
       return true;
     case field::kFileName:
-      return !DecorationCanHold(text, 2, catalogBase);
+      return !DecorationCanHold(text, layout::kFileLine, catalogBase);
     case field::kUserId:
-      return !DecorationCanHold(text, 1, catalogBase);
+      return !DecorationCanHold(text, layout::kHeaderLine, catalogBase);
     default:
       return false;
   }
@@ -284,13 +279,13 @@ bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record) {
     case field::kViewAll:
       return true;
     case field::kKeyword:
-      return Occurs(text, record.Slot(5));
+      return Occurs(text, record.Slot(layout::kKeywordLine));
     case field::kFileName:
-      return Occurs(text, record.Slot(2));
+      return Occurs(text, record.Slot(layout::kFileLine));
     case field::kUserId:
-      return Occurs(text, record.Slot(1));
+      return Occurs(text, record.Slot(layout::kHeaderLine));
     case field::kLibrary:
-      return Occurs(text, Columns(record.Slot(1), 21, 3));
+      return Occurs(text, layout::kLibrarySearched.Of(record.Slot(layout::kHeaderLine)));
     default:
       break;
   }
@@ -298,10 +293,10 @@ bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record) {
   // The 16-bit threshold of the average and weeks: numbers beyond either
   // end of 16 bits are held at that end, so the comparisons stay signed.
   const int32_t threshold16 = std::clamp<int32_t>(threshold, -32768, kShownLimit);
-  const std::string& fileLine = record.Slot(2);
-  const int32_t weeks = std::min(ReadNumber(Columns(fileLine, 69, 4)), kShownLimit);
-  const int32_t count = ReadNumber(Columns(fileLine, 38, 5));
-  const int32_t size = ReadNumber(Columns(fileLine, 23, 7));
+  const std::string& fileLine = record.Slot(layout::kFileLine);
+  const int32_t weeks = std::min(ReadNumber(layout::kFigure.Of(fileLine)), kShownLimit);
+  const int32_t count = ReadNumber(layout::kCount.Of(fileLine));
+  const int32_t size = ReadNumber(layout::kSize.Of(fileLine));
   const int32_t average = std::min(AveragePerWeek(count, weeks), kShownLimit);
   switch (spec.SearchField) {
     case field::kAvgAtMost:

@@ -47,6 +47,9 @@ struct Span {
   }
 };
 
+// A whole slot.
+constexpr Span kWholeLine{1, kSlotWidth};
+
 // The lines, by their number in the entry (and so by their slot).
 constexpr int kHeaderLine = 1;
 constexpr int kFileLine = 2;

@@ -22,6 +22,11 @@ namespace {
 
 bool Occurs(std::string_view text, std::string_view in) { return TextOccurs(text, in); }
 
+// The weeks a decorated file line shows, limited as the display limits them.
+int32_t WeeksIn(std::string_view fileLine) {
+  return std::min(ReadNumber(layout::kFigure.Of(fileLine)), kShownLimit);
+}
+
 #if defined(LIBRIX_WIDE_COMPARES)
 // The places of one field where both compared bytes fit, 32 at a time.
 template <size_t Blocks>
@@ -228,30 +233,16 @@ int32_t FieldSearch::FirstIn(const char* first, size_t stride, int32_t count) co
 }
 
 int DecidingSlot(int16_t searchField) {
-  switch (searchField) {
-    case field::kKeyword:
-      return layout::kKeywordLine;
-    case field::kLibrary:
-      return layout::kHeaderLine;
-    default:
-      return 0;
-  }
+  const SearchKind* kind = FindSearchKind(searchField);
+  return kind != nullptr ? kind->decidingSlot : 0;
 }
 
 bool TextOnlyInLines(const SearchSpec& spec, std::string_view catalogBase) {
   const std::string_view text = spec.SearchText;
   if (text.empty() || text.back() == ' ') return false;
-  switch (spec.SearchField) {
-    case field::kKeyword:
-    case field::kLibrary:
-      return true;
-    case field::kFileName:
-      return !DecorationCanHold(text, layout::kFileLine, catalogBase);
-    case field::kUserId:
-      return !DecorationCanHold(text, layout::kHeaderLine, catalogBase);
-    default:
-      return false;
-  }
+  const SearchKind* kind = FindSearchKind(spec.SearchField);
+  if (kind == nullptr || kind->test != KindTest::kText) return false;
+  return !kind->decorated || !DecorationCanHold(text, kind->slot, catalogBase);
 }
 
 CursorOptions SequentialPassOptions(const SearchSpec& spec, std::string_view catalogBase,
@@ -274,50 +265,44 @@ CursorOptions SequentialPassOptions(const SearchSpec& spec, std::string_view cat
 }
 
 bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record) {
+  const SearchKind* kind = FindSearchKind(spec.SearchField);
+  if (kind == nullptr) return false;
   const std::string_view text = spec.SearchText;
-  switch (spec.SearchField) {
-    case field::kViewAll:
+  switch (kind->test) {
+    case KindTest::kEvery:
       return true;
-    case field::kKeyword:
-      return Occurs(text, record.Slot(layout::kKeywordLine));
-    case field::kFileName:
-      return Occurs(text, record.Slot(layout::kFileLine));
-    case field::kUserId:
-      return Occurs(text, record.Slot(layout::kHeaderLine));
-    case field::kLibrary:
-      return Occurs(text, layout::kLibrarySearched.Of(record.Slot(layout::kHeaderLine)));
-    default:
+    case KindTest::kText:
+      return Occurs(text, kind->span.Of(record.Slot(kind->slot)));
+    case KindTest::kAtMost:
+    case KindTest::kAtLeast:
       break;
   }
   const int32_t threshold = ReadNumber(text);
-  // The 16-bit threshold of the average and weeks: numbers beyond either
-  // end of 16 bits are held at that end, so the comparisons stay signed.
-  const int32_t threshold16 = std::clamp<int32_t>(threshold, -32768, kShownLimit);
-  const std::string& fileLine = record.Slot(layout::kFileLine);
-  const int32_t weeks = std::min(ReadNumber(layout::kFigure.Of(fileLine)), kShownLimit);
-  const int32_t count = ReadNumber(layout::kCount.Of(fileLine));
-  const int32_t size = ReadNumber(layout::kSize.Of(fileLine));
-  const int32_t average = std::min(AveragePerWeek(count, weeks), kShownLimit);
-  switch (spec.SearchField) {
-    case field::kAvgAtMost:
-      return average <= threshold16;
-    case field::kAvgAtLeast:
-      return average >= threshold16;
-    case field::kCountAtMost:
-      return count <= threshold;
-    case field::kCountAtLeast:
-      return count >= threshold;
-    case field::kWeeksAtMost:
-      return weeks <= threshold16;
-    case field::kWeeksAtLeast:
-      return weeks >= threshold16;
-    case field::kSizeAtMost:
-      return size <= threshold;
-    case field::kSizeAtLeast:
-      return size >= threshold;
-    default:
+  const std::string_view line = record.Slot(kind->slot);
+  int32_t figure = 0;
+  bool sixteenBits = false;
+  switch (kind->figure) {
+    case Figure::kAverage:
+      figure =
+          std::min(AveragePerWeek(ReadNumber(layout::kCount.Of(line)), WeeksIn(line)), kShownLimit);
+      sixteenBits = true;
+      break;
+    case Figure::kWeeks:
+      figure = WeeksIn(line);
+      sixteenBits = true;
+      break;
+    case Figure::kCount:
+    case Figure::kSize:
+      figure = ReadNumber(kind->span.Of(line));
+      break;
+    case Figure::kNone:
       return false;
   }
+  // The 16-bit threshold of the average and weeks: numbers beyond either
+  // end of 16 bits are held at that end, so the comparisons stay signed.
+  const int32_t limit =
+      sixteenBits ? std::clamp<int32_t>(threshold, -32768, kShownLimit) : threshold;
+  return kind->test == KindTest::kAtMost ? figure <= limit : figure >= limit;
 }
 
 }  // namespace librix

@@ -12,17 +12,10 @@
 
 #include "catalog/catalog_record.h"
 #include "catalog/entry_cursor.h"
+#include "catalog/search_kinds.h"
 #include "catalog/search_spec.h"
 
 namespace librix {
-
-// Search fields, numbered as the SEARCH OPTIONS menu has them.
-namespace field {
-constexpr int16_t kViewAll = 1, kKeyword = 2, kFileName = 3, kUserId = 4, kLibrary = 5,
-                  kContinueSame = 6, kQuit = 7, kSeparator = 8, kAvgAtMost = 9, kAvgAtLeast = 10,
-                  kCountAtMost = 11, kCountAtLeast = 12, kWeeksAtMost = 13, kWeeksAtLeast = 14,
-                  kSizeAtMost = 15, kSizeAtLeast = 16;
-}  // namespace field
 
 // Tested after DecorateEntry, so slots 1 and 2 hold the library label, the
 // catalog name, the average and the weeks as they will be shown: a User ID
@@ -65,15 +58,15 @@ class FieldSearch {
 
 // The slot whose line alone decides the test of `searchField`, in columns
 // that DecorateEntry leaves alone, so that EntryMatches can be asked as soon
-// as that line is stored, before the decoration: 5 for the keywords, 1 for
-// the library; 0 for any other search.
+// as that line is stored, before the decoration (the kind's deciding slot);
+// 0 for a search that no one line decides.
 int DecidingSlot(int16_t searchField);
 
 // Whether an entry of the catalog `catalogBase` can meet the text search
-// `spec` only if its bytes hold the search text: Keyword and Library test a
-// line as read, File Name and User ID a decorated one, which qualifies when
-// no column the decoration writes can be part of a place of the text. False
-// for every other search, and for a text that ends in a blank.
+// `spec` only if its bytes hold the search text: a kind that reads columns
+// the decoration leaves alone always, one that reads decorated columns when
+// none of them can be part of a place of the text. False for a threshold or
+// View All, and for a text that ends in a blank.
 bool TextOnlyInLines(const SearchSpec& spec, std::string_view catalogBase);
 
 // The pass of a sequential search for `spec` (which must outlive it) over

@@ -10,7 +10,7 @@
 namespace librix {
 
 LineCounter::LineCounter(size_t pieceBytes)
-    : pieceBytes_(std::max<size_t>(pieceBytes, 4)), wide_(line_ends::HaveAvx2()) {}
+    : pieceBytes_(std::max<size_t>(pieceBytes, 4)), wide_(cpu::HaveAvx2()) {}
 
 LineCounter::LineCounter(size_t pieceBytes, const LineTally& at) : LineCounter(pieceBytes) {
   tally_ = at;
@@ -18,7 +18,7 @@ LineCounter::LineCounter(size_t pieceBytes, const LineTally& at) : LineCounter(p
   anyByte_ = true;
 }
 
-void LineCounter::UseWideCompare(bool on) { wide_ = on && line_ends::HaveAvx2(); }
+void LineCounter::UseWideCompare(bool on) { wide_ = on && cpu::HaveAvx2(); }
 
 inline void LineCounter::Header(int64_t offset, int64_t line) {
   tally_.previous = tally_.last;
@@ -87,13 +87,13 @@ size_t LineCounter::NarrowBlocks(const char* p, size_t i, size_t n, int64_t stop
 }
 
 size_t LineCounter::Blocks(const char* p, size_t i, size_t n, int64_t stop) {
-#if defined(LIBRIX_LINE_ENDS_AVX2)
+#if defined(LIBRIX_X86_WIDE)
   if (wide_) return WideBlocks(p, i, n, stop);
 #endif
   return NarrowBlocks(p, i, n, stop);
 }
 
-#if defined(LIBRIX_LINE_ENDS_AVX2)
+#if defined(LIBRIX_X86_WIDE)
 namespace {
 
 // Bits of one 32-byte compare.
@@ -346,7 +346,7 @@ WholeLines CountNarrow(const char* p, size_t n) {
   return count;
 }
 
-#if defined(LIBRIX_LINE_ENDS_AVX2)
+#if defined(LIBRIX_X86_WIDE)
 [[gnu::target("avx2,popcnt")]] WholeLines CountWide(const char* p, size_t n) {
   WholeLines count;
   bool crBefore = false;
@@ -420,7 +420,7 @@ WholeLines CountNarrow(const char* p, size_t n) {
 
 WholeLines CountWholeLines(std::string_view bytes, CompareWidth width) {
   width = Available(width);
-#if defined(LIBRIX_LINE_ENDS_AVX2)
+#if defined(LIBRIX_X86_WIDE)
   if (width == CompareWidth::k64) return CountWidest(bytes.data(), bytes.size());
   if (width == CompareWidth::k32) return CountWide(bytes.data(), bytes.size());
 #endif

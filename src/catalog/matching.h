@@ -12,6 +12,7 @@
 
 #include "catalog/catalog_record.h"
 #include "catalog/entry_cursor.h"
+#include "catalog/field_search.h"
 #include "catalog/search_kinds.h"
 #include "catalog/search_spec.h"
 
@@ -21,40 +22,6 @@ namespace librix {
 // catalog name, the average and the weeks as they will be shown: a User ID
 // search also finds its text there.
 bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record);
-
-// Whether `text` occurs in `in`, byte for byte (as std::string_view::find).
-bool TextOccurs(std::string_view text, std::string_view in);
-
-// One text looked for in many fields of the same width, such as the keyword
-// field of every index record. The work that depends on the text alone is done
-// once: two of its bytes, the rarest in catalog text, are compared at every
-// starting place of a field 16 at a time, and only a field where both fit is
-// searched in full.
-class FieldSearch {
- public:
-  // `text` must outlive the search.
-  FieldSearch(std::string_view text, size_t width);
-  // Whether the text occurs in the `width` bytes at `field` (as TextOccurs).
-  bool Occurs(const char* field) const;
-  // The first k in [0, count) whose field, at first + k * stride, holds the
-  // text; `count` when none does.
-  int32_t FirstIn(const char* first, size_t stride, int32_t count) const;
-
- private:
-  template <size_t Blocks>
-  int32_t FirstInBlocks(const char* first, size_t stride, int32_t count) const;
-  bool Filtered(const char* field) const;
-
-  std::string_view text_;
-  size_t width_;
-  bool filtered_ = false;     // the block compares apply: 2 <= length, 16 starting places
-  size_t at1_ = 0, at2_ = 0;  // the two bytes compared, as places in the text
-  size_t blocks_ = 0;
-  std::array<size_t, 8> starts_{};  // the first starting place of each block
-  // The same in blocks of 32 places, where the processor has 32-byte compares.
-  size_t wideBlocks_ = 0;  // 0: not used
-  std::array<size_t, 4> wideStarts_{};
-};
 
 // The slot whose line alone decides the test of `searchField`, in columns
 // that DecorateEntry leaves alone, so that EntryMatches can be asked as soon

@@ -1,7 +1,9 @@
-// Whether the entry in a CatalogRecord satisfies the search last specified.
-// One criterion per search: a text that must occur in one line, or one
-// threshold. The text is compared byte for byte: the search text is upper
-// case and so finds only upper-case letters of the catalog.
+// The matching rules: whether the entry in a CatalogRecord satisfies a
+// search, as its kind (search_kinds.h) reads the entry, and what a sequential
+// pass asks of the cursor for it. One criterion per search: a text that must
+// occur in one line, or one threshold. The text is compared byte for byte:
+// the search text is upper case and so finds only upper-case letters of the
+// catalog.
 #pragma once
 
 #include <array>

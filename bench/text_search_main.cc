@@ -35,10 +35,11 @@
 #include <vector>
 
 #include "catalog/cpu_features.h"
-#include "catalog/line_counter.h"
 #include "catalog/line_reader.h"
 #include "catalog/text_finder.h"
+#include "catalog/whole_lines.h"
 #include "catalog_generator.h"
+#include "line_counter.h"
 #include "platform/platform.h"
 
 extern char** environ;

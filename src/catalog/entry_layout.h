@@ -53,6 +53,7 @@ constexpr Span kWholeLine{1, kSlotWidth};
 // The lines, by their number in the entry (and so by their slot).
 constexpr int kHeaderLine = 1;
 constexpr int kFileLine = 2;
+constexpr int kBlankLine = 3;  // blank in a catalog's own entries
 constexpr int kTitleLine = 4;
 constexpr int kKeywordLine = 5;
 constexpr int kFirstContinuationLine = 6;  // the first line that can continue the keywords

@@ -50,7 +50,7 @@ MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown,
 
 void AppendDescription(MarksState& marks, const CatalogRecord& shown, int sequence) {
   PagedFile& des = marks.description;
-  const std::string& line3 = shown.Slot(3);
+  const std::string& line3 = shown.Slot(layout::kBlankLine);
   BreakIfFull(marks, des);
   if (des.linesOnPage > 2) WriteReportLine(marks, des, line3);
   BreakIfFull(marks, des);
@@ -58,11 +58,11 @@ void AppendDescription(MarksState& marks, const CatalogRecord& shown, int sequen
   const std::string number = "[" + NumberText(sequence) + "]";
   header.replace(layout::kSequenceColumn - 1, number.size(), number);
   WriteReportLine(marks, des, header);
-  for (int k = 2; k <= 4; ++k) {
+  for (int k = layout::kFileLine; k <= layout::kTitleLine; ++k) {
     BreakIfFull(marks, des);
     WriteReportLine(marks, des, shown.Slot(k));
   }
-  for (int k = 5; k <= kEntrySlots; ++k) {
+  for (int k = layout::kKeywordLine; k <= kEntrySlots; ++k) {
     if (shown.Slot(k) == line3) continue;
     BreakIfFull(marks, des);
     WriteReportLine(marks, des, shown.Slot(k));

@@ -34,10 +34,12 @@
 #include <thread>
 #include <vector>
 
-#include "catalog/line_counter.h"
+#include "catalog/cpu_features.h"
 #include "catalog/line_reader.h"
 #include "catalog/text_finder.h"
+#include "catalog/whole_lines.h"
 #include "catalog_generator.h"
+#include "line_counter.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -417,7 +419,7 @@ int Main(int argc, char** argv) {
   const auto bytes = static_cast<double>(fs::file_size(file));
   std::printf("librix text search benchmark: %d runs, min / median / max\n", runs);
   std::printf("machine: %u processors, %s, AVX2 %s\n", std::thread::hardware_concurrency(),
-              CpuModel().c_str(), __builtin_cpu_supports("avx2") ? "yes" : "no");
+              CpuModel().c_str(), cpu::HaveAvx2() ? "yes" : "no");
   std::printf("catalog: %s, %.1f MB%s\n\n", file.c_str(), bytes / 1e6,
               catalog.empty() ? " (1 entry in 1,000 has the keyword XYLOGRAPH)" : "");
 

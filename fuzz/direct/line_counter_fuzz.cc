@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/line_counter.h"
 #include "catalog_lines.h"
 #include "check.h"
+#include "line_counter.h"
 
 namespace {
 

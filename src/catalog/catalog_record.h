@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace librix {
+#include "catalog/entry_layout.h"
 
-constexpr int kEntrySlots = 14;
-constexpr int kSlotWidth = 79;
+namespace librix {
 
 struct CatalogRecord {
   CatalogRecord() { lines.fill(std::string(kSlotWidth, ' ')); }

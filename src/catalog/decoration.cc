@@ -12,14 +12,14 @@
 namespace librix {
 namespace {
 
-constexpr size_t kNameWidth = 8;
+using layout::Span;
 
-void Put(std::string& slot, size_t col, std::string_view text) {
-  std::memcpy(slot.data() + col - 1, text.data(), std::min(text.size(), kSlotWidth - (col - 1)));
+void Put(std::string& slot, Span span, std::string_view text) {
+  std::memcpy(slot.data() + span.at(), text.data(), std::min(text.size(), span.width));
 }
 
-void PutFigure(std::string& slot, size_t col, int32_t value) {
-  WeeksTextInto(std::span<char>(slot.data() + col - 1, 4), value);
+void PutFigure(std::string& slot, int32_t value) {
+  WeeksTextInto(std::span<char>(slot.data() + layout::kFigure.at(), layout::kFigure.width), value);
 }
 
 }  // namespace
@@ -27,15 +27,14 @@ void PutFigure(std::string& slot, size_t col, int32_t value) {
 void DecorateEntry(std::string_view catalogBase, CatalogRecord& record) {
   record.weeksOld = std::min<int16_t>(record.weeksOld, static_cast<int16_t>(kShownLimit));
   record.avgPerWeek = std::min(record.avgPerWeek, kShownLimit);
-  std::string& header = record.Slot(1);
-  Put(header, 17, "Lib:");
-  // Columns 28 to 35 are the name's field; a longer name is cut to it.
-  Put(header, 28, catalogBase.substr(0, kNameWidth));
-  Put(header, 62, "Avg/Wk:");
-  PutFigure(header, 69, record.avgPerWeek);
-  std::string& fileLine = record.Slot(2);
-  Put(fileLine, 65, "Wks:");
-  PutFigure(fileLine, 69, record.weeksOld);
+  std::string& header = record.Slot(layout::kHeaderLine);
+  Put(header, layout::kLibLabel, "Lib:");
+  Put(header, layout::kCatalogName, catalogBase);
+  Put(header, layout::kAverageLabel, "Avg/Wk:");
+  PutFigure(header, record.avgPerWeek);
+  std::string& fileLine = record.Slot(layout::kFileLine);
+  Put(fileLine, layout::kWeeksLabel, "Wks:");
+  PutFigure(fileLine, record.weeksOld);
 }
 
 bool DecorationCanHold(std::string_view text, int slot, std::string_view catalogBase) {
@@ -45,20 +44,22 @@ bool DecorationCanHold(std::string_view text, int slot, std::string_view catalog
   enum Kind : uint8_t { kLine, kFixed, kFigure };
   std::array<Kind, kSlotWidth + 1> kinds{};
   std::array<char, kSlotWidth + 1> bytes{};
-  auto fixed = [&](size_t col, std::string_view written) {
-    for (size_t i = 0; i < written.size() && col + i <= kSlotWidth; ++i) {
-      kinds[col + i] = kFixed;
-      bytes[col + i] = written[i];
+  auto fixed = [&](Span span, std::string_view written) {
+    for (size_t i = 0; i < written.size() && i < span.width; ++i) {
+      kinds[span.first + i] = kFixed;
+      bytes[span.first + i] = written[i];
     }
   };
-  if (slot == 1) {
-    fixed(17, "Lib:");
-    fixed(28, catalogBase.substr(0, kNameWidth));
-    fixed(62, "Avg/Wk:");
+  if (slot == layout::kHeaderLine) {
+    fixed(layout::kLibLabel, "Lib:");
+    fixed(layout::kCatalogName, catalogBase);
+    fixed(layout::kAverageLabel, "Avg/Wk:");
   } else {
-    fixed(65, "Wks:");
+    fixed(layout::kWeeksLabel, "Wks:");
   }
-  for (size_t col = 69; col <= 72; ++col) kinds[col] = kFigure;
+  for (size_t col = layout::kFigure.first; col < layout::kFigure.after(); ++col) {
+    kinds[col] = kFigure;
+  }
   const size_t n = text.size();
   for (size_t first = 1; n != 0 && first + n - 1 <= kSlotWidth; ++first) {
     bool decorated = false;
@@ -77,7 +78,7 @@ bool DecorationCanHold(std::string_view text, int slot, std::string_view catalog
 }
 
 void ComputeAverage(CatalogRecord& record) {
-  const int32_t count = ReadNumber(std::string_view(record.Slot(2)).substr(37, 5));
+  const int32_t count = ReadNumber(layout::kCount.Of(record.Slot(layout::kFileLine)));
   record.avgPerWeek = AveragePerWeek(count, record.weeksOld);
 }
 

@@ -1,7 +1,7 @@
 // What both searches write into an entry before they test and show it: the
 // library label, the catalog's name, the average downloads per week and the
-// weeks old, in place in slots 1 and 2 (columns 17-20, 28-35, 62-72 of line
-// 1 and 65-72 of line 2). A slot always stays 79 characters long.
+// weeks old, in place in slots 1 and 2, at the columns entry_layout.h gives.
+// A slot always stays 79 characters long.
 #pragma once
 
 #include <string_view>
@@ -21,7 +21,7 @@ void DecorateEntry(std::string_view catalogBase, CatalogRecord& record);
 bool DecorationCanHold(std::string_view text, int slot, std::string_view catalogBase);
 
 // The average per week of an entry read from the catalog: its download count
-// (columns 38-42 of line 2) over its weeks old.
+// over its weeks old.
 void ComputeAverage(CatalogRecord& record);
 
 }  // namespace librix

@@ -3,16 +3,8 @@
 // pulls them from a cursor and paints its own progress from the cursor's
 // counters.
 //
-// Entry layout, by line of the entry (the header line is line 1) and column:
-//   line 1  col 1 "[", cols 1-13 user-ID field, cols 17-20 "Lib:",
-//           col 21 on the library number
-//   line 2  file name up to the first "/", then the transfer type;
-//           cols 17-22 "Bytes:", 23-29 size, 30-37 ", Count:", 38-42 count,
-//           43-44 ", ", 45-53 upload date "DD-Mon-YY"
-//   line 3  blank
-//   line 4  "  Title   : " and the title;  line 5 "  Keywords: " and keywords
-//   line 6 on: keyword continuations (indented 12), a blank line, the
-//           description (indented 2) and blank lines up to the next header.
+// An entry runs from a header line (one that starts with "[") up to the
+// next; its lines and columns are entry_layout.h's.
 // Lines before the first header line are a preamble. The first header line
 // must come within the first 51 lines and contain "Lib".
 #pragma once

@@ -286,20 +286,19 @@ constexpr int64_t kDiskSlack = 2048;
 
 // The record of a finished entry, written straight from its slots.
 IndexRecordBytes IndexRecordOf(const CatalogRecord& record, int64_t length, int64_t offset) {
-  const std::string_view line1 = record.Slot(1);
-  const std::string_view line2 = record.Slot(2);
-  const std::string_view line5 = record.Slot(5);
-  size_t slash = line2.find('/');
-  if (slash == std::string_view::npos) slash = 10;
+  const std::string_view line1 = record.Slot(layout::kHeaderLine);
+  const std::string_view line2 = record.Slot(layout::kFileLine);
+  const std::string_view line5 = record.Slot(layout::kKeywordLine);
+  const size_t name = std::min(line2.find('/'), layout::kFileNameWidth);
   IndexRecordBytes out{};
-  PutText(out, 0, line1.substr(0, 13), 13);
-  PutText(out, 13, line2.substr(0, std::min<size_t>(slash, 10)), 10);
+  PutText(out, 0, layout::kUserId.Of(line1), 13);
+  PutText(out, 13, line2.substr(0, name), 10);
   Put16(out, 23, 0);
   PutText(out, 25, record.libraryText, 2);
-  PutText(out, 27, line5.substr(12, 67), 67);
+  PutText(out, 27, layout::kKeywordText.Of(line5), 67);
   Put16(out, 94, record.weeksOld);
-  Put32(out, 96, ReadNumber(line2.substr(22, 7)));
-  Put16(out, 100, Field16(ReadNumber(line2.substr(37, 5))));
+  Put32(out, 96, ReadNumber(layout::kSize.Of(line2)));
+  Put16(out, 100, Field16(ReadNumber(layout::kCount.Of(line2))));
   Put16(out, 102, Field16(length));
   Put32(out, 104, static_cast<int32_t>(offset));
   return out;
@@ -310,11 +309,12 @@ IndexRecordBytes IndexRecordOf(const CatalogRecord& record, int64_t length, int6
 CursorOptions IndexBuild::Options(uint32_t tickEvery, bool countInBulk) const {
   CursorOptions options;
   // A record takes lines 1, 2 and 5 of an entry; the others are never read.
-  options.slots = (1u << 1) | (1u << 2) | (1u << 5);
+  options.slots =
+      (1u << layout::kHeaderLine) | (1u << layout::kFileLine) | (1u << layout::kKeywordLine);
   options.tickEvery = tickEvery;
   // Beyond the limit only the header's library is shown and the entries are
   // counted: no record is stored, and the date would go unread.
-  options.askSlots = 1u << 1;
+  options.askSlots = 1u << layout::kHeaderLine;
   options.reject = [this](const CatalogRecord&, int) { return overflow_; };
   if (countInBulk) {
     options.raw.need = [this] { return overflow_ ? RawNeed::kNone : RawNeed::kAll; };

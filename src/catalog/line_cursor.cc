@@ -12,20 +12,17 @@
 namespace librix {
 namespace {
 
-// Columns of the entry's header and file lines (1-based, inclusive).
-constexpr size_t kLibraryColumn = 21;
-constexpr size_t kDateColumn = 45;
-constexpr size_t kDateWidth = 9;
+using layout::kLibraryColumn;
 
-// Column 21 to the end of the header line; the blanks that pad the slot
+// The library's column to the end of the header line; the blanks that pad the slot
 // beyond the line's own length change nothing in ReadNumber, so they are left out.
 std::string_view LibraryColumns(std::string_view header, size_t length) {
   if (length < kLibraryColumn) return {};
   return header.substr(kLibraryColumn - 1, length - (kLibraryColumn - 1));
 }
 
-// The library of a header line as its slot holds it (`columns`: column 21
-// to the end of the line): the low 16 bits of the number there, and the
+// The library of a header line as its slot holds it (`columns`: the
+// library's column to the end of the line): the low 16 bits of the number there, and the
 // last two characters of that number in 4 columns.
 void LibraryOf(std::string_view columns, int16_t& number, std::array<char, 2>& text) {
   number = static_cast<int16_t>(static_cast<uint16_t>(ReadNumber(columns)));
@@ -97,7 +94,8 @@ LineCursor::LineCursor(Platform& platform, std::string fileName, int32_t referen
     nextWanted_[static_cast<size_t>(k)] = static_cast<uint8_t>(next);
   }
   nextWanted_[kEntrySlots + 1] = kNextEntry;
-  actions_ = askSlots_ | (keepTextBytes_ != 0 ? kAllSlots : 0) | (rawNeed_ ? 1u << 1 : 0);
+  actions_ = askSlots_ | (keepTextBytes_ != 0 ? kAllSlots : 0) |
+             (rawNeed_ ? 1u << layout::kHeaderLine : 0);
   for (int k = 1; k <= kEntrySlots; ++k) {
     const int after = k < kEntrySlots ? k + 1 : kEntrySlots;
     if (((storedSlots_ >> after) & 1u) == 0) actions_ |= 1u << k;
@@ -143,7 +141,7 @@ inline void LineCursor::StoreLine() {
   const int k = slot_;
   const std::string_view text = line_;
   const size_t n = std::min<size_t>(text.size(), kSlotWidth);
-  if (k == 1) headerLength_ = n;
+  if (k == layout::kHeaderLine) headerLength_ = n;
   if (k > slotsTouched_) slotsTouched_ = k;
   slot_ = k < kEntrySlots ? k + 1 : kEntrySlots;
   if (((storedSlots_ >> k) & 1u) == 0) return;
@@ -180,7 +178,7 @@ inline void LineCursor::StoreLine() {
   }
   // The preamble is never skipped: its lines are counted for the format test.
   if (progress_.entryNumber < 1) return;
-  if (k == 1 && rawNeed_) {
+  if (k == layout::kHeaderLine && rawNeed_) {
     RawNeed need = rawNeed_();
     if (need == RawNeed::kText && !finder_) need = RawNeed::kAll;
     if (need == RawNeed::kNone) {
@@ -211,7 +209,8 @@ void LineCursor::ParseLibrary() {
     return;
   }
   CatalogRecord& record = entry_.record;
-  LibraryOf(LibraryColumns(record.Slot(1), headerLength_), record.libraryNumber, p.library);
+  LibraryOf(LibraryColumns(record.Slot(layout::kHeaderLine), headerLength_), record.libraryNumber,
+            p.library);
   record.libraryText.assign(p.library.data(), 2);
   ++p.finished;
 }
@@ -284,7 +283,8 @@ bool LineCursor::PassOverHeld(RawNeed need) {
       header = header.substr(0, keepsHeader ? kSlotWidth : 0);
       LibraryOf(LibraryColumns(header, header.size()), number, library);
     } else {
-      LibraryOf(LibraryColumns(entry_.record.Slot(1), headerLength_), number, library);
+      LibraryOf(LibraryColumns(entry_.record.Slot(layout::kHeaderLine), headerLength_), number,
+                library);
     }
     p.library = library;
     p.finished += headers;
@@ -295,7 +295,7 @@ bool LineCursor::PassOverHeld(RawNeed need) {
     const int64_t ownLines = CountWholeLines(held.substr(*last, stop - *last)).lines;
     ClearSlots();
     const size_t n = std::min<size_t>(header.size(), kSlotWidth);
-    if (keepsHeader) std::memcpy(entry_.record.Slot(1).data(), header.data(), n);
+    if (keepsHeader) std::memcpy(entry_.record.Slot(layout::kHeaderLine).data(), header.data(), n);
     headerLength_ = header.size() < 3 ? header.size() + 4 : n;
     slotsTouched_ = 1;
     entryStart_ = start + static_cast<int64_t>(*last);
@@ -332,7 +332,7 @@ bool LineCursor::PassOverHeld(RawNeed need) {
 
 void LineCursor::ParseDate() {
   CatalogRecord& record = entry_.record;
-  record.dateText.assign(record.Slot(2), kDateColumn - 1, kDateWidth);
+  record.dateText.assign(record.Slot(layout::kFileLine), layout::kDate.at(), layout::kDate.width);
   record.weeksOld = EntryWeeks(record.dateText, referenceDay_);
 }
 

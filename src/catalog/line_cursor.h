@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "catalog/entry_cursor.h"
-#include "catalog/line_counter.h"
 #include "catalog/line_reader.h"
 #include "catalog/text_finder.h"
+#include "catalog/whole_lines.h"
 #include "platform/platform.h"
 
 namespace librix {

@@ -9,13 +9,7 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define LIBRIX_LINE_ENDS_AVX2 1
-#endif
+#include "catalog/cpu_features.h"
 
 namespace librix::line_ends {
 
@@ -79,7 +73,7 @@ inline void CrLfMarkBits(const char* p, char mark, uint64_t& crs, uint64_t& lfs,
 #endif
 }
 
-#if defined(LIBRIX_LINE_ENDS_AVX2)
+#if defined(LIBRIX_X86_WIDE)
 // The same, 32 bytes a compare; only where HaveAvx2() says so.
 [[gnu::target("avx2")]] inline void CrLfBitsAvx2(const char* p, uint64_t& crs, uint64_t& lfs) {
   const __m256i cr = _mm256_set1_epi8('\r');
@@ -113,38 +107,4 @@ inline void CrLfMarkBits(const char* p, char mark, uint64_t& crs, uint64_t& lfs,
 }
 #endif
 
-// Whether this processor has the 64-byte compares with byte masks.
-inline bool HaveAvx512() {
-#if defined(LIBRIX_LINE_ENDS_AVX2)
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-#else
-  return false;
-#endif
-}
-
-// Whether this processor has the 32-byte compares (and BMI for the bit loops).
-inline bool HaveAvx2() {
-#if defined(LIBRIX_LINE_ENDS_AVX2)
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-#else
-  return false;
-#endif
-}
-
 }  // namespace librix::line_ends
-
-namespace librix {
-
-// How many bytes a compare takes: 64 (AVX-512), 32 (AVX2), 16 (SSE2, or one
-// by one without it); kBest: the widest the processor has.
-enum class CompareWidth { kBest, k16, k32, k64 };
-
-// `width`, or the widest the processor has where it has no such compare.
-inline CompareWidth Available(CompareWidth width) {
-  static const CompareWidth widest = line_ends::HaveAvx512() ? CompareWidth::k64
-                                     : line_ends::HaveAvx2() ? CompareWidth::k32
-                                                             : CompareWidth::k16;
-  return width == CompareWidth::kBest || width > widest ? widest : width;
-}
-
-}  // namespace librix

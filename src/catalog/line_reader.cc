@@ -10,10 +10,10 @@ namespace librix {
 
 LineReader::LineReader(Platform& platform, size_t bufferBytes)
     : platform_(platform), capacity_(std::max<size_t>(bufferBytes, 4)) {
-  useAvx2_ = line_ends::HaveAvx2();
+  useAvx2_ = cpu::HaveAvx2();
 }
 
-void LineReader::UseWideCompare(bool on) { useAvx2_ = on && line_ends::HaveAvx2(); }
+void LineReader::UseWideCompare(bool on) { useAvx2_ = on && cpu::HaveAvx2(); }
 
 void LineReader::Close() {
   file_.Close();
@@ -88,7 +88,7 @@ size_t ListBlocks(const char* data, size_t& at, size_t stop, size_t bytes, bool&
   return n;
 }
 
-#if defined(LIBRIX_LINE_ENDS_AVX2)
+#if defined(LIBRIX_X86_WIDE)
 // The same with 32 bytes compared at once, where the processor has AVX2.
 [[gnu::target("avx2,bmi")]] size_t ListBlocksAvx2(const char* data, size_t& at, size_t stop,
                                                   size_t bytes, bool& cr, uint32_t* ends) {
@@ -114,7 +114,7 @@ void LineReader::ListLineEnds(size_t from) {
   const size_t stop = std::min(end_, from + kListBytes);
   size_t at = from;
   bool cr = from > 0 && data[from - 1] == '\r';
-#if defined(LIBRIX_LINE_ENDS_AVX2)
+#if defined(LIBRIX_X86_WIDE)
   size_t n = useAvx2_ ? ListBlocksAvx2(data, at, stop, end_, cr, ends_.data())
                       : ListBlocks(data, at, stop, end_, cr, ends_.data());
 #else

@@ -4,259 +4,33 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define LIBRIX_WIDE_COMPARES 1
-#endif
-
 #include "catalog/dates.h"
 #include "catalog/decoration.h"
 #include "catalog/numbers.h"
-#include "catalog/text_finder.h"
 
 namespace librix {
 namespace {
 
 bool Occurs(std::string_view text, std::string_view in) { return TextOccurs(text, in); }
 
-#if defined(LIBRIX_WIDE_COMPARES)
-// The places of one field where both compared bytes fit, 32 at a time.
-template <size_t Blocks>
-__attribute__((target("avx2"))) inline __m256i WideCandidates(const char* field, size_t at1,
-                                                              size_t at2,
-                                                              const std::array<size_t, 4>& starts,
-                                                              __m256i ones, __m256i twos) {
-  __m256i any = _mm256_setzero_si256();
-  for (size_t b = 0; b < Blocks; ++b) {
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at1));
-    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at2));
-    any = _mm256_or_si256(any,
-                          _mm256_and_si256(_mm256_cmpeq_epi8(p, ones), _mm256_cmpeq_epi8(q, twos)));
-  }
-  return any;
-}
-
-// FieldSearch::FirstIn 32 places at a time: `starts` holds `Blocks` first
-// places, `at1`/`at2` the compared places of the text.
-template <size_t Blocks>
-__attribute__((target("avx2"))) int32_t FirstInWide(std::string_view text, size_t width, size_t at1,
-                                                    size_t at2, const std::array<size_t, 4>& starts,
-                                                    const char* first, size_t stride,
-                                                    int32_t count) {
-  const __m256i ones = _mm256_set1_epi8(text[at1]);
-  const __m256i twos = _mm256_set1_epi8(text[at2]);
-  int32_t k = 0;
-  // Two fields a step and one test of both; a step with a candidate looks
-  // at each field again.
-  for (; k + 1 < count; k += 2) {
-    const char* field = first + static_cast<size_t>(k) * stride;
-    const __m256i a = WideCandidates<Blocks>(field, at1, at2, starts, ones, twos);
-    const __m256i b = WideCandidates<Blocks>(field + stride, at1, at2, starts, ones, twos);
-    const __m256i both = _mm256_or_si256(a, b);
-    if (_mm256_testz_si256(both, both)) continue;
-    if (!_mm256_testz_si256(a, a) && TextOccurs(text, std::string_view(field, width))) return k;
-    if (!_mm256_testz_si256(b, b) && TextOccurs(text, std::string_view(field + stride, width))) {
-      return k + 1;
-    }
-  }
-  if (k < count) {
-    const char* field = first + static_cast<size_t>(k) * stride;
-    const __m256i a = WideCandidates<Blocks>(field, at1, at2, starts, ones, twos);
-    if (!_mm256_testz_si256(a, a) && TextOccurs(text, std::string_view(field, width))) return k;
-  }
-  return count;
-}
-#endif
-
-// Columns col..col+len-1 (1-based) of a slot.
-std::string_view Columns(const std::string& slot, size_t col, size_t len) {
-  return std::string_view(slot).substr(col - 1, len);
+// The weeks a decorated file line shows, limited as the display limits them.
+int32_t WeeksIn(std::string_view fileLine) {
+  return std::min(ReadNumber(layout::kFigure.Of(fileLine)), kShownLimit);
 }
 
 }  // namespace
 
-bool TextOccurs(std::string_view text, std::string_view in) {
-  const size_t n = text.size();
-  if (n == 0) return true;
-  if (n > in.size()) return false;
-  if (n == 1) return std::memchr(in.data(), text[0], in.size()) != nullptr;
-  // Keywords are full of the letters a search text starts with: positions
-  // whose first and last bytes both fit are found 16 at a time, and only
-  // they are compared.
-  const char first = text[0];
-  const char last = text[n - 1];
-  const size_t lastStart = in.size() - n;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i firsts = _mm_set1_epi8(first);
-  const __m128i lasts = _mm_set1_epi8(last);
-  auto found16 = [&](size_t from) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + from));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + from + n - 1));
-    unsigned hits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, lasts))));
-    while (hits != 0) {
-      const size_t at = from + static_cast<size_t>(__builtin_ctz(hits));
-      if (std::memcmp(in.data() + at + 1, text.data() + 1, n - 2) == 0) return true;
-      hits &= hits - 1;
-    }
-    return false;
-  };
-  if (lastStart >= 15) {
-    for (; i + 15 <= lastStart; i += 16) {
-      if (found16(i)) return true;
-    }
-    // The last few starting places in one more block, overlapping the one before.
-    return i <= lastStart && found16(lastStart - 15);
-  }
-#endif
-  for (; i <= lastStart; ++i) {
-    if (in[i] == first && in[i + n - 1] == last &&
-        std::memcmp(in.data() + i + 1, text.data() + 1, n - 2) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-FieldSearch::FieldSearch(std::string_view text, size_t width) : text_(text), width_(width) {
-  const size_t n = text.size();
-#if defined(__SSE2__)
-  if (n < 2 || n > width || width - n + 1 < 16) return;
-  const size_t places = width - n + 1;
-  blocks_ = (places + 15) / 16;
-  if (blocks_ > starts_.size()) return;
-  // The last block ends at the last starting place, overlapping the one before.
-  for (size_t b = 0; b < blocks_; ++b) starts_[b] = std::min(b * 16, places - 16);
-  const RarePlaces rare = RarestPlaces(text);
-  at1_ = rare.first;
-  at2_ = rare.second;
-  filtered_ = true;
-#endif
-#if defined(LIBRIX_WIDE_COMPARES)
-  if (places >= 32 && (places + 31) / 32 <= wideStarts_.size() && __builtin_cpu_supports("avx2")) {
-    wideBlocks_ = (places + 31) / 32;
-    for (size_t b = 0; b < wideBlocks_; ++b) wideStarts_[b] = std::min(b * 32, places - 32);
-  }
-#endif
-}
-
-bool FieldSearch::Occurs(const char* field) const {
-  if (filtered_ && !Filtered(field)) return false;
-  return TextOccurs(text_, std::string_view(field, width_));
-}
-
-#if defined(__SSE2__)
-// Whether some starting place of the field has both compared bytes.
-bool FieldSearch::Filtered(const char* field) const {
-  const __m128i ones = _mm_set1_epi8(text_[at1_]);
-  const __m128i twos = _mm_set1_epi8(text_[at2_]);
-  __m128i any = _mm_setzero_si128();
-  for (size_t b = 0; b < blocks_; ++b) {
-    const char* at = field + starts_[b];
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + at1_));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + at2_));
-    any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(x, ones), _mm_cmpeq_epi8(y, twos)));
-  }
-  return _mm_movemask_epi8(any) != 0;
-}
-
-template <size_t Blocks>
-int32_t FieldSearch::FirstInBlocks(const char* first, size_t stride, int32_t count) const {
-  const __m128i ones = _mm_set1_epi8(text_[at1_]);
-  const __m128i twos = _mm_set1_epi8(text_[at2_]);
-  std::array<const char*, Blocks> x;
-  std::array<const char*, Blocks> y;
-  for (size_t b = 0; b < Blocks; ++b) {
-    x[b] = first + starts_[b] + at1_;
-    y[b] = first + starts_[b] + at2_;
-  }
-  for (int32_t k = 0; k < count; ++k) {
-    const size_t offset = static_cast<size_t>(k) * stride;
-    __m128i any = _mm_setzero_si128();
-    for (size_t b = 0; b < Blocks; ++b) {
-      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x[b] + offset));
-      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y[b] + offset));
-      any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(p, ones), _mm_cmpeq_epi8(q, twos)));
-    }
-    if (_mm_movemask_epi8(any) != 0 &&
-        TextOccurs(text_, std::string_view(first + offset, width_))) {
-      return k;
-    }
-  }
-  return count;
-}
-#else
-bool FieldSearch::Filtered(const char*) const { return true; }
-#endif
-
-int32_t FieldSearch::FirstIn(const char* first, size_t stride, int32_t count) const {
-#if defined(__SSE2__)
-#if defined(LIBRIX_WIDE_COMPARES)
-  switch (wideBlocks_) {
-    case 1:
-      return FirstInWide<1>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
-    case 2:
-      return FirstInWide<2>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
-    case 3:
-      return FirstInWide<3>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
-    case 4:
-      return FirstInWide<4>(text_, width_, at1_, at2_, wideStarts_, first, stride, count);
-    default:
-      break;
-  }
-#endif
-  if (filtered_) {
-    switch (blocks_) {
-      case 1:
-        return FirstInBlocks<1>(first, stride, count);
-      case 2:
-        return FirstInBlocks<2>(first, stride, count);
-      case 3:
-        return FirstInBlocks<3>(first, stride, count);
-      case 4:
-        return FirstInBlocks<4>(first, stride, count);
-      case 5:
-        return FirstInBlocks<5>(first, stride, count);
-      default:
-        break;
-    }
-  }
-#endif
-  for (int32_t k = 0; k < count; ++k) {
-    if (Occurs(first + static_cast<size_t>(k) * stride)) return k;
-  }
-  return count;
-}
-
 int DecidingSlot(int16_t searchField) {
-  switch (searchField) {
-    case field::kKeyword:
-      return 5;
-    case field::kLibrary:
-      return 1;
-    default:
-      return 0;
-  }
+  const SearchKind* kind = FindSearchKind(searchField);
+  return kind != nullptr ? kind->decidingSlot : 0;
 }
 
 bool TextOnlyInLines(const SearchSpec& spec, std::string_view catalogBase) {
   const std::string_view text = spec.SearchText;
   if (text.empty() || text.back() == ' ') return false;
-  switch (spec.SearchField) {
-    case field::kKeyword:
-    case field::kLibrary:
-      return true;
-    case field::kFileName:
-      return !DecorationCanHold(text, 2, catalogBase);
-    case field::kUserId:
-      return !DecorationCanHold(text, 1, catalogBase);
-    default:
-      return false;
-  }
+  const SearchKind* kind = FindSearchKind(spec.SearchField);
+  if (kind == nullptr || kind->test != KindTest::kText) return false;
+  return !kind->decorated || !DecorationCanHold(text, kind->slot, catalogBase);
 }
 
 CursorOptions SequentialPassOptions(const SearchSpec& spec, std::string_view catalogBase,
@@ -279,50 +53,44 @@ CursorOptions SequentialPassOptions(const SearchSpec& spec, std::string_view cat
 }
 
 bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record) {
+  const SearchKind* kind = FindSearchKind(spec.SearchField);
+  if (kind == nullptr) return false;
   const std::string_view text = spec.SearchText;
-  switch (spec.SearchField) {
-    case field::kViewAll:
+  switch (kind->test) {
+    case KindTest::kEvery:
       return true;
-    case field::kKeyword:
-      return Occurs(text, record.Slot(5));
-    case field::kFileName:
-      return Occurs(text, record.Slot(2));
-    case field::kUserId:
-      return Occurs(text, record.Slot(1));
-    case field::kLibrary:
-      return Occurs(text, Columns(record.Slot(1), 21, 3));
-    default:
+    case KindTest::kText:
+      return Occurs(text, kind->span.Of(record.Slot(kind->slot)));
+    case KindTest::kAtMost:
+    case KindTest::kAtLeast:
       break;
   }
   const int32_t threshold = ReadNumber(text);
-  // The 16-bit threshold of the average and weeks: numbers beyond either
-  // end of 16 bits are held at that end, so the comparisons stay signed.
-  const int32_t threshold16 = std::clamp<int32_t>(threshold, -32768, kShownLimit);
-  const std::string& fileLine = record.Slot(2);
-  const int32_t weeks = std::min(ReadNumber(Columns(fileLine, 69, 4)), kShownLimit);
-  const int32_t count = ReadNumber(Columns(fileLine, 38, 5));
-  const int32_t size = ReadNumber(Columns(fileLine, 23, 7));
-  const int32_t average = std::min(AveragePerWeek(count, weeks), kShownLimit);
-  switch (spec.SearchField) {
-    case field::kAvgAtMost:
-      return average <= threshold16;
-    case field::kAvgAtLeast:
-      return average >= threshold16;
-    case field::kCountAtMost:
-      return count <= threshold;
-    case field::kCountAtLeast:
-      return count >= threshold;
-    case field::kWeeksAtMost:
-      return weeks <= threshold16;
-    case field::kWeeksAtLeast:
-      return weeks >= threshold16;
-    case field::kSizeAtMost:
-      return size <= threshold;
-    case field::kSizeAtLeast:
-      return size >= threshold;
-    default:
+  const std::string_view line = record.Slot(kind->slot);
+  int32_t figure = 0;
+  bool sixteenBits = false;
+  switch (kind->figure) {
+    case Figure::kAverage:
+      figure =
+          std::min(AveragePerWeek(ReadNumber(layout::kCount.Of(line)), WeeksIn(line)), kShownLimit);
+      sixteenBits = true;
+      break;
+    case Figure::kWeeks:
+      figure = WeeksIn(line);
+      sixteenBits = true;
+      break;
+    case Figure::kCount:
+    case Figure::kSize:
+      figure = ReadNumber(kind->span.Of(line));
+      break;
+    case Figure::kNone:
       return false;
   }
+  // The 16-bit threshold of the average and weeks: numbers beyond either
+  // end of 16 bits are held at that end, so the comparisons stay signed.
+  const int32_t limit =
+      sixteenBits ? std::clamp<int32_t>(threshold, -32768, kShownLimit) : threshold;
+  return kind->test == KindTest::kAtMost ? figure <= limit : figure >= limit;
 }
 
 }  // namespace librix

@@ -1,7 +1,9 @@
-// Whether the entry in a CatalogRecord satisfies the search last specified.
-// One criterion per search: a text that must occur in one line, or one
-// threshold. The text is compared byte for byte: the search text is upper
-// case and so finds only upper-case letters of the catalog.
+// The matching rules: whether the entry in a CatalogRecord satisfies a
+// search, as its kind (search_kinds.h) reads the entry, and what a sequential
+// pass asks of the cursor for it. One criterion per search: a text that must
+// occur in one line, or one threshold. The text is compared byte for byte:
+// the search text is upper case and so finds only upper-case letters of the
+// catalog.
 #pragma once
 
 #include <array>
@@ -12,68 +14,28 @@
 
 #include "catalog/catalog_record.h"
 #include "catalog/entry_cursor.h"
+#include "catalog/field_search.h"
+#include "catalog/search_kinds.h"
 #include "catalog/search_spec.h"
 
 namespace librix {
-
-// Search fields, numbered as the SEARCH OPTIONS menu has them.
-namespace field {
-constexpr int16_t kViewAll = 1, kKeyword = 2, kFileName = 3, kUserId = 4, kLibrary = 5,
-                  kContinueSame = 6, kQuit = 7, kSeparator = 8, kAvgAtMost = 9, kAvgAtLeast = 10,
-                  kCountAtMost = 11, kCountAtLeast = 12, kWeeksAtMost = 13, kWeeksAtLeast = 14,
-                  kSizeAtMost = 15, kSizeAtLeast = 16;
-}  // namespace field
 
 // Tested after DecorateEntry, so slots 1 and 2 hold the library label, the
 // catalog name, the average and the weeks as they will be shown: a User ID
 // search also finds its text there.
 bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record);
 
-// Whether `text` occurs in `in`, byte for byte (as std::string_view::find).
-bool TextOccurs(std::string_view text, std::string_view in);
-
-// One text looked for in many fields of the same width, such as the keyword
-// field of every index record. The work that depends on the text alone is done
-// once: two of its bytes, the rarest in catalog text, are compared at every
-// starting place of a field 16 at a time, and only a field where both fit is
-// searched in full.
-class FieldSearch {
- public:
-  // `text` must outlive the search.
-  FieldSearch(std::string_view text, size_t width);
-  // Whether the text occurs in the `width` bytes at `field` (as TextOccurs).
-  bool Occurs(const char* field) const;
-  // The first k in [0, count) whose field, at first + k * stride, holds the
-  // text; `count` when none does.
-  int32_t FirstIn(const char* first, size_t stride, int32_t count) const;
-
- private:
-  template <size_t Blocks>
-  int32_t FirstInBlocks(const char* first, size_t stride, int32_t count) const;
-  bool Filtered(const char* field) const;
-
-  std::string_view text_;
-  size_t width_;
-  bool filtered_ = false;     // the block compares apply: 2 <= length, 16 starting places
-  size_t at1_ = 0, at2_ = 0;  // the two bytes compared, as places in the text
-  size_t blocks_ = 0;
-  std::array<size_t, 8> starts_{};  // the first starting place of each block
-  // The same in blocks of 32 places, where the processor has 32-byte compares.
-  size_t wideBlocks_ = 0;  // 0: not used
-  std::array<size_t, 4> wideStarts_{};
-};
-
 // The slot whose line alone decides the test of `searchField`, in columns
 // that DecorateEntry leaves alone, so that EntryMatches can be asked as soon
-// as that line is stored, before the decoration: 5 for the keywords, 1 for
-// the library; 0 for any other search.
+// as that line is stored, before the decoration (the kind's deciding slot);
+// 0 for a search that no one line decides.
 int DecidingSlot(int16_t searchField);
 
 // Whether an entry of the catalog `catalogBase` can meet the text search
-// `spec` only if its bytes hold the search text: Keyword and Library test a
-// line as read, File Name and User ID a decorated one, which qualifies when
-// no column the decoration writes can be part of a place of the text. False
-// for every other search, and for a text that ends in a blank.
+// `spec` only if its bytes hold the search text: a kind that reads columns
+// the decoration leaves alone always, one that reads decorated columns when
+// none of them can be part of a place of the text. False for a threshold or
+// View All, and for a text that ends in a blank.
 bool TextOnlyInLines(const SearchSpec& spec, std::string_view catalogBase);
 
 // The pass of a sequential search for `spec` (which must outlive it) over

@@ -7,13 +7,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define LIBRIX_FINDER_AVX2 1
-#endif
+#include "catalog/cpu_features.h"
 
 namespace librix {
 namespace {
@@ -112,7 +106,7 @@ size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
     case Method::kHorspool:
       return FindHorspool(data, size, from);
     default:
-#if defined(LIBRIX_FINDER_AVX2)
+#if defined(LIBRIX_X86_WIDE)
       if (width_ == CompareWidth::k64) return FindPairWidest(data, size, from);
       if (width_ == CompareWidth::k32) return FindPairWide(data, size, from);
 #endif
@@ -160,7 +154,7 @@ size_t TextFinder::FindPair(const char* data, size_t size, size_t from) const {
   return npos;
 }
 
-#if defined(LIBRIX_FINDER_AVX2)
+#if defined(LIBRIX_X86_WIDE)
 namespace {
 
 // The starting places s to s + 31 where both filter bytes fit.

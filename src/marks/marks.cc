@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "catalog/entry_layout.h"
 #include "catalog/numbers.h"
 #include "marks/report.h"
 #include "run/messages.h"
@@ -14,11 +15,6 @@
 
 namespace librix {
 namespace {
-
-std::string Columns(const std::string& line, size_t first, size_t last) {
-  if (line.size() < first) return {};
-  return line.substr(first - 1, last - first + 1);
-}
 
 std::string Fixed(std::string_view text, size_t width) {
   std::string out(text.substr(0, width));
@@ -28,23 +24,24 @@ std::string Fixed(std::string_view text, size_t width) {
 
 MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown,
                           std::string_view catalogBase, int sequence) {
-  const std::string& line1 = shown.Slot(1);
-  const std::string& line2 = shown.Slot(2);
+  const std::string& line1 = shown.Slot(layout::kHeaderLine);
+  const std::string& line2 = shown.Slot(layout::kFileLine);
   MarkedItem item;
-  item.catalog = Fixed(catalogBase, 8);
-  // Only the library's own columns: the catalog's name follows from column 28,
-  // and its digits would run on into the number. The field is the last two
+  item.catalog = Fixed(catalogBase, layout::kCatalogName.width);
+  // Only the library's own columns: the catalog's name follows them, and its
+  // digits would run on into the number. The field is the last two
   // characters of the number in 3 columns, its last two digits beyond 99, as
   // the indexed display (which shows only those two) gives it too.
-  item.library = FormatNumber(ReadNumber(Columns(line1, 21, 27)), 3).substr(1);
+  item.library = FormatNumber(ReadNumber(layout::kLibraryBeforeName.Of(line1)), 3).substr(1);
   const size_t slash = line2.find('/');
-  item.fileName =
-      Fixed(slash == std::string::npos ? line2.substr(0, 10) : line2.substr(0, slash), 10);
-  item.userId = Fixed(line1, 13);
-  item.fileDate = Fixed(Columns(line2, 45, 53), 9);
+  item.fileName = Fixed(
+      slash == std::string::npos ? line2.substr(0, layout::kFileNameWidth) : line2.substr(0, slash),
+      layout::kFileNameWidth);
+  item.userId = Fixed(layout::kUserId.Of(line1), layout::kUserId.width);
+  item.fileDate = Fixed(layout::kDate.Of(line2), layout::kDate.width);
   item.sequence = static_cast<int16_t>(sequence);
-  item.bytes = ReadNumber(Columns(line2, 23, 29));
-  const int32_t accesses = ReadNumber(Columns(line2, 38, 42));
+  item.bytes = ReadNumber(layout::kSize.Of(line2));
+  const int32_t accesses = ReadNumber(layout::kCount.Of(line2));
   item.accesses = static_cast<int16_t>(std::clamp<int32_t>(accesses, INT16_MIN, INT16_MAX));
   const DownloadEstimate estimate = EstimateDownload(ctx.currentRate, item.bytes);
   item.minutes = estimate.minutes;
@@ -54,19 +51,19 @@ MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown,
 
 void AppendDescription(MarksState& marks, const CatalogRecord& shown, int sequence) {
   PagedFile& des = marks.description;
-  const std::string& line3 = shown.Slot(3);
+  const std::string& line3 = shown.Slot(layout::kBlankLine);
   BreakIfFull(marks, des);
   if (des.linesOnPage > 2) WriteReportLine(marks, des, line3);
   BreakIfFull(marks, des);
-  std::string header = ReportLine(shown.Slot(1));
+  std::string header = ReportLine(shown.Slot(layout::kHeaderLine));
   const std::string number = "[" + NumberText(sequence) + "]";
-  header.replace(73, number.size(), number);
+  header.replace(layout::kSequenceColumn - 1, number.size(), number);
   WriteReportLine(marks, des, header);
-  for (int k = 2; k <= 4; ++k) {
+  for (int k = layout::kFileLine; k <= layout::kTitleLine; ++k) {
     BreakIfFull(marks, des);
     WriteReportLine(marks, des, shown.Slot(k));
   }
-  for (int k = 5; k <= kEntrySlots; ++k) {
+  for (int k = layout::kKeywordLine; k <= kEntrySlots; ++k) {
     if (shown.Slot(k) == line3) continue;
     BreakIfFull(marks, des);
     WriteReportLine(marks, des, shown.Slot(k));

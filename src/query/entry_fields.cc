@@ -4,12 +4,11 @@
 #include <array>
 #include <cstdio>
 
+#include "catalog/entry_layout.h"
 #include "catalog/numbers.h"
 
 namespace librix {
 namespace {
-
-constexpr size_t kTextColumn = 12;  // titles and keywords start in column 13
 
 std::string_view Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
@@ -62,9 +61,10 @@ std::string IsoDate(std::string_view dateText) {
 
 std::vector<std::string_view> KeywordContinuations(const std::vector<std::string>& entryLines) {
   std::vector<std::string_view> lines;
-  for (size_t k = 6; k <= entryLines.size(); ++k) {
+  for (size_t k = layout::kFirstContinuationLine; k <= entryLines.size(); ++k) {
     const std::string_view line = entryLines[k - 1];
-    if (IsBlank(line) || line.size() <= kTextColumn || line.find_first_not_of(' ') < kTextColumn) {
+    if (IsBlank(line) || line.size() <= layout::kContinuationIndent ||
+        line.find_first_not_of(' ') < layout::kContinuationIndent) {
       break;
     }
     lines.push_back(line);
@@ -81,12 +81,12 @@ EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::st
   f.dateIso = IsoDate(record.dateText);
   f.weeks = record.weeksOld;
   f.avgPerWeek = std::min<int32_t>(record.avgPerWeek, 32767);
-  const std::string& slot2 = record.Slot(2);
-  f.bytes = ReadNumber(slot2.substr(22, 7));
-  f.count = ReadNumber(slot2.substr(37, 5));
+  const std::string& slot2 = record.Slot(layout::kFileLine);
+  f.bytes = ReadNumber(layout::kSize.Of(slot2));
+  f.count = ReadNumber(layout::kCount.Of(slot2));
 
   // "[70000,1001]" in the 13-character user-ID field.
-  std::string_view user = Trim(LineOf(entryLines, 1).substr(0, 13));
+  std::string_view user = Trim(layout::kUserId.Of(LineOf(entryLines, layout::kHeaderLine)));
   if (user.starts_with('[')) user.remove_prefix(1);
   if (const size_t close = user.find(']'); close != std::string_view::npos)
     user = user.substr(0, close);
@@ -94,25 +94,25 @@ EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::st
 
   // "ATO68B.EXE/Bin  Bytes: ...": the name before the "/", the type after it
   // up to the blanks; a line without "/" has only its first 10 characters as name.
-  const std::string_view fileLine = LineOf(entryLines, 2);
+  const std::string_view fileLine = LineOf(entryLines, layout::kFileLine);
   if (const size_t slash = fileLine.find('/'); slash != std::string_view::npos) {
     f.file = Trim(fileLine.substr(0, slash));
     const std::string_view rest = fileLine.substr(slash + 1);
     f.type = rest.substr(0, rest.find(' '));
   } else {
-    f.file = Trim(fileLine.substr(0, 10));
+    f.file = Trim(fileLine.substr(0, layout::kFileNameWidth));
   }
 
-  f.title = Trim(From(LineOf(entryLines, 4), kTextColumn));
+  f.title = Trim(From(LineOf(entryLines, layout::kTitleLine), layout::kLabelWidth));
 
   // The keyword line, then its continuation lines.
-  f.keywords = Trim(From(LineOf(entryLines, 5), kTextColumn));
+  f.keywords = Trim(From(LineOf(entryLines, layout::kKeywordLine), layout::kLabelWidth));
   const std::vector<std::string_view> continuations = KeywordContinuations(entryLines);
   for (std::string_view line : continuations) {
     if (!f.keywords.empty()) f.keywords += ' ';
     f.keywords += Trim(line);
   }
-  size_t k = 6 + continuations.size();
+  size_t k = layout::kFirstContinuationLine + continuations.size();
 
   // The description: the lines after the blank line, without their 2-blank
   // indent; blank lines inside it kept, those at its ends dropped.
@@ -121,7 +121,10 @@ EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::st
   while (end >= k && IsBlank(entryLines[end - 1])) --end;
   for (size_t j = k; j <= end; ++j) {
     std::string_view line = TrimRight(entryLines[j - 1]);
-    if (line.starts_with("  ")) line.remove_prefix(2);
+    if (line.size() >= layout::kDescriptionIndent &&
+        line.find_first_not_of(' ') >= layout::kDescriptionIndent) {
+      line.remove_prefix(layout::kDescriptionIndent);
+    }
     if (j > k) f.description += '\n';
     f.description += line;
   }

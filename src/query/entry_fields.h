@@ -38,9 +38,9 @@ EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::st
 // YYYY-MM-DD; empty when the columns hold no real date.
 std::string IsoDate(std::string_view dateText);
 
-// The continuation lines of an entry's keyword line (its lines 6 on that are
-// indented 12 blanks or more and hold text from column 13), up to the first
-// other line.
+// The continuation lines of an entry's keyword line (the lines after it that
+// are indented at least as far as its label reaches and hold text beyond
+// that), up to the first other line.
 std::vector<std::string_view> KeywordContinuations(const std::vector<std::string>& entryLines);
 
 // The text without its trailing blanks.

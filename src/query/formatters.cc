@@ -144,8 +144,12 @@ std::string JsonLine(const EntryFields& f) {
 
 std::string TextEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
                       TextEncoding encoding) {
-  std::vector<std::string_view> lines = {TrimRight(record.Slot(1)), TrimRight(record.Slot(2))};
-  for (size_t k = 3; k <= entryLines.size(); ++k) lines.push_back(TrimRight(entryLines[k - 1]));
+  // The header and file lines as decorated, the rest as the catalog has them.
+  std::vector<std::string_view> lines = {TrimRight(record.Slot(layout::kHeaderLine)),
+                                         TrimRight(record.Slot(layout::kFileLine))};
+  for (size_t k = layout::kFileLine + 1; k <= entryLines.size(); ++k) {
+    lines.push_back(TrimRight(entryLines[k - 1]));
+  }
   while (lines.size() > 2 && lines.back().empty()) lines.pop_back();
   std::string out;
   for (std::string_view line : lines) {

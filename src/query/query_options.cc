@@ -6,11 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "catalog/dates.h"
-#include "catalog/matching.h"
+#include "catalog/search_kinds.h"
 #include "catalog/search_spec.h"
 
 namespace librix {
@@ -24,20 +25,19 @@ struct CriterionOption {
   bool number;
 };
 
-constexpr std::array<CriterionOption, 12> kCriteria = {{
-    {"keyword", field::kKeyword, false},
-    {"file", field::kFileName, false},
-    {"user", field::kUserId, false},
-    {"library", field::kLibrary, false},
-    {"avg-max", field::kAvgAtMost, true},
-    {"avg-min", field::kAvgAtLeast, true},
-    {"count-max", field::kCountAtMost, true},
-    {"count-min", field::kCountAtLeast, true},
-    {"weeks-max", field::kWeeksAtMost, true},
-    {"weeks-min", field::kWeeksAtLeast, true},
-    {"size-max", field::kSizeAtMost, true},
-    {"size-min", field::kSizeAtLeast, true},
-}};
+// The search kinds that librix-query has an option for, in their order.
+const std::vector<CriterionOption>& Criteria() {
+  static const std::vector<CriterionOption> criteria = [] {
+    std::vector<CriterionOption> list;
+    for (const SearchKind& kind : SearchKinds()) {
+      // The options are literals, so their views end in a null byte.
+      if (kind.queryOption.empty()) continue;
+      list.push_back({kind.queryOption.data(), kind.field, kind.test != KindTest::kText});
+    }
+    return list;
+  }();
+  return criteria;
+}
 
 // getopt_long's codes of the options without a short form.
 enum LongOnly : int {
@@ -45,7 +45,7 @@ enum LongOnly : int {
   kRaw,
   kAsOf,
   kAllKeywordLines,
-  kFirstCriterion,  // kFirstCriterion + i is kCriteria[i]
+  kFirstCriterion,  // kFirstCriterion + i is Criteria()[i]
 };
 
 std::vector<option> LongOptions() {
@@ -62,9 +62,10 @@ std::vector<option> LongOptions() {
       {"as-of", required_argument, nullptr, kAsOf},
       {"all-keyword-lines", no_argument, nullptr, kAllKeywordLines},
   };
-  for (size_t i = 0; i < kCriteria.size(); ++i) {
+  const std::vector<CriterionOption>& criteria = Criteria();
+  for (size_t i = 0; i < criteria.size(); ++i) {
     options.push_back(
-        {kCriteria[i].name, required_argument, nullptr, kFirstCriterion + static_cast<int>(i)});
+        {criteria[i].name, required_argument, nullptr, kFirstCriterion + static_cast<int>(i)});
   }
   options.push_back({nullptr, 0, nullptr, 0});
   return options;
@@ -177,6 +178,41 @@ std::string RefusedOption(const std::vector<option>& longOptions, std::string_vi
   return "unrecognized option '" + std::string(word) + "'";
 }
 
+// One help line: the option's words, padded to the column where what it
+// does begins.
+std::string HelpLine(std::string_view words, size_t width, std::string_view what) {
+  std::string line = "      " + std::string(words);
+  line.resize(std::max(line.size() + 1, width), ' ');
+  return line + std::string(what) + "\n";
+}
+
+// The help's lines of the criteria: the text searches, then the thresholds
+// a pair a line, as the search kinds give them.
+std::string CriteriaHelp() {
+  constexpr size_t kTextColumn = 27;
+  constexpr size_t kThresholdColumn = 37;
+  std::string help;
+  for (const SearchKind& kind : SearchKinds()) {
+    if (kind.queryOption.empty() || kind.test != KindTest::kText) continue;
+    help += HelpLine("--" + std::string(kind.queryOption) + " TEXT", kTextColumn, kind.queryHelp);
+    if (kind.field == field::kKeyword) {
+      help += HelpLine("--all-keyword-lines", kTextColumn,
+                       "--keyword also looks in the continuation lines");
+    }
+  }
+  help += "Thresholds, inclusive; N is a whole number such as 1000:\n";
+  for (const SearchKind& least : SearchKinds()) {
+    if (least.queryOption.empty() || least.test != KindTest::kAtLeast) continue;
+    for (const SearchKind& most : SearchKinds()) {
+      if (most.test != KindTest::kAtMost || most.figure != least.figure) continue;
+      const std::string words =
+          "--" + std::string(least.queryOption) + " N, --" + std::string(most.queryOption) + " N";
+      help += HelpLine(words, kThresholdColumn, least.queryHelp);
+    }
+  }
+  return help;
+}
+
 }  // namespace
 
 bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
@@ -255,11 +291,11 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
         options.criteria.allKeywordLines = true;
         break;
       default: {
-        if (c < kFirstCriterion || c >= kFirstCriterion + static_cast<int>(kCriteria.size())) {
+        if (c < kFirstCriterion || c >= kFirstCriterion + static_cast<int>(Criteria().size())) {
           error = "unexpected option";  // no option gives such a code
           return false;
         }
-        const CriterionOption& criterion = kCriteria[static_cast<size_t>(c - kFirstCriterion)];
+        const CriterionOption& criterion = Criteria()[static_cast<size_t>(c - kFirstCriterion)];
         std::string text;
         if (criterion.number) {
           int32_t number = 0;
@@ -304,17 +340,8 @@ std::string QueryUsage() {
          "it is a pipe or a file, else the current directory is searched.\n"
          "\n"
          "Criteria (all must hold; none selects every entry). Texts are trimmed and\n"
-         "upper-cased, then must occur byte for byte in the entry's line, as in librix:\n"
-         "      --keyword TEXT       in the first keyword line\n"
-         "      --all-keyword-lines  --keyword also looks in the continuation lines\n"
-         "      --file TEXT          in the file line (name, type, size, count, date)\n"
-         "      --user TEXT          in the header line (user ID, library, catalog name)\n"
-         "      --library TEXT       in the library number\n"
-         "Thresholds, inclusive; N is a whole number such as 1000:\n"
-         "      --avg-min N, --avg-max N       average downloads per week\n"
-         "      --count-min N, --count-max N   total downloads\n"
-         "      --weeks-min N, --weeks-max N   age in weeks\n"
-         "      --size-min N, --size-max N     file size in bytes\n"
+         "upper-cased, then must occur byte for byte in the entry's line, as in librix:\n" +
+         CriteriaHelp() +
          "      --as-of YYYY-MM-DD   count ages to this day, not to the file's date\n"
          "  -v, --invert-match       select the entries that do NOT meet the criteria\n"
          "\n"

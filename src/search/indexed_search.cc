@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 
 #include "catalog/dates.h"
 #include "catalog/decoration.h"
+#include "catalog/entry_layout.h"
 #include "catalog/matching.h"
 #include "catalog/numbers.h"
 #include "search/index_screens.h"
@@ -14,10 +16,6 @@
 namespace librix {
 namespace {
 
-constexpr size_t kDateColumn = 45;
-constexpr size_t kDateWidth = 9;
-constexpr size_t kNameColumns = 16;  // the file line's columns before "Bytes:"
-
 void PutSlot(CatalogRecord& record, int slot, std::string_view line) {
   std::string& target = record.Slot(slot);
   const size_t n = std::min<size_t>(line.size(), kSlotWidth);
@@ -25,8 +23,13 @@ void PutSlot(CatalogRecord& record, int slot, std::string_view line) {
   std::memset(target.data() + n, ' ', kSlotWidth - n);
 }
 
-void Put(std::string& slot, size_t col, std::string_view text) {
-  std::memcpy(slot.data() + col - 1, text.data(), text.size());
+void Put(std::string& slot, layout::Span span, std::string_view text) {
+  std::memcpy(slot.data() + span.at(), text.data(), std::min(text.size(), span.width));
+}
+
+// The last `span.width` characters of a number's text, for its columns.
+std::string_view Tail(std::span<const char> text, layout::Span span) {
+  return std::string_view(text.data() + text.size() - span.width, span.width);
 }
 
 int16_t Le16(std::string_view record, size_t at) {
@@ -130,9 +133,9 @@ class KeywordPreTest {
 
 void PrepareIndexedEntry(const CatalogVisit& visit, std::string_view rec, CatalogRecord& record,
                          std::array<std::string, 2>& kept) {
-  PutSlot(record, 1, rec.substr(0, 13));
-  PutSlot(record, 2, rec.substr(13, 10));
-  PutSlot(record, 5, rec.substr(27, 67));
+  PutSlot(record, layout::kHeaderLine, rec.substr(0, 13));
+  PutSlot(record, layout::kFileLine, rec.substr(13, 10));
+  PutSlot(record, layout::kKeywordLine, rec.substr(27, 67));
   const int16_t storedWeeks = Le16(rec, 94);
   const int32_t size = Le32(rec, 96);
   const int16_t count = Le16(rec, 100);
@@ -149,13 +152,13 @@ void PrepareIndexedEntry(const CatalogVisit& visit, std::string_view rec, Catalo
   record.libraryNumber = static_cast<int16_t>(ReadNumber(record.libraryText));
   DecorateEntry(visit.baseName, record);
 
-  std::string& line1 = record.Slot(1);
-  Put(line1, 21, rec.substr(25, 2));
-  std::string& line2 = record.Slot(2);
-  Put(line2, 17, "Bytes:");
-  Put(line2, 23, std::string_view(sizeText.data() + 3, 7));
-  Put(line2, 30, ", Count:");
-  Put(line2, 38, std::string_view(countText.data() + 2, 5));
+  std::string& line1 = record.Slot(layout::kHeaderLine);
+  Put(line1, layout::kLibraryText, rec.substr(25, 2));
+  std::string& line2 = record.Slot(layout::kFileLine);
+  Put(line2, layout::kBytesLabel, "Bytes:");
+  Put(line2, layout::kSize, Tail(sizeText, layout::kSize));
+  Put(line2, layout::kCountLabel, ", Count:");
+  Put(line2, layout::kCount, Tail(countText, layout::kCount));
   kept[0].assign(line1);
   kept[1].assign(line2);
 }
@@ -224,14 +227,15 @@ EntryRead ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entr
   // index record keeps only 10 characters of the name, and both searches must
   // show the same one. The name ends at the "/" or the first blank, within the
   // columns before "Bytes:".
-  const std::string& own = record.Slot(2);
-  const std::string date = own.substr(kDateColumn - 1, kDateWidth);
+  const std::string& own = record.Slot(layout::kFileLine);
+  const std::string date(layout::kDate.Of(own));
+  constexpr size_t kNameColumns = layout::kNameArea.width;
   std::string name = own.substr(0, std::min(own.find_first_of("/ "), kNameColumns));
   name.resize(kNameColumns, ' ');
-  record.Slot(1) = kept[0];
-  record.Slot(2) = kept[1];
-  record.Slot(2).replace(0, kNameColumns, name);
-  record.Slot(2).replace(kDateColumn - 1, kDateWidth, date);
+  record.Slot(layout::kHeaderLine) = kept[0];
+  record.Slot(layout::kFileLine) = kept[1];
+  record.Slot(layout::kFileLine).replace(layout::kNameArea.at(), kNameColumns, name);
+  record.Slot(layout::kFileLine).replace(layout::kDate.at(), layout::kDate.width, date);
   record.dateText = date;
   return EntryRead::kRead;
 }

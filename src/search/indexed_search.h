@@ -29,9 +29,9 @@ enum class EntryRead {
 // The entry's text from the open catalog into the record's slots: one
 // positioned read of its bytes without the line end of its last line
 // (ProgramLoc 8, then 9). Slots 1 and 2 become the kept lines, line 2 with the
-// catalog's own file name in columns 1 to 16 and its own date at column 45. An
-// entry that lies outside the catalog is reported as "Input past end" and
-// nothing is stored.
+// catalog's own file name (without its transfer type) and date. An entry that
+// lies outside the catalog is reported as "Input past end" and nothing is
+// stored.
 EntryRead ReadEntryText(Context& ctx, InputFile& catalog, const IndexEntry& entry,
                         const std::array<std::string, 2>& kept, CatalogRecord& record);
 

@@ -3,8 +3,10 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "catalog/matching.h"
+#include "catalog/search_kinds.h"
 #include "help/instructions.h"
 #include "run/screen_texts.h"
 #include "screen/field_editor.h"
@@ -16,15 +18,28 @@
 namespace librix {
 namespace {
 
-// The SEARCH OPTIONS, in menu order; the item text also labels the search on
-// row 24. 0xF3 is "≤" and 0xF2 "≥".
-const std::vector<std::string> kSearchOptions = {
-    " View  All        ",    " Keyword          ",    " File Name        ",
-    " User ID          ",    " Library          ",    " CONTINUE SAME    ",
-    "      Quit        ",    "  ..............  ",    " Avg Count/Week \xF3 ",
-    " Avg Count/Week \xF2 ", " Total Count \xF3    ", " Total Count \xF2    ",
-    " Weeks Old \xF3      ", " Weeks Old \xF2      ", " File Size \xF3      ",
-    " File Size \xF2      "};
+// The SEARCH OPTIONS, in menu order: the search kinds' texts, and the
+// visit's own items between them. An item's text also labels the search on
+// row 24.
+std::vector<std::string> SearchOptionTexts() {
+  constexpr std::array<std::pair<int16_t, std::string_view>, 3> kOwnItems = {{
+      {field::kContinueSame, " CONTINUE SAME    "},
+      {field::kQuit, "      Quit        "},
+      {field::kSeparator, "  ..............  "},
+  }};
+  std::vector<std::string> texts;
+  const auto put = [&texts](int16_t item, std::string_view text) {
+    if (texts.size() < static_cast<size_t>(item)) texts.resize(static_cast<size_t>(item));
+    texts[static_cast<size_t>(item - 1)] = text;
+  };
+  for (const SearchKind& kind : SearchKinds()) {
+    if (!kind.optionText.empty()) put(kind.field, kind.optionText);
+  }
+  for (const auto& [item, text] : kOwnItems) put(item, text);
+  return texts;
+}
+
+const std::vector<std::string> kSearchOptions = SearchOptionTexts();
 
 constexpr MenuLayout kOptionsLayout{8, 2, 2, 13, 20};
 constexpr int kPromptWidth = 12;
@@ -151,8 +166,10 @@ VisitEnd VisitCatalog(Context& ctx, int item, KeyCode chosenWith) {
     visit.mode = SearchMode::kTestEach;
     s.PrintAt(ctx.search.SearchText, 24, 49, a.InverseAttr);
     s.ClearWindow(25, 1, 25, 80, a.NormalAttr);
-    const bool indexed =
-        catalog.indexState != IndexState::kNone && catalog.indexState != IndexState::kUnusable;
+    // A kind that the index does not hold is searched in the catalog itself.
+    const bool indexed = catalog.indexState != IndexState::kNone &&
+                         catalog.indexState != IndexState::kUnusable &&
+                         IndexCanAnswer(ctx.search.SearchField);
     end = indexed ? RunIndexedSearch(ctx, visit) : RunSequentialSearch(ctx, visit);
     if (end != SearchEnd::kRestart && end != SearchEnd::kBackToOptions) break;
     sameSearch = end == SearchEnd::kRestart;

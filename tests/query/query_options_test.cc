@@ -168,5 +168,23 @@ TEST(QueryOptionsTest, HelpNamesEveryOptionWithin79Columns) {
   }
 }
 
+TEST(QueryOptionsTest, HelpListsTheCriteriaOfTheSearchKindsInTheirColumns) {
+  const std::string usage = QueryUsage();
+  const std::string criteria =
+      "upper-cased, then must occur byte for byte in the entry's line, as in librix:\n"
+      "      --keyword TEXT       in the first keyword line\n"
+      "      --all-keyword-lines  --keyword also looks in the continuation lines\n"
+      "      --file TEXT          in the file line (name, type, size, count, date)\n"
+      "      --user TEXT          in the header line (user ID, library, catalog name)\n"
+      "      --library TEXT       in the library number\n"
+      "Thresholds, inclusive; N is a whole number such as 1000:\n"
+      "      --avg-min N, --avg-max N       average downloads per week\n"
+      "      --count-min N, --count-max N   total downloads\n"
+      "      --weeks-min N, --weeks-max N   age in weeks\n"
+      "      --size-min N, --size-max N     file size in bytes\n"
+      "      --as-of YYYY-MM-DD   count ages to this day, not to the file's date\n";
+  EXPECT_NE(usage.find(criteria), std::string::npos) << usage;
+}
+
 }  // namespace
 }  // namespace librix

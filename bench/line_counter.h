@@ -108,17 +108,4 @@ class LineCounter {
   std::vector<HeaderMark>* marks_ = nullptr;
 };
 
-// The lines and header lines of a stretch of whole lines: it starts at a
-// line start (its first byte is no LF of a CR LF begun before it) and ends
-// right before a byte that starts a line, and no line in it is as long as
-// the reader's buffer. What LineCounter counts over it, without the marks.
-struct WholeLines {
-  int64_t lines = 0;
-  int64_t headers = 0;
-};
-
-// `width`: how many bytes a compare takes (narrower where the processor
-// has no such compare).
-WholeLines CountWholeLines(std::string_view bytes, CompareWidth width = CompareWidth::kBest);
-
 }  // namespace librix

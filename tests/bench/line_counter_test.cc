@@ -2,7 +2,7 @@
 // shapes, generated catalogs, random files with long lines, the fuzz corpus
 // and the samples, at several buffer sizes and ways of feeding, every count
 // must be the one the line-by-line pass reaches.
-#include "catalog/line_counter.h"
+#include "line_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalog/line_reader.h"
+#include "catalog/whole_lines.h"
 #include "catalog_generator.h"
 #include "support/flow.h"
 

@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
     options.installedHelpFile = librix::InstalledHelpFile(ExecutablePath());
     const int status = librix::RunLibrix(ctx, options);
     terminal.Finish(screen.grid(), screen.cursor());
-    for (const std::string& report : {librix::ExitReport(ctx), librix::LeftInPlaceReport(ctx)}) {
+    for (const std::string& report :
+         {librix::ExitReport(ctx), librix::LeftInPlaceReport(ctx, ShownDirectory())}) {
       if (!report.empty()) {
         std::fprintf(stderr, "librix: %s\n", report.c_str());
       }

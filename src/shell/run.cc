@@ -64,10 +64,11 @@ std::string ExitReport(const Context& ctx) {
   return ShowableName(line);
 }
 
-std::string LeftInPlaceReport(const Context& ctx) {
+std::string LeftInPlaceReport(const Context& ctx, std::string_view directory) {
   const std::vector<LeftInPlace>& left = ctx.platform.leftInPlace();
   if (left.empty()) return {};
-  std::string line = "left in place in " + ctx.platform.directory() + ":";
+  std::string line = "left in place in " +
+                     (directory.empty() ? ctx.platform.directory() : std::string(directory)) + ":";
   for (size_t i = 0; i < left.size(); ++i) {
     line += (i == 0 ? " " : "; ") + left[i].name + " (" + left[i].why + ")";
   }

@@ -40,6 +40,8 @@ std::string ExitReport(const Context& ctx);
 // left in place (undo records it would not obey, links where its temporary
 // files go), each with the reason, made ShowableName; empty when there were
 // none.
-std::string LeftInPlaceReport(const Context& ctx);
+// `directory` is the name the line gives the catalog directory (empty: the
+// platform's own, which is "." once the program runs there).
+std::string LeftInPlaceReport(const Context& ctx, std::string_view directory = {});
 
 }  // namespace librix

@@ -13,44 +13,16 @@
 
 #include "platform/signals.h"
 #include "run/messages.h"
+#include "support/fake_lp.h"
 #include "support/flow.h"
 
 namespace librix {
 namespace {
 
+using test::FakeLp;
 using test::Flow;
+using test::ProcessExists;
 using test::TempDir;
-
-// An lp script first on PATH for the test's length; it runs in its own
-// directory, where it may leave files for the test.
-class FakeLp {
- public:
-  explicit FakeLp(const std::string& script) {
-    bin_.Write("lp", "#!/bin/sh\ncd \"$(dirname \"$0\")\"\necho \"$2\" >> calls\n" + script);
-    ::chmod(bin_.PathOf("lp").c_str(), 0755);
-    if (const char* p = std::getenv("PATH")) old_ = p;
-    setenv("PATH", (bin_.path() + ":" + old_.value_or("/usr/bin:/bin")).c_str(), 1);
-  }
-  ~FakeLp() {
-    if (old_) {
-      setenv("PATH", old_->c_str(), 1);
-    } else {
-      unsetenv("PATH");
-    }
-  }
-  FakeLp(const FakeLp&) = delete;
-  FakeLp& operator=(const FakeLp&) = delete;
-
-  // The titles of the jobs lp was started for, one a line.
-  std::string Calls() const { return bin_.Exists("calls") ? bin_.Read("calls") : ""; }
-  pid_t Pid() const { return bin_.Exists("pid") ? std::atoi(bin_.Read("pid").c_str()) : 0; }
-
- private:
-  TempDir bin_;
-  std::optional<std::string> old_;
-};
-
-bool ProcessExists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
 // A catalog of two entries searched line by line, both marked, then F9: the
 // run waits at the print options, the report files written; then `keys`.

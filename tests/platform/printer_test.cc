@@ -17,53 +17,16 @@
 #include <thread>
 
 #include "platform/signals.h"
+#include "support/fake_lp.h"
 #include "support/flow.h"
 #include "support/tmux_session.h"
 
 namespace librix {
 namespace {
 
+using test::FakeLp;
+using test::ProcessExists;
 using test::TempDir;
-
-// A fake lp in a directory of its own put first on PATH for the test's
-// length. The script runs in that directory and may call `ready`, which
-// writes its process id to "pid".
-class FakeLp {
- public:
-  explicit FakeLp(const std::string& script) {
-    bin_.Write(
-        "lp",
-        "#!/bin/sh\ncd \"$(dirname \"$0\")\"\nready() { echo $$ > pid.tmp && mv pid.tmp pid; }\n" +
-            script);
-    ::chmod(bin_.PathOf("lp").c_str(), 0755);
-    if (const char* p = std::getenv("PATH")) old_ = p;
-    setenv("PATH", (bin_.path() + ":" + old_.value_or("/usr/bin:/bin")).c_str(), 1);
-  }
-  ~FakeLp() {
-    if (old_) {
-      setenv("PATH", old_->c_str(), 1);
-    } else {
-      unsetenv("PATH");
-    }
-  }
-  FakeLp(const FakeLp&) = delete;
-  FakeLp& operator=(const FakeLp&) = delete;
-
-  const TempDir& dir() const { return bin_; }
-  // The id that `ready` wrote, or 0.
-  pid_t Pid() const { return NumberIn("pid"); }
-  pid_t NumberIn(const char* name) const {
-    return bin_.Exists(name) ? std::atoi(bin_.Read(name).c_str()) : 0;
-  }
-
- private:
-  TempDir bin_;
-  std::optional<std::string> old_;
-};
-
-// Whether a process of that id is still there, running or a zombie not
-// waited for: a stopped lp must be neither.
-bool ProcessExists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
 // Whether a process that is not ours to wait for has died (it may stay a
 // zombie until its new parent waits for it), within the tests' patience.

@@ -2,6 +2,9 @@
 // program aborts the run, which the fuzzer keeps as a crash.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace librix::fuzz {
 
 // Aborts the run (a crash for the fuzzer) when `ok` is false.
@@ -14,3 +17,26 @@ void Require(bool ok, const char* what);
 // hooks that would cost a direct target much of its time. The sanitizers
 // still watch it.
 #define LIBRIX_FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
+
+namespace librix::fuzz {
+
+// Whether `n` bytes at `a` and at `b` are the same. A check's own loop, not
+// memcmp: the fuzzer intercepts memcmp and files every call's bytes in its
+// table of comparisons, which costs a direct target much of its time and
+// guides nothing when the call is a check's.
+LIBRIX_FUZZ_CHECKER inline bool SameBytes(const char* a, const char* b, size_t n) {
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    __builtin_memcpy(&x, a + i, 8);
+    __builtin_memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace librix::fuzz

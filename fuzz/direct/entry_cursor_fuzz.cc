@@ -33,6 +33,7 @@ namespace {
 
 using librix::fuzz::Line;
 using librix::fuzz::Require;
+using librix::fuzz::SameBytes;
 using librix::fuzz::SplitLines;
 
 constexpr std::array<size_t, 8> kBuffers = {5,  7,    13,   64,
@@ -189,9 +190,16 @@ LIBRIX_FUZZ_CHECKER bool SlotHolds(const std::string& slot, const Line* line) {
   size_t n = 0;
   if (line != nullptr) {
     n = std::min(line->bytes.size(), kWidth);
-    if (std::memcmp(slot.data(), line->bytes.data(), n) != 0) return false;
+    if (!SameBytes(slot.data(), line->bytes.data(), n)) return false;
   }
-  return std::memcmp(slot.data() + n, kBlanks.data(), kWidth - n) == 0;
+  return SameBytes(slot.data() + n, kBlanks.data(), kWidth - n);
+}
+
+// Whether a kept text line is the line in full (with the blanks of a short one).
+LIBRIX_FUZZ_CHECKER bool TextHolds(const std::string& text, const Line& line) {
+  const size_t n = line.bytes.size();
+  return text.size() == line.size() && SameBytes(text.data(), line.bytes.data(), n) &&
+         SameBytes(text.data() + n, "    ", text.size() - n);
 }
 
 LIBRIX_FUZZ_CHECKER void CheckEntry(const Choice& c, const Model& m, const ModelEntry& want,
@@ -216,13 +224,13 @@ LIBRIX_FUZZ_CHECKER void CheckEntry(const Choice& c, const Model& m, const Model
   Require(r.libraryText == LastTwo(r.libraryNumber), "the library text is its last two characters");
   Require(p.library[0] == r.libraryText[0] && p.library[1] == r.libraryText[1],
           "the progress shows the library of the entry finished last");
-  const std::string date = r.Slot(2).substr(44, 9);
+  const std::string_view date = std::string_view(r.Slot(2)).substr(44, 9);
   Require(r.dateText == date, "the date is columns 45-53 of the file line");
   Require(r.weeksOld >= 0, "an age is never negative");
   if (c.keepText != 0 && c.slots == kAllSlots) {
     Require(got.text.size() == want.textLines, "the text keeps the lines that fit the limit");
     for (size_t i = 0; i < want.textLines; ++i) {
-      Require(got.text[i] == lines[i].Text(), "the text is the entry's lines in full");
+      Require(TextHolds(got.text[i], lines[i]), "the text is the entry's lines in full");
     }
   } else if (c.keepText == 0) {
     Require(got.text.empty(), "no text unless it is asked for");

@@ -54,7 +54,18 @@ Scratch& Scratch::Get() {
   return scratch;
 }
 
-Scratch::Scratch(std::string directory) : directory_(std::move(directory)), platform_(directory_) {}
+Scratch::Scratch(std::string directory) : directory_(std::move(directory)), platform_(directory_) {
+  // A reader opens the files put here from the bytes kept, without a system
+  // call for each of its reads (a target's small buffers make many): the
+  // same bytes and sizes as the file on disk gives. A file a reader has
+  // replaced (no longer linked) is read from disk.
+  platform_.inMemory = [this](std::string_view name) -> const std::string* {
+    const auto it = files_.find(name);
+    struct stat st {};
+    if (it == files_.end() || ::fstat(it->second.fd, &st) != 0 || st.st_nlink == 0) return nullptr;
+    return &it->second.bytes;
+  };
+}
 
 Scratch::~Scratch() {
   for (auto& [name, kept] : files_) ::close(kept.fd);

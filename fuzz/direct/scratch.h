@@ -19,7 +19,8 @@ class Scratch {
   const std::string& directory() const { return directory_; }
   // Replaces the file `name` by `bytes` (the reader under test opens it by
   // name). The bytes are written in place into the file kept open (no path
-  // look-up), and not at all when the file still holds them.
+  // look-up), and not at all when the file still holds them; platform()
+  // serves the file's reads from the bytes kept.
   void Put(std::string_view name, std::string_view bytes);
   void Remove(std::string_view name);
 

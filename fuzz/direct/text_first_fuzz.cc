@@ -42,7 +42,10 @@ LIBRIX_FUZZ_CHECKER bool Same(const PassProgress& a, const PassProgress& b) {
 
 struct Shown {
   int64_t number = 0, offset = 0, length = 0;
-  std::array<std::string, kEntrySlots> slots;
+  // The 14 slots one after the other, and each one's length: one string to
+  // copy an entry rather than 14.
+  std::string slots;
+  std::array<size_t, kEntrySlots> slotLengths{};
   std::string library, date;
   int16_t weeks = 0;
   PassProgress progress;
@@ -50,8 +53,8 @@ struct Shown {
 
 LIBRIX_FUZZ_CHECKER bool Same(const Shown& a, const Shown& b) {
   return a.number == b.number && a.offset == b.offset && a.length == b.length &&
-         a.slots == b.slots && a.library == b.library && a.date == b.date && a.weeks == b.weeks &&
-         Same(a.progress, b.progress);
+         a.slotLengths == b.slotLengths && a.slots == b.slots && a.library == b.library &&
+         a.date == b.date && a.weeks == b.weeks && Same(a.progress, b.progress);
 }
 
 struct Trace {
@@ -105,8 +108,20 @@ LIBRIX_FUZZ_CHECKER Trace Search(Platform& platform, size_t buffer, const Search
     ComputeAverage(e.record);
     DecorateEntry(kBase, e.record);
     if (testEach && !EntryMatches(spec, e.record)) continue;
-    t.shown.push_back(Shown{e.number, e.offset, e.length, e.record.lines, e.record.libraryText,
-                            e.record.dateText, e.record.weeksOld, cursor.progress()});
+    Shown& shown = t.shown.emplace_back(Shown{e.number,
+                                              e.offset,
+                                              e.length,
+                                              {},
+                                              {},
+                                              e.record.libraryText,
+                                              e.record.dateText,
+                                              e.record.weeksOld,
+                                              cursor.progress()});
+    shown.slots.reserve(kEntrySlots * kSlotWidth);
+    for (size_t k = 0; k < kEntrySlots; ++k) {
+      shown.slots += e.record.lines[k];
+      shown.slotLengths[k] = e.record.lines[k].size();
+    }
     testEach = t.shown.size() % 3 != 0;
   }
   if (wanted != nullptr) wanted->At(cursor.progress());

@@ -17,9 +17,9 @@ void LineReader::UseWideCompare(bool on) { useAvx2_ = on && cpu::HaveAvx2(); }
 
 void LineReader::Close() {
   file_.Close();
-  std::vector<char>().swap(buffer_);
+  buffer_.reset();
   data_ = nullptr;
-  std::vector<uint32_t>().swap(ends_);
+  ends_.reset();
   ForgetLineEnds();
   begin_ = end_ = 0;
 }
@@ -115,10 +115,10 @@ void LineReader::ListLineEnds(size_t from) {
   size_t at = from;
   bool cr = from > 0 && data[from - 1] == '\r';
 #if defined(LIBRIX_X86_WIDE)
-  size_t n = useAvx2_ ? ListBlocksAvx2(data, at, stop, end_, cr, ends_.data())
-                      : ListBlocks(data, at, stop, end_, cr, ends_.data());
+  size_t n = useAvx2_ ? ListBlocksAvx2(data, at, stop, end_, cr, ends_.get())
+                      : ListBlocks(data, at, stop, end_, cr, ends_.get());
 #else
-  size_t n = ListBlocks(data, at, stop, end_, cr, ends_.data());
+  size_t n = ListBlocks(data, at, stop, end_, cr, ends_.get());
 #endif
   for (; at < stop; ++at) {
     const char c = data[at];
@@ -143,12 +143,15 @@ size_t LineReader::NextLineEnd(size_t from) {
 }
 
 char* LineReader::PlacedFor(size_t keep) {
+  // A buffer smaller than a page reads too little for the copy's speed to
+  // matter: its bytes stay at its start.
+  if (capacity_ < kPlacedFrom) return buffer_.get();
   constexpr uintptr_t kPage = 4096;
-  const auto start = reinterpret_cast<uintptr_t>(buffer_.data());
+  const auto start = reinterpret_cast<uintptr_t>(buffer_.get());
   const uintptr_t page = (start + kPage - 1) & ~(kPage - 1);
   const uintptr_t within =
       static_cast<uintptr_t>(readPos_ - static_cast<int64_t>(keep)) & (kPage - 1);
-  return buffer_.data() + (page - start) + within;
+  return buffer_.get() + (page - start) + within;
 }
 
 bool LineReader::Refill() {
@@ -196,11 +199,14 @@ std::string_view LineReader::ReadLineSlow(std::string_view fileName, int16_t& en
   if (!file_.IsOpen()) {
     readFailed_ = false;
     if (platform_.OpenInput(fileName, file_) != dos::kOk) return {};
-    // Two pages more than the bytes held: room to place them (PlacedFor).
-    buffer_.assign(capacity_ + 1 + 2 * 4096, '\0');
+    // Two pages more than the bytes held where they are placed: room to
+    // place them (PlacedFor).
+    buffer_.reset(new char[capacity_ + 1 + (capacity_ < kPlacedFrom ? 0 : 2 * 4096)]);
     readPos_ = 0;
     data_ = PlacedFor(0);
-    ends_.assign(kListBytes + 64, 0);
+    // A listing covers at most kListBytes of the bytes held (capacity_ + 1
+    // at most), and writes up to 3 entries beyond its count.
+    ends_.reset(new uint32_t[std::min(kListBytes, capacity_ + 1) + 64]);
     begin_ = end_ = 0;
     eof_ = finalDone_ = false;
     scanned_ = 0;

@@ -11,8 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -123,7 +123,11 @@ class LineReader {
   Platform& platform_;
   size_t capacity_;
   InputFile file_;
-  std::vector<char> buffer_;  // exists only while a file is open
+  // Exists only while a file is open, and is left uninitialised: a byte of
+  // it is read only after a read has written it (end_ bounds every scan), so
+  // an open costs no fill of the whole buffer, only the pages a file's bytes
+  // reach.
+  std::unique_ptr<char[]> buffer_;
   // Where the held bytes start in buffer_: placed at each refill so that the
   // read's target lies at the same place in its page as the file offset it
   // reads (the kernel's copy runs at a third of its speed when the target is
@@ -143,7 +147,11 @@ class LineReader {
   // no byte of the buffer.
   // Catalog lines are short, so finding them in bulk saves a search a line.
   static constexpr size_t kListBytes = 4096;
-  std::vector<uint32_t> ends_;
+  // The smallest buffer whose reads PlacedFor places.
+  static constexpr size_t kPlacedFrom = 4096;
+  // Written from the start at every listing, read only below endCount_: as
+  // buffer_, not filled at the open.
+  std::unique_ptr<uint32_t[]> ends_;
   size_t endCount_ = 0;
   size_t endNext_ = 0;
   size_t listEnd_ = 0;

@@ -51,7 +51,9 @@ InputFile::InputFile(InputFile&& other) noexcept
     : platform_(other.platform_),
       fd_(std::exchange(other.fd_, -1)),
       size_(other.size_),
-      name_(std::move(other.name_)) {}
+      name_(std::move(other.name_)),
+      memory_(std::exchange(other.memory_, nullptr)),
+      memoryAt_(other.memoryAt_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
@@ -60,6 +62,8 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     size_ = other.size_;
     name_ = std::move(other.name_);
+    memory_ = std::exchange(other.memory_, nullptr);
+    memoryAt_ = other.memoryAt_;
   }
   return *this;
 }
@@ -70,8 +74,16 @@ InputFile::~InputFile() {
 
 DosError InputFile::Read(char* buffer, size_t n, size_t& got) {
   got = 0;
-  if (fd_ < 0) return dos::kBadFileNumber;
+  if (!IsOpen()) return dos::kBadFileNumber;
   if (DosError fault = platform_->CountOperation("read", name_)) return fault;
+  if (memory_ != nullptr) {
+    if (memoryAt_ < memory_->size()) {
+      got = std::min(n, memory_->size() - memoryAt_);
+      std::memcpy(buffer, memory_->data() + memoryAt_, got);
+      memoryAt_ += got;
+    }
+    return dos::kOk;
+  }
   while (got < n) {
     const ssize_t r = ::read(fd_, buffer + got, n - got);
     if (r < 0) {
@@ -85,14 +97,24 @@ DosError InputFile::Read(char* buffer, size_t n, size_t& got) {
 }
 
 DosError InputFile::Seek(int64_t offset) {
-  if (fd_ < 0) return dos::kBadFileNumber;
+  if (!IsOpen()) return dos::kBadFileNumber;
   if (DosError fault = platform_->CountOperation("seek", name_)) return fault;
+  if (memory_ != nullptr) {
+    if (offset < 0) {
+      errno = EINVAL;  // as lseek says
+      return platform_->SystemFailure(name_);
+    }
+    memoryAt_ = static_cast<size_t>(offset);
+    return dos::kOk;
+  }
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
     return platform_->SystemFailure(name_);
   return dos::kOk;
 }
 
 bool InputFile::Identify(FileIdentity& identity) const {
+  // A file served from memory is the one of its name on disk.
+  if (memory_ != nullptr) return platform_->Identify(name_, identity);
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
   identity = IdentityOf(st);
@@ -100,6 +122,10 @@ bool InputFile::Identify(FileIdentity& identity) const {
 }
 
 DosError InputFile::Close() {
+  if (memory_ != nullptr) {
+    memory_ = nullptr;
+    return platform_->CountOperation("close", name_);
+  }
   if (fd_ < 0) return dos::kOk;
   const int fd = std::exchange(fd_, -1);
   DosError fault = platform_ ? platform_->CountOperation("close", name_) : dos::kOk;
@@ -354,6 +380,16 @@ DosError Platform::ListCatalogs(std::vector<std::string>& names) {
 DosError Platform::OpenInput(std::string_view name, InputFile& file) {
   file.Close();
   if (DosError fault = CountOperation("open", name)) return fault;
+  if (inMemory) {
+    if (const std::string* bytes = inMemory(name)) {
+      file.platform_ = this;
+      file.memory_ = bytes;
+      file.memoryAt_ = 0;
+      file.size_ = static_cast<int64_t>(bytes->size());
+      file.name_ = std::string(name);
+      return dos::kOk;
+    }
+  }
   // Never a wait: a FIFO or a device opened without O_NONBLOCK can block
   // until someone else opens its other end.
   const int fd = ::open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -74,7 +74,7 @@ class InputFile {
   InputFile& operator=(InputFile&& other) noexcept;
   ~InputFile();
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || memory_ != nullptr; }
   int64_t Size() const { return size_; }
   // Reads up to `n` bytes; `got` is what arrived (0 at the end of the file).
   DosError Read(char* buffer, size_t n, size_t& got);
@@ -89,6 +89,8 @@ class InputFile {
   int fd_ = -1;
   int64_t size_ = 0;
   std::string name_;
+  const std::string* memory_ = nullptr;  // the bytes of a file served from memory
+  size_t memoryAt_ = 0;                  // where its next read starts
 };
 
 // A file being written: the bytes go to a temporary file in the same
@@ -283,6 +285,11 @@ class Platform {
   FaultPlan faults;
   // link() fails as on a file system without hard links.
   bool linksFail = false;
+  // Input files served from memory (the fuzz targets' scratch files): the
+  // bytes that `name` holds on disk too, kept alive while it is open, or
+  // null to read it from the directory. The operations are counted as for
+  // the file on disk; only the system calls of open, read and seek go.
+  std::function<const std::string*(std::string_view name)> inMemory;
   // "rename RIDEDIZU.TXT": the program stops itself (SIGSTOP) just before
   // that operation, so that a test can kill it there and nowhere else.
   std::string pauseBefore;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +136,29 @@ TEST(LineReaderTest, LongMixedFilesAtManyBufferSizes) {
   for (const size_t buffer : {64, 65, 100, 127, 1000, 4096, 4161, 9000, 256 * 1024}) {
     EXPECT_EQ(ReadAll(bytes, buffer, true), expected) << buffer;
     EXPECT_EQ(ReadAll(bytes, buffer, false), expected) << buffer << " narrow";
+  }
+}
+
+TEST(LineReaderTest, BuffersOfNothingButLineEnds) {
+  // Every byte a line end: a buffer holds as many ends as bytes, which the
+  // list of ends must have room for at every buffer size (lists in 64-byte
+  // blocks and byte by byte, one listing of at most 4096 bytes).
+  struct Case {
+    const char* end;
+    int endBytes;
+  };
+  for (const Case c : {Case{"\n", 1}, Case{"\r", 1}, Case{"\r\n", 2}}) {
+    for (const size_t buffer :
+         {size_t{4}, size_t{5}, size_t{63}, size_t{64}, size_t{65}, size_t{128}, size_t{4095},
+          size_t{4096}, size_t{4097}, LineReader::kBufferBytes}) {
+      const size_t lines = 3 * std::min<size_t>(buffer, 5000);
+      std::string bytes;
+      for (size_t i = 0; i < lines; ++i) bytes += c.end;
+      std::vector<Delivered> expected(lines, Delivered{"", c.endBytes});
+      expected.push_back({"", 2});  // the final line after the last end
+      EXPECT_EQ(ReadAll(bytes, buffer, true), expected) << buffer << " " << c.endBytes;
+      EXPECT_EQ(ReadAll(bytes, buffer, false), expected) << buffer << " narrow";
+    }
   }
 }
 

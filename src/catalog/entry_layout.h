@@ -104,11 +104,11 @@ constexpr size_t kSequenceColumn = 74;
 // (left-aligned, up to the first blank) and "Accesses: n"; the title and
 // keyword lines and the description are indented, their columns free.
 struct CaptureColumns {
-  Span name;              // the name and its "/binary" tag, if any, up to the date
-  Span date;              // "DD-Mon-YY"
-  size_t sizeColumn;      // the size's first digit
-  Span accesses;          // "Accesses:", the count after it
-  size_t textIndent;      // the labels' and the description's indent
+  Span name;          // the name and its "/binary" tag, if any, up to the date
+  Span date;          // "DD-Mon-YY"
+  size_t sizeColumn;  // the size's first digit
+  Span accesses;      // "Accesses:", the count after it
+  size_t textIndent;  // the labels' and the description's indent
 };
 // The 1990 library capture: "[ppn]" on the line before.
 constexpr CaptureColumns kCapture1990{{1, 26}, {27, 9}, 37, {56, 9}, 4};

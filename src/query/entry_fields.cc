@@ -101,7 +101,8 @@ EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>
   p.title = Trim(From(LineOf(entryLines, layout::kTitleLine), layout::kLabelWidth));
 
   // The keyword line, then its continuation lines.
-  p.keywords.emplace_back(Trim(From(LineOf(entryLines, layout::kKeywordLine), layout::kLabelWidth)));
+  p.keywords.emplace_back(
+      Trim(From(LineOf(entryLines, layout::kKeywordLine), layout::kLabelWidth)));
   const std::vector<std::string_view> continuations = KeywordContinuations(entryLines);
   for (std::string_view line : continuations) p.keywords.emplace_back(Trim(line));
   size_t k = layout::kFirstContinuationLine + continuations.size();

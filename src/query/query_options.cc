@@ -300,8 +300,11 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
         break;
       case kSort: {
         static constexpr std::pair<std::string_view, QuerySort> kKeys[] = {
-            {"date", QuerySort::kDate}, {"count", QuerySort::kCount}, {"size", QuerySort::kSize},
-            {"name", QuerySort::kName}, {"user", QuerySort::kUser}};
+            {"date", QuerySort::kDate},
+            {"count", QuerySort::kCount},
+            {"size", QuerySort::kSize},
+            {"name", QuerySort::kName},
+            {"user", QuerySort::kUser}};
         const auto* key = std::find_if(std::begin(kKeys), std::end(kKeys),
                                        [&](const auto& k) { return k.first == value; });
         if (key == std::end(kKeys)) {

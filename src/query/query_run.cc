@@ -297,10 +297,11 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     }
   }
   if (heldAtLimit > 0) {
-    warn("", std::to_string(heldAtLimit) +
-                 (heldAtLimit == 1 ? " value too wide for its field was written as the field's limit"
-                                   : " values too wide for their fields were written as the "
-                                     "fields' limits"));
+    warn("",
+         std::to_string(heldAtLimit) +
+             (heldAtLimit == 1 ? " value too wide for its field was written as the field's limit"
+                               : " values too wide for their fields were written as the "
+                                 "fields' limits"));
   }
   if (options.listing == QueryListing::kCount) out.Write(TotalLine(options.format, total));
   if (!out.Flush()) {

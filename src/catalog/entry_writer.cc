@@ -75,8 +75,8 @@ std::string NameArea(const EntryPieces& p, int& held) {
   const bool slash = !type.empty() || lead.size() + name.size() > layout::kFileNameWidth ||
                      p.date.find('/') != std::string::npos;
   if (!slash) return lead + name;
-  // A blank must end the type before "Bytes:".
-  const size_t room = layout::kNameArea.width - 1;
+  // The type ends with the name area, where "Bytes:" begins.
+  const size_t room = layout::kNameArea.width;
   if (lead.size() + name.size() + 1 + type.size() > room) {
     ++held;
     if (lead.size() + name.size() + 1 > room) {

@@ -88,11 +88,13 @@ EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>
   p.user = Trim(user);
 
   // "ATO68B.EXE/Bin  Bytes: ...": the name before the "/", the type after it
-  // up to the blanks; a line without "/" has only its first 10 characters as name.
+  // up to the blanks or the end of the name area ("TAPCIS64.EXE/Bin" fills it
+  // up to "Bytes:"); a line without "/" has only its first 10 characters as name.
   const std::string_view fileLine = LineOf(entryLines, layout::kFileLine);
   if (const size_t slash = fileLine.find('/'); slash != std::string_view::npos) {
     p.name = Trim(fileLine.substr(0, slash));
-    const std::string_view rest = fileLine.substr(slash + 1);
+    std::string_view rest = fileLine.substr(slash + 1);
+    if (slash < layout::kNameArea.width) rest = rest.substr(0, layout::kNameArea.width - slash - 1);
     p.type = rest.substr(0, rest.find(' '));
   } else {
     p.name = Trim(fileLine.substr(0, layout::kFileNameWidth));

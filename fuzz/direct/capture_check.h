@@ -42,12 +42,12 @@ struct ModelCaptureEntry {
 LIBRIX_FUZZ_CHECKER inline bool ModelIsEntryLine(std::string_view line,
                                                  const layout::CaptureColumns& c) {
   if (line.size() < c.accesses.after() - 1 || line[0] == ' ' || line[0] == '[') return false;
-  const std::string_view d = line.substr(c.date.first - 1, 9);
+  const std::string_view d = line.substr(c.date.at(), c.date.width);
   const auto digit = [](char x) { return x >= '0' && x <= '9'; };
   const auto letter = [](char x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); };
   return (digit(d[0]) || d[0] == ' ') && digit(d[1]) && d[2] == '-' && letter(d[3]) &&
          letter(d[4]) && letter(d[5]) && d[6] == '-' && digit(d[7]) && digit(d[8]) &&
-         line.substr(c.accesses.first - 1, 9) == "Accesses:";
+         line.substr(c.accesses.at(), c.accesses.width) == "Accesses:";
 }
 
 LIBRIX_FUZZ_CHECKER inline bool AtColumn1(const Line& line) {
@@ -140,7 +140,7 @@ LIBRIX_FUZZ_CHECKER inline void CheckCapture(const uint8_t* data, size_t size, C
     Require(entry.number == static_cast<int64_t>(k) + 1, "entry number");
     Require(entry.offset == w.offset, "entry offset");
     Require(p.user == w.user, "uploader");
-    Require(p.date == w.entryLine.substr(columns.date.first - 1, 9), "date");
+    Require(p.date == w.entryLine.substr(columns.date.at(), columns.date.width), "date");
     Require(p.size == ModelDigits(w.entryLine, columns.sizeColumn - 1), "size");
     size_t at = columns.accesses.after() - 1;
     while (at < w.entryLine.size() && w.entryLine[at] == ' ') ++at;

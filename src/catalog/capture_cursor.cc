@@ -36,9 +36,9 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 // "DD-Mon-YY"; the day's first digit may be a blank.
 bool IsDate(std::string_view d) {
-  return d.size() == 9 && (IsDigit(d[0]) || d[0] == ' ') && IsDigit(d[1]) && d[2] == '-' &&
-         IsLetter(d[3]) && IsLetter(d[4]) && IsLetter(d[5]) && d[6] == '-' && IsDigit(d[7]) &&
-         IsDigit(d[8]);
+  return d.size() == layout::kDate.width && (IsDigit(d[0]) || d[0] == ' ') && IsDigit(d[1]) &&
+         d[2] == '-' && IsLetter(d[3]) && IsLetter(d[4]) && IsLetter(d[5]) && d[6] == '-' &&
+         IsDigit(d[7]) && IsDigit(d[8]);
 }
 
 // The digits from `at` on, up to the first other character (none: 0). A

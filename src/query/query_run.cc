@@ -276,7 +276,9 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     // As grep -q: an entry found is the answer, whatever went wrong before.
     if (options.listing == QueryListing::kQuiet && total > 0) return kQueryMatched;
     if (!reason.empty()) {
-      complain(target.shown, reason);
+      complain(target.shown, !regular && !options.layout
+                                 ? reason + " (a pipe is read as a catalog: --layout names another)"
+                                 : reason);
       continue;
     }
     if (counts.notes > 0) {

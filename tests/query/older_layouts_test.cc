@@ -228,6 +228,27 @@ TEST(CatalogFormatTest, TheLayoutNamedOverridesTheFirstLines) {
   EXPECT_EQ(r.out, "PBLIB.CAT: 58\ntotal: 58\n");
 }
 
+// A pipe cannot be read twice, so its layout is the one named.
+TEST(CatalogFormatTest, APipeIsACatalogUnlessTheLayoutIsNamed) {
+  TempDir dir;
+  CopyReal(dir, "PBLIB.CAT");
+  Result r;
+  const std::string line = "cd '" + dir.path() +
+                           "' && cat PBLIB.CAT | '" LIBRIX_QUERY_BINARY
+                           "' -c --layout 1990 2>/dev/null && cat PBLIB.CAT | '" LIBRIX_QUERY_BINARY
+                           "' -c 2>&1";
+  std::FILE* pipe = ::popen(line.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    r.out.append(buffer, got);
+  ::pclose(pipe);
+  EXPECT_EQ(r.out,
+            "(standard input): 58\ntotal: 58\n"
+            "librix-query: (standard input): not a catalog: its first header line has no \"Lib\" "
+            "(a pipe is read as a catalog: --layout names another)\ntotal: 0\n");
+}
+
 TEST(CatalogFormatTest, OptionsRefused) {
   const struct {
     std::vector<std::string> args;

@@ -411,6 +411,24 @@ TEST(CapturedCatalogFlowTest, LibrixBrowsesAConvertedCapture) {
   EXPECT_EQ(keyword.Row(13), "  Keywords: EGA VGA GRAPHICS FRACTAL MANDELBROT");
   EXPECT_EQ(keyword.Row(24),
             At({{1, "     [Indexed Search] on:"}, {28, " Keyword"}, {49, "MANDELBROT"}}));
+
+  // Two entries marked, the first without an uploader: the report files.
+  Flow marks;
+  start(marks);
+  marks.term.Press({keys::Enter, keys::Enter, keys::Enter, keys::F2});  // APLIB.ZIP
+  marks.term.Press({keys::Enter, keys::F2, keys::F9});                  // TTDIR1.ZIP
+  marks.Run();
+  ASSERT_TRUE(marks.scriptEnded);
+  const std::string txt = marks.dir.Read("RIDEDIZU.TXT");
+  EXPECT_NE(txt.find("\r\nPBLIB     0 APLIB.ZIP  []            24-Nov-90  73728   25"),
+            std::string::npos)
+      << txt;
+  EXPECT_NE(txt.find("\r\nPBLIB     0 TTDIR1.ZIP [72540,2315]  24-Nov-90  91008    7"),
+            std::string::npos)
+      << txt;
+  const std::string des = marks.dir.Read("RIDEDIZU.DES");
+  EXPECT_NE(des.find("\r\n[]              Lib: 0     PBLIB"), std::string::npos) << des;
+  EXPECT_NE(des.find("\r\n  Keywords: DIRECTORY"), std::string::npos) << des;
 }
 
 }  // namespace

@@ -154,8 +154,9 @@ LIBRIX_FUZZ_CHECKER inline void CheckCapture(const uint8_t* data, size_t size, C
       const std::string& line = entry.text[j];
       Require(j == 0 || !line.starts_with('['), "a second header line");
       Require(line.find_first_of("\r\n") == std::string::npos, "a line end inside a line");
-      const std::string& slot = entry.record.Slot(std::min<int>(static_cast<int>(j) + 1, 14));
-      if (j < 13 || j + 1 == entry.text.size()) {
+      const std::string& slot =
+          entry.record.Slot(std::min<int>(static_cast<int>(j) + 1, kEntrySlots));
+      if (j + 1 < size_t{kEntrySlots} || j + 1 == entry.text.size()) {
         Require(slot.compare(0, std::min(line.size(), size_t{kSlotWidth}), line, 0,
                              size_t{kSlotWidth}) == 0,
                 "the line in its slot");
@@ -191,7 +192,7 @@ LIBRIX_FUZZ_CHECKER inline void CheckCapture(const uint8_t* data, size_t size, C
     const CatalogRecord& a = back.entry().record;
     const CatalogRecord& b = got[n].record;
     // The blank line between entries lands in the slot after each entry's last line.
-    for (size_t s = 1; s <= std::min<size_t>(got[n].text.size(), 13); ++s) {
+    for (size_t s = 1; s <= std::min<size_t>(got[n].text.size(), kEntrySlots - 1); ++s) {
       Require(a.Slot(static_cast<int>(s)) == b.Slot(static_cast<int>(s)), "a slot read back");
     }
     Require(a.libraryNumber == b.libraryNumber && a.dateText == b.dateText, "header read back");

@@ -382,7 +382,8 @@ std::string QueryUsageHint() {
 std::string QueryUsage() {
   return "Usage: librix-query [OPTION]... [CATALOG]...\n"
          "Search CompuServe forum library catalogs (*.CAT) and write the entries that\n"
-         "meet every criterion to standard output.\n"
+         "meet every criterion to standard output. The library captures of 1984 and\n"
+         "1990 are read too, and --format cat writes any selection as a catalog.\n"
          "\n"
          "CATALOG is a catalog file, a directory (its *.CAT files, in the order librix\n"
          "lists them) or - for standard input. With none, standard input is read when\n"

@@ -99,5 +99,21 @@ constexpr Span kFigure{69, 4};
 // "[sequence]" from this column on.
 constexpr size_t kSequenceColumn = 74;
 
+// The older captures that librix-query reads (capture_cursor.h). Each entry
+// begins with one line that holds the name, the upload date, the size
+// (left-aligned, up to the first blank) and "Accesses: n"; the title and
+// keyword lines and the description are indented, their columns free.
+struct CaptureColumns {
+  Span name;          // the name and its "/binary" tag, if any, up to the date
+  Span date;          // "DD-Mon-YY"
+  size_t sizeColumn;  // the size's first digit
+  Span accesses;      // "Accesses:", the count after it
+  size_t textIndent;  // the labels' and the description's indent
+};
+// The 1990 library capture: "[ppn]" on the line before.
+constexpr CaptureColumns kCapture1990{{1, 26}, {27, 9}, 37, {56, 9}, 4};
+// The 1984 Data Library description: no uploader, no title.
+constexpr CaptureColumns kLibrary1984{{1, 15}, {16, 9}, 26, {39, 9}, 4};
+
 }  // namespace layout
 }  // namespace librix

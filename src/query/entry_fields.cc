@@ -72,46 +72,41 @@ std::vector<std::string_view> KeywordContinuations(const std::vector<std::string
   return lines;
 }
 
-EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,
-                          std::string_view catalog) {
-  EntryFields f;
-  f.catalog = catalog;
-  f.library = record.libraryNumber;
-  f.date = Trim(record.dateText);
-  f.dateIso = IsoDate(record.dateText);
-  f.weeks = record.weeksOld;
-  f.avgPerWeek = std::min<int32_t>(record.avgPerWeek, 32767);
+EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>& entryLines) {
+  EntryPieces p;
+  p.library = record.libraryNumber;
+  p.date = record.dateText;
   const std::string& slot2 = record.Slot(layout::kFileLine);
-  f.bytes = ReadNumber(layout::kSize.Of(slot2));
-  f.count = ReadNumber(layout::kCount.Of(slot2));
+  p.size = ReadNumber(layout::kSize.Of(slot2));
+  p.count = ReadNumber(layout::kCount.Of(slot2));
 
   // "[70000,1001]" in the 13-character user-ID field.
   std::string_view user = Trim(layout::kUserId.Of(LineOf(entryLines, layout::kHeaderLine)));
   if (user.starts_with('[')) user.remove_prefix(1);
   if (const size_t close = user.find(']'); close != std::string_view::npos)
     user = user.substr(0, close);
-  f.user = Trim(user);
+  p.user = Trim(user);
 
   // "ATO68B.EXE/Bin  Bytes: ...": the name before the "/", the type after it
-  // up to the blanks; a line without "/" has only its first 10 characters as name.
+  // up to the blanks or the end of the name area ("TAPCIS64.EXE/Bin" fills it
+  // up to "Bytes:"); a line without "/" has only its first 10 characters as name.
   const std::string_view fileLine = LineOf(entryLines, layout::kFileLine);
   if (const size_t slash = fileLine.find('/'); slash != std::string_view::npos) {
-    f.file = Trim(fileLine.substr(0, slash));
-    const std::string_view rest = fileLine.substr(slash + 1);
-    f.type = rest.substr(0, rest.find(' '));
+    p.name = Trim(fileLine.substr(0, slash));
+    std::string_view rest = fileLine.substr(slash + 1);
+    if (slash < layout::kNameArea.width) rest = rest.substr(0, layout::kNameArea.width - slash - 1);
+    p.type = rest.substr(0, rest.find(' '));
   } else {
-    f.file = Trim(fileLine.substr(0, layout::kFileNameWidth));
+    p.name = Trim(fileLine.substr(0, layout::kFileNameWidth));
   }
 
-  f.title = Trim(From(LineOf(entryLines, layout::kTitleLine), layout::kLabelWidth));
+  p.title = Trim(From(LineOf(entryLines, layout::kTitleLine), layout::kLabelWidth));
 
   // The keyword line, then its continuation lines.
-  f.keywords = Trim(From(LineOf(entryLines, layout::kKeywordLine), layout::kLabelWidth));
+  p.keywords.emplace_back(
+      Trim(From(LineOf(entryLines, layout::kKeywordLine), layout::kLabelWidth)));
   const std::vector<std::string_view> continuations = KeywordContinuations(entryLines);
-  for (std::string_view line : continuations) {
-    if (!f.keywords.empty()) f.keywords += ' ';
-    f.keywords += Trim(line);
-  }
+  for (std::string_view line : continuations) p.keywords.emplace_back(Trim(line));
   size_t k = layout::kFirstContinuationLine + continuations.size();
 
   // The description: the lines after the blank line, without their 2-blank
@@ -125,8 +120,34 @@ EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::st
         line.find_first_not_of(' ') >= layout::kDescriptionIndent) {
       line.remove_prefix(layout::kDescriptionIndent);
     }
-    if (j > k) f.description += '\n';
-    f.description += line;
+    p.description.emplace_back(line);
+  }
+  return p;
+}
+
+EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                          std::string_view catalog) {
+  const EntryPieces p = PiecesOf(record, entryLines);
+  EntryFields f;
+  f.catalog = catalog;
+  f.library = record.libraryNumber;
+  f.date = Trim(record.dateText);
+  f.dateIso = IsoDate(record.dateText);
+  f.weeks = record.weeksOld;
+  f.avgPerWeek = std::min<int32_t>(record.avgPerWeek, 32767);
+  f.bytes = static_cast<int32_t>(p.size);
+  f.count = static_cast<int32_t>(p.count);
+  f.user = p.user;
+  f.file = p.name;
+  f.type = p.type;
+  f.title = p.title;
+  for (const std::string& line : p.keywords) {
+    if (!f.keywords.empty() && !line.empty()) f.keywords += ' ';
+    f.keywords += line;
+  }
+  for (size_t j = 0; j < p.description.size(); ++j) {
+    if (j > 0) f.description += '\n';
+    f.description += p.description[j];
   }
   return f;
 }

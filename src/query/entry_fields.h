@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/catalog_record.h"
+#include "catalog/entry_writer.h"
 
 namespace librix {
 
@@ -32,6 +33,11 @@ struct EntryFields {
 // full (the slots keep only 79 characters and 14 lines).
 EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,
                           std::string_view catalog);
+
+// The same fields as the entry's lines hold them, ready to be written out
+// again (entry_writer.h): the date as its 9 columns stand, the keyword line
+// and each continuation line apart.
+EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>& entryLines);
 
 // The date of an entry's 9 date columns ("26-Oct-91", the month in any
 // letter case, the two-digit year the years since 1900 as for ages) as

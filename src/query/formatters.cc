@@ -159,6 +159,18 @@ std::string TextEntry(const CatalogRecord& record, const std::vector<std::string
   return out;
 }
 
+std::string CatEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                     TextEncoding encoding, int64_t& heldAtLimit) {
+  const LaidOutEntry laid = LayOutEntry(PiecesOf(record, entryLines));
+  heldAtLimit += laid.heldAtLimit;
+  std::string out;
+  for (const std::string& line : laid.lines) {
+    out += CatalogText(line, encoding);
+    out += kCrLf;
+  }
+  return out;
+}
+
 std::string OutputStart(QueryFormat format, QueryListing listing) {
   if (format != QueryFormat::kCsv) return "";
   switch (listing) {
@@ -174,7 +186,18 @@ std::string OutputStart(QueryFormat format, QueryListing listing) {
   return "";
 }
 
-std::string EntrySeparator(QueryFormat format) { return format == QueryFormat::kText ? "\n" : ""; }
+std::string EntrySeparator(QueryFormat format) {
+  switch (format) {
+    case QueryFormat::kText:
+      return "\n";
+    case QueryFormat::kCat:
+      return kCrLf;  // one blank line between entries
+    case QueryFormat::kCsv:
+    case QueryFormat::kJson:
+      break;
+  }
+  return "";
+}
 
 std::string CountLine(QueryFormat format, std::string_view catalog, int64_t count,
                       TextEncoding encoding) {
@@ -188,6 +211,7 @@ std::string CountLine(QueryFormat format, std::string_view catalog, int64_t coun
       return Dump(j);
     }
     case QueryFormat::kText:
+    case QueryFormat::kCat:
       break;
   }
   return NameText(catalog, encoding) + ": " + std::to_string(count) + "\n";
@@ -203,6 +227,7 @@ std::string TotalLine(QueryFormat format, int64_t total) {
       return Dump(j);
     }
     case QueryFormat::kText:
+    case QueryFormat::kCat:
       break;
   }
   return "total: " + std::to_string(total) + "\n";
@@ -218,6 +243,7 @@ std::string NameLine(QueryFormat format, std::string_view catalog, TextEncoding 
       return Dump(j);
     }
     case QueryFormat::kText:
+    case QueryFormat::kCat:
       break;
   }
   return NameText(catalog, encoding) + "\n";

@@ -46,6 +46,11 @@ std::string JsonLine(const EntryFields& f);
 std::string TextEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
                       TextEncoding encoding);
 
+// An entry in the long-description layout (entry_writer.h), each line ended
+// by CR LF; `heldAtLimit` counts the values written as their field's limit.
+std::string CatEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                     TextEncoding encoding, int64_t& heldAtLimit);
+
 // What comes before the first entry of the whole output, and between entries.
 std::string OutputStart(QueryFormat format, QueryListing listing);
 std::string EntrySeparator(QueryFormat format);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalog/dates.h"
@@ -45,6 +47,9 @@ enum LongOnly : int {
   kRaw,
   kAsOf,
   kAllKeywordLines,
+  kLayout,
+  kSort,
+  kUnique,
   kFirstCriterion,  // kFirstCriterion + i is Criteria()[i]
 };
 
@@ -61,6 +66,10 @@ std::vector<option> LongOptions() {
       {"raw", no_argument, nullptr, kRaw},
       {"as-of", required_argument, nullptr, kAsOf},
       {"all-keyword-lines", no_argument, nullptr, kAllKeywordLines},
+      {"layout", required_argument, nullptr, kLayout},
+      {"sort", required_argument, nullptr, kSort},
+      {"reverse", no_argument, nullptr, 'r'},
+      {"unique", no_argument, nullptr, kUnique},
   };
   const std::vector<CriterionOption>& criteria = Criteria();
   for (size_t i = 0; i < criteria.size(); ++i) {
@@ -235,7 +244,7 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
   for (;;) {
     // The word getopt_long works in: a refused long option has moved optind past it.
     const int before = optind == 0 ? 1 : optind;
-    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), "clqvVh",
+    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), "clqrvVh",
                               longOptions.data(), nullptr);
     if (c == -1) break;
     if (c == '?') {
@@ -270,10 +279,46 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
           options.format = QueryFormat::kCsv;
         } else if (value == "json") {
           options.format = QueryFormat::kJson;
+        } else if (value == "cat") {
+          options.format = QueryFormat::kCat;
         } else {
-          error = "--format: unknown format: " + Shown(value) + " (text, csv or json)";
+          error = "--format: unknown format: " + Shown(value) + " (text, csv, json or cat)";
           return false;
         }
+        break;
+      case kLayout:
+        if (value == "long") {
+          options.layout = CatalogLayout::kLong;
+        } else if (value == "1990") {
+          options.layout = CatalogLayout::k1990;
+        } else if (value == "1984") {
+          options.layout = CatalogLayout::k1984;
+        } else {
+          error = "--layout: unknown layout: " + Shown(value) + " (long, 1990 or 1984)";
+          return false;
+        }
+        break;
+      case kSort: {
+        static constexpr std::pair<std::string_view, QuerySort> kKeys[] = {
+            {"date", QuerySort::kDate},
+            {"count", QuerySort::kCount},
+            {"size", QuerySort::kSize},
+            {"name", QuerySort::kName},
+            {"user", QuerySort::kUser}};
+        const auto* key = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                       [&](const auto& k) { return k.first == value; });
+        if (key == std::end(kKeys)) {
+          error = "--sort: unknown key: " + Shown(value) + " (date, count, size, name or user)";
+          return false;
+        }
+        options.sort = key->second;
+        break;
+      }
+      case 'r':
+        options.reverse = true;
+        break;
+      case kUnique:
+        options.unique = true;
         break;
       case kRaw:
         options.raw = true;
@@ -317,6 +362,10 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
   for (size_t i = static_cast<size_t>(optind); i < words.size(); ++i) {
     options.catalogs.emplace_back(argv[i]);
   }
+  if (options.reverse && options.sort == QuerySort::kNone) {
+    error = "-r: reverses the order of --sort, which is not given";
+    return false;
+  }
   // As in grep: -q above -l above -c.
   options.listing = quiet   ? QueryListing::kQuiet
                     : names ? QueryListing::kNames
@@ -333,7 +382,8 @@ std::string QueryUsageHint() {
 std::string QueryUsage() {
   return "Usage: librix-query [OPTION]... [CATALOG]...\n"
          "Search CompuServe forum library catalogs (*.CAT) and write the entries that\n"
-         "meet every criterion to standard output.\n"
+         "meet every criterion to standard output. The library captures of 1984 and\n"
+         "1990 are read too, and --format cat writes any selection as a catalog.\n"
          "\n"
          "CATALOG is a catalog file, a directory (its *.CAT files, in the order librix\n"
          "lists them) or - for standard input. With none, standard input is read when\n"
@@ -349,6 +399,16 @@ std::string QueryUsage() {
          "      --format text        each entry as librix shows it (the default)\n"
          "      --format csv         RFC 4180 with a header row\n"
          "      --format json        JSON Lines\n"
+         "      --format cat         a catalog in the long-description layout (CR LF),\n"
+         "                           which librix opens: save it as NAME.CAT\n"
+         "      --layout LAYOUT      read every catalog as long, 1990 (the 1990 library\n"
+         "                           capture) or 1984 (the 1984 Data Library), not as its\n"
+         "                           first lines tell\n"
+         "      --sort KEY           in the order of date, count, size, name or user;\n"
+         "                           equal keys keep the order read\n"
+         "  -r, --reverse            the --sort key's order turned round\n"
+         "      --unique             leave out an entry whose name, size and date equal\n"
+         "                           an earlier one's\n"
          "      --raw                text and CSV in the catalog's own bytes (code page\n"
          "                           437), not UTF-8; a terminal still gets UTF-8\n"
          "  -c, --count              only the number of selected entries per catalog, and\n"

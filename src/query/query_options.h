@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "catalog/layout_probe.h"
 #include "catalog/search_spec.h"
 
 namespace librix {
 
-enum class QueryFormat { kText, kCsv, kJson };
+// kCat: a catalog in the long-description layout, which librix opens.
+enum class QueryFormat { kText, kCsv, kJson, kCat };
+
+// The order the selected entries are written in; kNone: as read.
+enum class QuerySort { kNone, kDate, kCount, kSize, kName, kUser };
 
 // What is written for the selected entries, as grep's -c, -l and -q choose.
 enum class QueryListing {
@@ -35,6 +40,14 @@ struct QueryOptions {
   QueryCriteria criteria;
   QueryFormat format = QueryFormat::kText;
   QueryListing listing = QueryListing::kEntries;
+  // The layout of every catalog read; unset: each file's own, from its first lines.
+  std::optional<CatalogLayout> layout;
+  // Sorted by this key, stably (equal keys keep the order read); `reverse`
+  // turns the key's order round.
+  QuerySort sort = QuerySort::kNone;
+  bool reverse = false;
+  // An entry whose name, size and date equal an earlier one's is left out.
+  bool unique = false;
   // Text and CSV keep the catalog's bytes (not on a terminal).
   bool raw = false;
   // The day number ages are counted to, instead of each catalog's file date.

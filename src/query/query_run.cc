@@ -1,13 +1,19 @@
 #include "query/query_run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <string_view>
+#include <tuple>
 
 #include "catalog/catalog_slot.h"
 #include "catalog/dates.h"
+#include "catalog/layout_probe.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/showable_name.h"
+#include "query/entry_fields.h"
 #include "query/formatters.h"
 #include "query/query_scan.h"
 
@@ -55,6 +61,48 @@ std::string Joined(const std::string& directory, const std::string& name) {
   return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
+// A selected entry kept for sorting, with the fields its keys are read from.
+struct HeldEntry {
+  EntryFields fields;
+  CatalogRecord record;
+  std::vector<std::string> lines;
+  std::string shown;
+};
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// Stable, so equal keys keep the order read, in either direction. Dates
+// compare as days (an entry without a real date before every other), names
+// with their letters upper-cased, user IDs byte by byte.
+void SortHeld(std::vector<HeldEntry>& held, QuerySort sort, bool reverse) {
+  const auto less = [sort](const HeldEntry& a, const HeldEntry& b) {
+    switch (sort) {
+      case QuerySort::kDate:
+        return a.fields.dateIso < b.fields.dateIso;
+      case QuerySort::kCount:
+        return a.fields.count < b.fields.count;
+      case QuerySort::kSize:
+        return a.fields.bytes < b.fields.bytes;
+      case QuerySort::kName:
+        return Upper(a.fields.file) < Upper(b.fields.file);
+      case QuerySort::kUser:
+        return a.fields.user < b.fields.user;
+      case QuerySort::kNone:
+        break;
+    }
+    return false;
+  };
+  std::stable_sort(held.begin(), held.end(), [&](const HeldEntry& a, const HeldEntry& b) {
+    return reverse ? less(b, a) : less(a, b);
+  });
+}
+
 }  // namespace
 
 bool FindCatalogs(const std::string& directory, std::vector<std::string>& names,
@@ -71,18 +119,23 @@ bool FindCatalogs(const std::string& directory, std::vector<std::string>& names,
 int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, QueryOutput& out,
              QueryOutput& errors) {
   bool failed = false;
-  const auto complain = [&](std::string_view what, std::string_view reason) {
+  const auto warn = [&](std::string_view what, std::string_view reason) {
     // Names, and the directory in a reason, reach a person's terminal.
     std::string line = kProgram;
     if (!what.empty()) line += std::string(what) + ": ";
     line += reason;
     errors.Write(ShowableName(line) + "\n");
     errors.Flush();
+  };
+  const auto complain = [&](std::string_view what, std::string_view reason) {
+    warn(what, reason);
     failed = true;
   };
   // A terminal shows glyphs whatever the options say.
   const TextEncoding encoding =
       options.raw && !out.terminal() ? TextEncoding::kRaw : TextEncoding::kUtf8;
+  // A catalog is its bytes, unless a person's terminal shows it.
+  const TextEncoding catEncoding = out.terminal() ? TextEncoding::kUtf8 : TextEncoding::kRaw;
   const std::string& here = environment.directory;
 
   std::vector<Target> targets;
@@ -133,6 +186,29 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
 
   out.Write(OutputStart(options.format, options.listing));
   int64_t total = 0;
+  int64_t written = 0;
+  int64_t heldAtLimit = 0;
+  const auto emit = [&](const CatalogRecord& record, const std::vector<std::string>& lines,
+                        const std::string& shown) {
+    if (written++ > 0) out.Write(EntrySeparator(options.format));
+    switch (options.format) {
+      case QueryFormat::kText:
+        out.Write(TextEntry(record, lines, encoding));
+        break;
+      case QueryFormat::kCsv:
+        out.Write(CsvRow(ExtractFields(record, lines, shown), encoding));
+        break;
+      case QueryFormat::kJson:
+        out.Write(JsonLine(ExtractFields(record, lines, shown)));
+        break;
+      case QueryFormat::kCat:
+        out.Write(CatEntry(record, lines, catEncoding, heldAtLimit));
+        break;
+    }
+  };
+  // Sorting holds the selection until every catalog has been read.
+  std::vector<HeldEntry> held;
+  std::set<std::tuple<std::string, int32_t, std::string>> seen;
   for (const Target& target : targets) {
     CatalogSlot slot;
     slot.fileName = target.fileName;
@@ -159,10 +235,20 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
                                          : FileNameToCp437(BaseNameOf(slot.fileName));
     slot.dayNumber = options.asOfDay.value_or(
         DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day));
+    // A pipe cannot be read twice: only a file's first lines can tell its layout.
+    std::error_code ec;
+    const bool regular =
+        std::filesystem::is_regular_file(Joined(target.directory, slot.fileName), ec);
+    const CatalogLayout layout = options.layout.value_or(
+        regular ? ProbeLayout(platform, slot.fileName) : CatalogLayout::kLong);
 
     int64_t count = 0;
     const MatchHandler onEntry = [&](const CatalogRecord& record,
                                      const std::vector<std::string>& lines) {
+      if (options.unique) {
+        const EntryFields f = ExtractFields(record, lines, "");
+        if (!seen.emplace(f.file, f.bytes, f.date).second) return true;
+      }
       ++count;
       switch (options.listing) {
         case QueryListing::kQuiet:
@@ -175,32 +261,49 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         case QueryListing::kEntries:
           break;
       }
-      if (total + count > 1) out.Write(EntrySeparator(options.format));
-      switch (options.format) {
-        case QueryFormat::kText:
-          out.Write(TextEntry(record, lines, encoding));
-          break;
-        case QueryFormat::kCsv:
-          out.Write(CsvRow(ExtractFields(record, lines, target.shown), encoding));
-          break;
-        case QueryFormat::kJson:
-          out.Write(JsonLine(ExtractFields(record, lines, target.shown)));
-          break;
+      if (options.sort != QuerySort::kNone) {
+        held.push_back({ExtractFields(record, lines, target.shown), record, lines, target.shown});
+        return true;
       }
+      emit(record, lines, target.shown);
       return !out.failed();
     };
-    const std::string reason = QueryCatalog(platform, slot, options.criteria, onEntry);
+    CaptureCounts counts;
+    const std::string reason =
+        QueryCatalog(platform, slot, options.criteria, onEntry, true, layout, &counts);
     total += count;
+    heldAtLimit += counts.heldAtLimit;
     // As grep -q: an entry found is the answer, whatever went wrong before.
     if (options.listing == QueryListing::kQuiet && total > 0) return kQueryMatched;
     if (!reason.empty()) {
-      complain(target.shown, reason);
+      complain(target.shown, !regular && !options.layout
+                                 ? reason + " (a pipe is read as a catalog: --layout names another)"
+                                 : reason);
       continue;
+    }
+    if (counts.notes > 0) {
+      warn(target.shown, std::to_string(counts.notes) +
+                             (counts.notes == 1 ? " note that is no entry was skipped"
+                                                : " notes that are no entries were skipped"));
     }
     if (options.listing == QueryListing::kCount) {
       out.Write(CountLine(options.format, target.shown, count, encoding));
     }
     if (out.failed()) break;
+  }
+  if (!held.empty()) {
+    SortHeld(held, options.sort, options.reverse);
+    for (const HeldEntry& entry : held) {
+      emit(entry.record, entry.lines, entry.shown);
+      if (out.failed()) break;
+    }
+  }
+  if (heldAtLimit > 0) {
+    warn("",
+         std::to_string(heldAtLimit) +
+             (heldAtLimit == 1 ? " value too wide for its field was written as the field's limit"
+                               : " values too wide for their fields were written as the "
+                                 "fields' limits"));
   }
   if (options.listing == QueryListing::kCount) out.Write(TotalLine(options.format, total));
   if (!out.Flush()) {

@@ -1,5 +1,9 @@
 #include "query/query_scan.h"
 
+#include <memory>
+#include <utility>
+
+#include "catalog/capture_cursor.h"
 #include "catalog/decoration.h"
 #include "catalog/format_check.h"
 #include "catalog/line_cursor.h"
@@ -44,7 +48,19 @@ CursorOptions PassOptions(const QueryCriteria& criteria, std::string_view catalo
   return options;
 }
 
-std::string ReasonOf(FormatVerdict verdict) {
+std::string ReasonOf(FormatVerdict verdict, CatalogLayout layout) {
+  if (layout != CatalogLayout::kLong) {
+    const std::string what = layout == CatalogLayout::k1990 ? "not a 1990 library capture: "
+                                                            : "not a 1984 library description: ";
+    switch (verdict) {
+      case FormatVerdict::kEmpty:
+        return what + "the file is empty";
+      case FormatVerdict::kNoHeaderInFirstLines:
+        return what + "no entry line in the first 51 lines";
+      default:
+        return what + "no entry line";
+    }
+  }
   switch (verdict) {
     case FormatVerdict::kFirstHeaderWithoutLib:
       return "not a catalog: its first header line has no \"Lib\"";
@@ -62,21 +78,47 @@ std::string ReasonOf(FormatVerdict verdict) {
 }  // namespace
 
 std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const QueryCriteria& criteria,
-                         const MatchHandler& onMatch, bool textFirst) {
-  LineCursor cursor(platform, slot.fileName, slot.dayNumber,
-                    PassOptions(criteria, slot.baseName, textFirst));
+                         const MatchHandler& onMatch, bool textFirst, CatalogLayout layout,
+                         CaptureCounts* counts) {
+  std::unique_ptr<EntryCursor> owned;
+  CaptureCursor* capture = nullptr;
+  if (layout == CatalogLayout::kLong) {
+    owned = std::make_unique<LineCursor>(platform, slot.fileName, slot.dayNumber,
+                                         PassOptions(criteria, slot.baseName, textFirst));
+  } else {
+    CursorOptions options = PassOptions(criteria, slot.baseName, false);
+    auto reader = std::make_unique<CaptureCursor>(
+        platform, slot.fileName, slot.dayNumber,
+        layout == CatalogLayout::k1990 ? CaptureLayout::k1990 : CaptureLayout::k1984,
+        std::move(options));
+    capture = reader.get();
+    owned = std::move(reader);
+  }
+  EntryCursor& cursor = *owned;
+  int64_t heldBefore = 0;  // the capture's values held before the entry in hand
+  const auto finish = [&] {
+    if (capture != nullptr && counts != nullptr) counts->notes = capture->notes();
+  };
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kEntry) {
     FinishedEntry& entry = cursor.entry();
     ComputeAverage(entry.record);
     DecorateEntry(slot.baseName, entry.record);
+    const bool selected = SelectsEntry(criteria, entry.record, entry.text);
+    if (capture != nullptr) {
+      // Only the values of the entries written out count.
+      if (selected && counts != nullptr) counts->heldAtLimit += capture->heldAtLimit() - heldBefore;
+      heldBefore = capture->heldAtLimit();
+    }
     // Once the handler has had enough, no further line is read.
-    if (SelectsEntry(criteria, entry.record, entry.text) && !onMatch(entry.record, entry.text)) {
+    if (selected && !onMatch(entry.record, entry.text)) {
       cursor.Close();
+      finish();
       return "";
     }
   }
-  return step == CursorStep::kStopped ? ReasonOf(cursor.verdict()) : "";
+  finish();
+  return step == CursorStep::kStopped ? ReasonOf(cursor.verdict(), layout) : "";
 }
 
 }  // namespace librix

@@ -261,7 +261,7 @@ TEST(QueryRunTest, ProgramHelpVersionAndWrongCommandLines) {
       {"--count-min ''", "--count-min: not a number: ''", ""},
       {"--size-min=", "--size-min: not a number: ''", ""},
       {"--as-of 92-04-01", "--as-of: not a date (YYYY-MM-DD): 92-04-01", ""},
-      {"--format xml", "--format: unknown format: xml (text, csv or json)", ""},
+      {"--format xml", "--format: unknown format: xml (text, csv, json or cat)", ""},
   };
   for (const auto& [args, message, grepArgs] : cases) {
     SCOPED_TRACE(args);
@@ -322,7 +322,8 @@ TEST(QueryRunTest, MessagesShowNamesSafely) {
        "option '--co=?]0;x?' is ambiguous; possibilities: '--count' '--count-max' "
        "'--count-min'"},
       {"\"$(printf -- '-c\\033')\"", "invalid option -- '?'"},
-      {"--format \"$(printf '\\302\\233')\"", "--format: unknown format: ? (text, csv or json)"},
+      {"--format \"$(printf '\\302\\233')\"",
+       "--format: unknown format: ? (text, csv, json or cat)"},
       {"--as-of \"$(printf '\\377')\"", "--as-of: not a date (YYYY-MM-DD): " + fffd},
   };
   for (const auto& [args, message] : refused) {

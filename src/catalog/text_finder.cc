@@ -78,11 +78,6 @@ TextFinder::TextFinder(std::string_view text, Method method)
       at2_ = n - 1;
     }
   }
-  const size_t cap = 255;
-  shift_.fill(static_cast<uint8_t>(std::min(n, cap)));
-  for (size_t i = 0; i + 1 < n; ++i) {
-    shift_[static_cast<unsigned char>(text_[i])] = static_cast<uint8_t>(std::min(n - 1 - i, cap));
-  }
 }
 
 void TextFinder::UseCompareWidth(CompareWidth width) { width_ = Available(width); }
@@ -104,8 +99,6 @@ size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
       const void* hit = ::memmem(data + from, size - from, text_.data(), n);
       return hit == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(hit) - data);
     }
-    case Method::kHorspool:
-      return FindHorspool(data, size, from);
     default:
 #if defined(LIBRIX_X86_WIDE)
       if (width_ == CompareWidth::k64) return FindPairWidest(data, size, from);
@@ -113,18 +106,6 @@ size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
 #endif
       return FindPair(data, size, from);
   }
-}
-
-size_t TextFinder::FindHorspool(const char* data, size_t size, size_t from) const {
-  const size_t n = text_.size();
-  const size_t lastStart = size - n;
-  const char last = text_[n - 1];
-  for (size_t s = from; s <= lastStart;) {
-    const char c = data[s + n - 1];
-    if (c == last && std::memcmp(data + s, text_.data(), n - 1) == 0) return s;
-    s += shift_[static_cast<unsigned char>(c)];
-  }
-  return npos;
 }
 
 size_t TextFinder::FindPair(const char* data, size_t size, size_t from) const {

@@ -8,6 +8,7 @@
 #include "marks/marks.h"
 #include "platform/cp437.h"
 #include "run/messages.h"
+#include "run/rate_table.h"
 
 namespace librix {
 namespace {
@@ -94,7 +95,10 @@ StartupResult StartUp(Context& ctx, const RunOptions& options) {
 
   ctx.helpFile = FindHelpFile(ctx.platform, options.installedHelpFile);
   ctx.helpFileMode = !ctx.helpFile.empty();
-  ctx.platform.RemoveStaleTemporaries(ReportSetNames());
+  // Earlier versions named a file's temporary after the file.
+  EarlierTemporaries earlier{ReportSetNames(), {kIndexExtension}};
+  earlier.targets.emplace_back(kRateFileName);
+  ctx.platform.RemoveStaleTemporaries(ReportSetNames(), earlier);
 
   if (!CheckStep(ctx, ProgramLocation::kLoadRates, LoadRateTable(ctx.platform, ctx.rates))) {
     return StartupResult::kExit;

@@ -18,7 +18,7 @@ constexpr int kMaxMarkedItems = 100;
 constexpr int kIndexEntryBytes = 108;
 constexpr int kMemoryReserve = 2000;
 constexpr int16_t kEntryLimitCap = 32766;
-constexpr const char* kTitle = " LIBRIX v 1.11 ";
+constexpr const char* kTitle = " LIBRIX v " LIBRIX_TITLE_VERSION " ";
 
 // The start-up check of one catalog: its day number from its file stamp and
 // its index state from an existing index file (ProgramLocation::kIndexHeader).

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "rates/config_bytes.h"
+#include "run/config_bytes.h"
 #include "support/flow.h"
 
 namespace librix {

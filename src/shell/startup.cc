@@ -6,6 +6,7 @@
 #include "catalog/numbers.h"
 #include "help/instructions.h"
 #include "marks/marks.h"
+#include "marks/report.h"
 #include "platform/cp437.h"
 #include "run/messages.h"
 #include "run/rate_table.h"
@@ -13,9 +14,6 @@
 namespace librix {
 namespace {
 
-constexpr int kMarkedItemBytes = 64;
-constexpr int kMaxMarkedItems = 100;
-constexpr int kIndexEntryBytes = 108;
 constexpr int kMemoryReserve = 2000;
 constexpr int16_t kEntryLimitCap = 32766;
 constexpr const char* kTitle = " LIBRIX v " LIBRIX_TITLE_VERSION " ";
@@ -75,8 +73,8 @@ bool ScanCatalogs(Context& ctx) {
 
 int16_t ComputeEntryLimit(int64_t freeMemory) {
   const int64_t limit =
-      (freeMemory - int64_t{kMarkedItemBytes} * kMaxMarkedItems - kMemoryReserve) /
-      kIndexEntryBytes;
+      (freeMemory - static_cast<int64_t>(kMarkedItemBytes) * kMaxMarkedItems - kMemoryReserve) /
+      kIndexRecordBytes;
   return static_cast<int16_t>(std::clamp<int64_t>(limit, 0, kEntryLimitCap));
 }
 

@@ -19,8 +19,10 @@ __attribute__((target("avx2"))) inline __m256i WideCandidates(const char* field,
                                                               __m256i ones, __m256i twos) {
   __m256i any = _mm256_setzero_si256();
   for (size_t b = 0; b < Blocks; ++b) {
-    const char* at = field + starts[b];
-    any = _mm256_or_si256(any, pair_filter::Hits32(at + at1, at + at2, ones, twos));
+    // Each load's address as field + start + place: the loop keeps one
+    // pointer a block (with the place taken apart, it runs a sixth slower).
+    any = _mm256_or_si256(
+        any, pair_filter::Hits32(field + starts[b] + at1, field + starts[b] + at2, ones, twos));
   }
   return any;
 }

@@ -9,6 +9,7 @@
 #include "catalog/dates.h"
 #include "catalog/decoration.h"
 #include "catalog/entry_layout.h"
+#include "catalog/line_ends.h"
 #include "catalog/matching.h"
 #include "catalog/numbers.h"
 
@@ -108,20 +109,12 @@ EntryReadResult ReadEntryText(InputFile& catalog, const IndexEntry& entry,
   }
 
   // Lines end in CR LF, or in LF or CR alone, as the line reader takes them.
-  // The next CR and the next LF are each looked for again only once a line
-  // has passed them: one scan of the bytes for each.
   int slot = 1;
-  size_t start = 0;
-  size_t cr = text.find('\r');
-  size_t lf = text.find('\n');
-  while (start < text.size()) {
-    if (cr < start) cr = text.find('\r', start);
-    if (lf < start) lf = text.find('\n', start);
-    const size_t end = std::min({cr, lf, text.size()});
-    PutSlot(record, slot, std::string_view(text).substr(start, end - start));
+  for (size_t start = 0; start < text.size();) {
+    const line_ends::LineSpan line = line_ends::NextLine(text, start);
+    PutSlot(record, slot, std::string_view(text).substr(start, line.end - start));
     if (slot < kEntrySlots) ++slot;
-    if (end == text.size()) break;
-    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    start = line.next;
   }
 
   // The catalog's own file line gives the date and the whole file name: the

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "catalog/dates.h"
+#include "catalog/line_ends.h"
 #include "catalog/numbers.h"
 
 namespace librix {
@@ -35,9 +36,7 @@ void LibraryOf(std::string_view columns, int16_t& number, std::array<char, 2>& t
 
 // The line that starts at bytes[at], without its line end.
 std::string_view LineAt(std::string_view bytes, size_t at) {
-  size_t end = at;
-  while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-  return bytes.substr(at, end - at);
+  return bytes.substr(at, line_ends::NextLine(bytes, at).end - at);
 }
 
 // The last place in bytes[1, limit) where a header line starts (a "[" right

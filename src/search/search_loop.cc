@@ -56,7 +56,7 @@ SearchLoopEnd SearchEntries(Context& ctx, CatalogVisit& visit, EntryCursor& curs
     if (done.step == CursorStep::kTick) {
       // The rows reach the terminal only here (through the poll), before an
       // entry is shown and at the end.
-      rows->Update(cursor.progress());
+      if (rows) rows->Update(cursor.progress());
       // Only Esc counts; any other key typed during the scan is lost.
       if (s.PollKey(calls.At(cursor.progress())) == keys::Esc) {
         done.stopped = true;

@@ -29,6 +29,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,6 +40,7 @@
 #include "catalog/text_finder.h"
 #include "catalog/whole_lines.h"
 #include "catalog_generator.h"
+#include "horspool.h"
 #include "line_counter.h"
 #include "platform/platform.h"
 
@@ -132,11 +134,12 @@ PassTime ReadPass(const fs::path& file, size_t keep,
 
 // Every place of the text: bytes kept between reads are the text's length
 // less one, so a place across two reads is found once.
-PassTime FindPass(const fs::path& file, const TextFinder& finder) {
+template <class Finder>
+PassTime FindPass(const fs::path& file, const Finder& finder) {
   const size_t n = finder.text().size();
   return ReadPass(file, n - 1, [&](const char* data, size_t size, size_t) {
     int64_t found = 0;
-    for (size_t at = finder.Find(data, size); at != TextFinder::npos;
+    for (size_t at = finder.Find(data, size); at != Finder::npos;
          at = finder.Find(data, size, at + 1)) {
       ++found;
     }
@@ -359,11 +362,27 @@ std::string MethodName(TextFinder::Method m, CompareWidth width) {
       return std::string("rarest two bytes, ") + WidthName(width);
     case TextFinder::Method::kMemmem:
       return "glibc memmem";
-    case TextFinder::Method::kHorspool:
-      return "Horspool";
     default:
       return "?";
   }
+}
+
+// A way of finding: one of the finder's at a compare width, or (no method)
+// the Horspool search.
+struct Way {
+  std::optional<TextFinder::Method> method;
+  CompareWidth width = CompareWidth::kBest;
+};
+
+std::string WayName(const Way& way) {
+  return way.method ? MethodName(*way.method, way.width) : "Horspool";
+}
+
+PassTime FindPassBy(const fs::path& file, const std::string& text, const Way& way) {
+  if (!way.method) return FindPass(file, bench::HorspoolFinder(text));
+  TextFinder finder(text, *way.method);
+  finder.UseCompareWidth(way.width);
+  return FindPass(file, finder);
 }
 
 int Main(int argc, char** argv) {
@@ -437,20 +456,18 @@ int Main(int argc, char** argv) {
     }
   }
   using Width = CompareWidth;
-  const std::vector<std::pair<TextFinder::Method, CompareWidth>> methods = {
+  const std::vector<Way> methods = {
       {TextFinder::Method::kFirstLast, Width::k64}, {TextFinder::Method::kFirstLast, Width::k32},
       {TextFinder::Method::kFirstLast, Width::k16}, {TextFinder::Method::kRarePair, Width::k64},
       {TextFinder::Method::kRarePair, Width::k32},  {TextFinder::Method::kRarePair, Width::k16},
-      {TextFinder::Method::kMemmem, Width::kBest},  {TextFinder::Method::kHorspool, Width::kBest}};
+      {TextFinder::Method::kMemmem, Width::kBest},  {std::nullopt, Width::kBest}};
 
   // Warm the page cache; check that every way finds the same places.
   ReadAlone(file);
   std::map<std::string, int64_t> places;
   for (const std::string& w : words) {
-    for (const auto& [m, width] : methods) {
-      TextFinder finder(w, m);
-      finder.UseCompareWidth(width);
-      const int64_t found = FindPass(file, finder).found;
+    for (const Way& way : methods) {
+      const int64_t found = FindPassBy(file, w, way).found;
       if (places.count(w) != 0 && places[w] != found) {
         throw std::runtime_error("the ways of finding disagree on " + w);
       }
@@ -467,11 +484,9 @@ int Main(int argc, char** argv) {
     for (const std::string& w : words) {
       const double g = Grep({"grep", "-c", "-F", w, file.string()}, places[w] > 0 ? 0 : 1);
       grepS[w].times.push_back(g);
-      for (const auto& [m, width] : methods) {
-        TextFinder finder(w, m);
-        finder.UseCompareWidth(width);
-        const PassTime t = FindPass(file, finder);
-        Series& s = series[w + "|" + MethodName(m, width)];
+      for (const Way& way : methods) {
+        const PassTime t = FindPassBy(file, w, way);
+        Series& s = series[w + "|" + WayName(way)];
         s.times.push_back(t.whole);
         s.work.push_back(t.work);
         s.ratios.push_back(t.whole / g);
@@ -518,13 +533,12 @@ int Main(int argc, char** argv) {
     const Spread g = SpreadOf(grepS[w].times);
     std::printf("%-12s %-24s %23s %23s %17s %9.1f   (%lld places)\n", w.c_str(), "grep -c -F",
                 Ms(g).c_str(), "", "", bytes / g.median / 1e9, static_cast<long long>(places[w]));
-    for (const auto& [m, width] : methods) {
-      const Series& s = series[w + "|" + MethodName(m, width)];
+    for (const Way& way : methods) {
+      const Series& s = series[w + "|" + WayName(way)];
       const Spread t = SpreadOf(s.times);
       const Spread k = SpreadOf(s.work);
-      std::printf("%-12s %-24s %23s %23s %17s %9.1f\n", "", MethodName(m, width).c_str(),
-                  Ms(t).c_str(), Ms(k).c_str(), Ratio(SpreadOf(s.ratios)).c_str(),
-                  bytes / k.median / 1e9);
+      std::printf("%-12s %-24s %23s %23s %17s %9.1f\n", "", WayName(way).c_str(), Ms(t).c_str(),
+                  Ms(k).c_str(), Ratio(SpreadOf(s.ratios)).c_str(), bytes / k.median / 1e9);
     }
     if (pipelineS.count(w) != 0) {
       const Series& s = pipelineS[w];

@@ -25,13 +25,10 @@
 
 #include "catalog/catalog_slot.h"
 #include "catalog/index.h"
+#include "catalog/index_cursor.h"
 #include "catalog/matching.h"
 #include "check.h"
-#include "run/context.h"
 #include "scratch.h"
-#include "screen/memory_terminal.h"
-#include "screen/screen.h"
-#include "search/indexed_search.h"
 
 namespace {
 
@@ -62,14 +59,6 @@ LIBRIX_FUZZ_CHECKER int32_t Le(std::string_view r, size_t at, size_t n) {
   for (size_t i = 0; i < n; ++i) bits |= uint32_t{static_cast<unsigned char>(r[at + i])} << (8 * i);
   return n == 2 ? static_cast<int16_t>(static_cast<uint16_t>(bits)) : static_cast<int32_t>(bits);
 }
-
-// The run state the indexed search reads entries with; its screen is never
-// shown.
-struct Run {
-  librix::MemoryTerminal term;
-  librix::Screen screen{term};
-  librix::Context ctx{screen, librix::fuzz::Scratch::Get().platform()};
-};
 
 LIBRIX_FUZZ_CHECKER void CheckRecord(std::string_view rec, const librix::IndexEntry& e) {
   Require(e.userId == rec.substr(0, 13) && e.fileName == rec.substr(13, 10) &&
@@ -171,16 +160,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(kTexts[data[1] % kTexts.size()]);
   if (data[1] >= 128 && count > 0) {
     const std::string_view keywords =
-        index.Record(1 + data[1] % count).substr(kIndexKeywordsAt, kIndexKeywordsWidth);
+        index.Record(1 + data[1] % count).substr(inx::kKeywords.at, inx::kKeywords.width);
     const size_t at = data[2] % keywords.size();
     text = std::string(keywords.substr(at, 1 + (data[2] >> 5)));
   }
-  const FieldSearch search(text, kIndexKeywordsWidth);
+  const FieldSearch search(text, inx::kKeywords.width);
   const uint64_t textPairs = PairSignature(text);
   const bool endsInBlank = !text.empty() && text.back() == ' ';
   int32_t firstFound = count + 1;
   for (int32_t i = 1; i <= count; ++i) {
-    const std::string_view field = index.Record(i).substr(kIndexKeywordsAt, kIndexKeywordsWidth);
+    const std::string_view field = index.Record(i).substr(inx::kKeywords.at, inx::kKeywords.width);
     const bool occurs = TextOccurs(text, field);
     Require(search.Occurs(field.data()) == occurs,
             "the keyword search finds the text as find does");
@@ -191,19 +180,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (count > 0) {
-    Require(
-        1 + search.FirstIn(index.Record(1).data() + kIndexKeywordsAt, kRecord, count) == firstFound,
-        "the search over all records stops at the first that holds the text");
+    Require(1 + search.FirstIn(index.Record(1).data() + inx::kKeywords.at, kRecord, count) ==
+                firstFound,
+            "the search over all records stops at the first that holds the text");
   }
 
   // The entries, decoded and read from the catalog as the indexed search
   // shows them.
-  static Run run;
-  CatalogSlot slot;
-  slot.fileName = kCatalogName;
-  slot.baseName = "T";
-  slot.stamp = stamp;
-  CatalogVisit visit(slot);
   InputFile file;
   Require(platform.OpenInput(kCatalogName, file) == dos::kOk, "the catalog opens");
   const auto catalogSize = static_cast<int64_t>(catalog.size());
@@ -214,23 +197,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One record for all entries, as the search has.
     static CatalogRecord record;
     static std::array<std::string, 2> kept;
-    PrepareIndexedEntry(visit, rec, record, kept);
+    PrepareIndexedEntry("T", rec, record, kept);
     for (const std::string& s : record.lines) Require(s.size() == 79, "a slot is 79 characters");
-    run.ctx.err = {};
-    ReadEntryText(run.ctx, file, entry, kept, record);
+    const EntryReadResult read = ReadEntryText(file, entry, kept, record);
     const int64_t offset = entry.entryOffset;
     const int64_t length = entry.entryLength;
     const bool outside = offset < 0 || offset > catalogSize;
     const bool unreadable = !outside && (length < 2 || length - (catalogSize - offset) > 2);
-    Require(run.ctx.err.FatalError == (outside || unreadable),
+    Require((read.outcome != EntryRead::kRead) == (outside || unreadable),
             "an entry outside the catalog is an error, any other is read");
     if (outside) {
-      Require(run.ctx.err.ProgramLoc == ProgramLocation::kSeekEntry &&
-                  run.ctx.err.ErrorCode == dos::kInputPastEnd,
+      Require(read.outcome == EntryRead::kOutsideCatalog && read.step == EntryReadStep::kSeek &&
+                  read.err == dos::kInputPastEnd,
               "an offset outside the catalog: no seek");
     } else if (unreadable) {
-      Require(run.ctx.err.ProgramLoc == ProgramLocation::kReadEntry &&
-                  run.ctx.err.ErrorCode == dos::kInputPastEnd,
+      Require(read.outcome == EntryRead::kOutsideCatalog && read.step == EntryReadStep::kRead &&
+                  read.err == dos::kInputPastEnd,
               "a length beyond the catalog: no read");
     } else {
       for (const std::string& s : record.lines) Require(s.size() == 79, "a slot is 79 characters");

@@ -1,5 +1,5 @@
 // Finding a search text in a catalog's raw bytes, every way there is (the
-// first and last bytes as the filter, the rarest pair, memmem, Horspool, the
+// first and last bytes as the filter, the rarest pair, memmem, the
 // best; 32 and 16 places a step), and the search of one text in many fields
 // of one width: every place found, from any starting place, must be exactly
 // where std::string_view::find finds the text, and no byte outside the
@@ -22,9 +22,9 @@ namespace {
 using librix::TextFinder;
 using librix::fuzz::Require;
 
-constexpr std::array<TextFinder::Method, 5> kMethods = {
+constexpr std::array<TextFinder::Method, 4> kMethods = {
     TextFinder::Method::kFirstLast, TextFinder::Method::kRarePair, TextFinder::Method::kMemmem,
-    TextFinder::Method::kHorspool, TextFinder::Method::kBest};
+    TextFinder::Method::kBest};
 constexpr std::array<size_t, 8> kWidths = {1, 2, 13, 16, 31, 67, 79, 100};
 
 }  // namespace

@@ -35,6 +35,8 @@ std::string MenuItem(const CatalogSlot& slot);
 // The index file name of a catalog: its base name and ".INX", in the letter
 // case of the catalog's extension.
 std::string IndexFileName(const std::string& catalogFileName);
+// The index file's extension, as IndexFileName gives it to an upper-case name.
+inline constexpr const char* kIndexExtension = ".INX";
 
 // Sorts catalog names as the main menu lists them: by their upper-cased
 // bytes, padded to 12 characters.

@@ -27,6 +27,7 @@ enum class CursorStep {
   kTick,     // between two lines: time to paint the progress and look at the keyboard
   kStopped,  // the file is not a catalog (verdict() says why); no entry follows
   kEnd,      // the catalog is exhausted
+  kFailed,   // an entry's text could not be read (the index cursor: its failure())
 };
 
 // A finished entry as a pass hands it out.

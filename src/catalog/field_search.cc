@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catalog/cpu_features.h"
+#include "catalog/pair_filter.h"
 #include "catalog/text_finder.h"
 
 namespace librix {
@@ -18,10 +19,10 @@ __attribute__((target("avx2"))) inline __m256i WideCandidates(const char* field,
                                                               __m256i ones, __m256i twos) {
   __m256i any = _mm256_setzero_si256();
   for (size_t b = 0; b < Blocks; ++b) {
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at1));
-    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + starts[b] + at2));
-    any = _mm256_or_si256(any,
-                          _mm256_and_si256(_mm256_cmpeq_epi8(p, ones), _mm256_cmpeq_epi8(q, twos)));
+    // Each load's address as field + start + place: the loop keeps one
+    // pointer a block (with the place taken apart, it runs a sixth slower).
+    any = _mm256_or_si256(
+        any, pair_filter::Hits32(field + starts[b] + at1, field + starts[b] + at2, ones, twos));
   }
   return any;
 }
@@ -33,8 +34,8 @@ __attribute__((target("avx2"))) int32_t FirstInWide(std::string_view text, size_
                                                     size_t at2, const std::array<size_t, 4>& starts,
                                                     const char* first, size_t stride,
                                                     int32_t count) {
-  const __m256i ones = _mm256_set1_epi8(text[at1]);
-  const __m256i twos = _mm256_set1_epi8(text[at2]);
+  const __m256i ones = pair_filter::Bytes32(text[at1]);
+  const __m256i twos = pair_filter::Bytes32(text[at2]);
   int32_t k = 0;
   // Two fields a step and one test of both; a step with a candidate looks
   // at each field again.
@@ -73,17 +74,14 @@ bool TextOccurs(std::string_view text, std::string_view in) {
   const size_t lastStart = in.size() - n;
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i firsts = _mm_set1_epi8(first);
-  const __m128i lasts = _mm_set1_epi8(last);
+  const __m128i firsts = pair_filter::Bytes16(first);
+  const __m128i lasts = pair_filter::Bytes16(last);
   auto found16 = [&](size_t from) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + from));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + from + n - 1));
-    unsigned hits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, lasts))));
-    while (hits != 0) {
-      const size_t at = from + static_cast<size_t>(__builtin_ctz(hits));
-      if (std::memcmp(in.data() + at + 1, text.data() + 1, n - 2) == 0) return true;
-      hits &= hits - 1;
+    const char* at = in.data() + from;
+    for (unsigned hits = pair_filter::Bits16(pair_filter::Hits16(at, at + n - 1, firsts, lasts));
+         hits != 0; hits &= hits - 1) {
+      const size_t place = from + static_cast<size_t>(__builtin_ctz(hits));
+      if (std::memcmp(in.data() + place + 1, text.data() + 1, n - 2) == 0) return true;
     }
     return false;
   };
@@ -134,22 +132,20 @@ bool FieldSearch::Occurs(const char* field) const {
 #if defined(__SSE2__)
 // Whether some starting place of the field has both compared bytes.
 bool FieldSearch::Filtered(const char* field) const {
-  const __m128i ones = _mm_set1_epi8(text_[at1_]);
-  const __m128i twos = _mm_set1_epi8(text_[at2_]);
+  const __m128i ones = pair_filter::Bytes16(text_[at1_]);
+  const __m128i twos = pair_filter::Bytes16(text_[at2_]);
   __m128i any = _mm_setzero_si128();
   for (size_t b = 0; b < blocks_; ++b) {
     const char* at = field + starts_[b];
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + at1_));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + at2_));
-    any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(x, ones), _mm_cmpeq_epi8(y, twos)));
+    any = _mm_or_si128(any, pair_filter::Hits16(at + at1_, at + at2_, ones, twos));
   }
-  return _mm_movemask_epi8(any) != 0;
+  return pair_filter::Bits16(any) != 0;
 }
 
 template <size_t Blocks>
 int32_t FieldSearch::FirstInBlocks(const char* first, size_t stride, int32_t count) const {
-  const __m128i ones = _mm_set1_epi8(text_[at1_]);
-  const __m128i twos = _mm_set1_epi8(text_[at2_]);
+  const __m128i ones = pair_filter::Bytes16(text_[at1_]);
+  const __m128i twos = pair_filter::Bytes16(text_[at2_]);
   std::array<const char*, Blocks> x;
   std::array<const char*, Blocks> y;
   for (size_t b = 0; b < Blocks; ++b) {
@@ -160,11 +156,9 @@ int32_t FieldSearch::FirstInBlocks(const char* first, size_t stride, int32_t cou
     const size_t offset = static_cast<size_t>(k) * stride;
     __m128i any = _mm_setzero_si128();
     for (size_t b = 0; b < Blocks; ++b) {
-      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x[b] + offset));
-      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y[b] + offset));
-      any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(p, ones), _mm_cmpeq_epi8(q, twos)));
+      any = _mm_or_si128(any, pair_filter::Hits16(x[b] + offset, y[b] + offset, ones, twos));
     }
-    if (_mm_movemask_epi8(any) != 0 &&
+    if (pair_filter::Bits16(any) != 0 &&
         TextOccurs(text_, std::string_view(first + offset, width_))) {
       return k;
     }

@@ -14,44 +14,47 @@ namespace {
 
 constexpr const char* kIndicatorNote = "  Indicator Record Only";
 
-void PutText(IndexRecordBytes& record, size_t at, std::string_view text, size_t width) {
-  const size_t n = std::min(text.size(), width);
-  std::memcpy(record.data() + at, text.data(), n);
-  std::memset(record.data() + at + n, ' ', width - n);
+void PutText(IndexRecordBytes& record, IndexField field, std::string_view text) {
+  const size_t n = std::min(text.size(), field.width);
+  if (n > 0) std::memcpy(record.data() + field.at, text.data(), n);  // an empty view may be null
+  std::memset(record.data() + field.at + n, ' ', field.width - n);
 }
 
-void Put16(IndexRecordBytes& record, size_t at, int16_t value) {
-  const auto bits = static_cast<uint16_t>(value);
-  record[at] = static_cast<char>(bits & 0xFF);
-  record[at + 1] = static_cast<char>(bits >> 8);
-}
-
-void Put32(IndexRecordBytes& record, size_t at, int32_t value) {
-  const auto bits = static_cast<uint32_t>(value);
-  for (size_t i = 0; i < 4; ++i) record[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-}
-
-uint32_t Byte(std::string_view record, size_t at) { return static_cast<unsigned char>(record[at]); }
-
-int16_t Get16(std::string_view record, size_t at) {
-  return static_cast<int16_t>(
-      static_cast<uint16_t>(Byte(record, at) | (Byte(record, at + 1) << 8)));
-}
-
-int32_t Get32(std::string_view record, size_t at) {
-  uint32_t bits = 0;
-  for (size_t i = 0; i < 4; ++i) bits |= Byte(record, at + i) << (8 * i);
-  return static_cast<int32_t>(bits);
-}
-
-// A damaged or missing record reads as blanks and zeros, never past its end.
-std::string_view WholeRecord(std::string_view record, std::string& padded) {
-  if (record.size() >= static_cast<size_t>(kIndexRecordBytes)) {
-    return record.substr(0, kIndexRecordBytes);
+// A number into its field, little-endian, the low bytes of its two's
+// complement.
+void PutNumber(IndexRecordBytes& record, IndexField field, int64_t value) {
+  const auto bits = static_cast<uint64_t>(value);
+  for (size_t i = 0; i < field.width; ++i) {
+    record[field.at + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
   }
-  padded.assign(record);
-  padded.resize(kIndexRecordBytes, '\0');
-  return padded;
+}
+
+// The bytes of a field that a short record holds; none past its end.
+std::string_view TextOf(std::string_view record, IndexField field) {
+  return field.at < record.size() ? record.substr(field.at, field.width) : std::string_view();
+}
+
+uint32_t Bits(std::string_view record, IndexField field) {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < field.width && field.at + i < record.size(); ++i) {
+    bits |= uint32_t{static_cast<unsigned char>(record[field.at + i])} << (8 * i);
+  }
+  return bits;
+}
+
+int16_t Get16(std::string_view record, IndexField field) {
+  return static_cast<int16_t>(static_cast<uint16_t>(Bits(record, field)));
+}
+
+int32_t Get32(std::string_view record, IndexField field) {
+  return static_cast<int32_t>(Bits(record, field));
+}
+
+// A header's texts read as zeros past the end of a short record.
+std::string Padded(std::string_view record, IndexField field) {
+  std::string text(TextOf(record, field));
+  text.resize(field.width, '\0');
+  return text;
 }
 
 }  // namespace
@@ -67,59 +70,54 @@ int32_t CatalogSizeField(int64_t size) {
 
 IndexRecordBytes EncodeIndexEntry(const IndexEntry& entry) {
   IndexRecordBytes record{};
-  PutText(record, 0, entry.userId, 13);
-  PutText(record, 13, entry.fileName, 10);
-  Put16(record, 23, 0);
-  PutText(record, 25, entry.library, 2);
-  PutText(record, 27, entry.keywords, 67);
-  Put16(record, 94, entry.weeksOld);
-  Put32(record, 96, entry.fileSize);
-  Put16(record, 100, entry.downloadCount);
-  Put16(record, 102, entry.entryLength);
-  Put32(record, 104, entry.entryOffset);
+  PutText(record, inx::kUserId, entry.userId);
+  PutText(record, inx::kFileName, entry.fileName);
+  PutNumber(record, inx::kUnused, 0);
+  PutText(record, inx::kLibrary, entry.library);
+  PutText(record, inx::kKeywords, entry.keywords);
+  PutNumber(record, inx::kWeeksOld, entry.weeksOld);
+  PutNumber(record, inx::kFileSize, entry.fileSize);
+  PutNumber(record, inx::kDownloadCount, entry.downloadCount);
+  PutNumber(record, inx::kEntryLength, entry.entryLength);
+  PutNumber(record, inx::kEntryOffset, entry.entryOffset);
   return record;
 }
 
-IndexEntry DecodeIndexEntry(std::string_view bytes) {
-  std::string padded;
-  const std::string_view record = WholeRecord(bytes, padded);
+IndexEntry DecodeIndexEntry(std::string_view record) {
   IndexEntry entry;
-  entry.userId = std::string(record.substr(0, 13));
-  entry.fileName = std::string(record.substr(13, 10));
-  entry.library = std::string(record.substr(25, 2));
-  entry.keywords = std::string(record.substr(27, 67));
-  entry.weeksOld = Get16(record, 94);
-  entry.fileSize = Get32(record, 96);
-  entry.downloadCount = Get16(record, 100);
-  entry.entryLength = Get16(record, 102);
-  entry.entryOffset = Get32(record, 104);
+  entry.userId = TextOf(record, inx::kUserId);
+  entry.fileName = TextOf(record, inx::kFileName);
+  entry.library = TextOf(record, inx::kLibrary);
+  entry.keywords = TextOf(record, inx::kKeywords);
+  entry.weeksOld = Get16(record, inx::kWeeksOld);
+  entry.fileSize = Get32(record, inx::kFileSize);
+  entry.downloadCount = Get16(record, inx::kDownloadCount);
+  entry.entryLength = Get16(record, inx::kEntryLength);
+  entry.entryOffset = Get32(record, inx::kEntryOffset);
   return entry;
 }
 
 IndexRecordBytes EncodeIndexHeader(const IndexHeader& header) {
   IndexRecordBytes record{};
-  PutText(record, 0, header.stamp, 12);
-  PutText(record, 12, "", 11);
-  Put16(record, 23, 0);
-  PutText(record, 25, "", 2);
-  PutText(record, 27, header.note, 67);
-  Put16(record, 94, header.indicatorFlag);
-  Put32(record, 96, 0);
-  Put16(record, 100, 0);
-  Put16(record, 102, header.recordCount);
-  Put32(record, 104, header.catalogSize);
+  PutText(record, inx::kStamp, header.stamp);
+  PutText(record, inx::kStampBlanks, "");
+  PutNumber(record, inx::kUnused, 0);
+  PutText(record, inx::kLibrary, "");
+  PutText(record, inx::kNote, header.note);
+  PutNumber(record, inx::kIndicatorFlag, header.indicatorFlag);
+  PutNumber(record, inx::kHeaderZeros, 0);
+  PutNumber(record, inx::kRecordCount, header.recordCount);
+  PutNumber(record, inx::kCatalogSize, header.catalogSize);
   return record;
 }
 
-IndexHeader DecodeIndexHeader(std::string_view bytes) {
-  std::string padded;
-  const std::string_view record = WholeRecord(bytes, padded);
+IndexHeader DecodeIndexHeader(std::string_view record) {
   IndexHeader header;
-  header.stamp = std::string(record.substr(0, 12));
-  header.note = std::string(record.substr(27, 67));
-  header.indicatorFlag = Get16(record, 94);
-  header.recordCount = Get16(record, 102);
-  header.catalogSize = Get32(record, 104);
+  header.stamp = Padded(record, inx::kStamp);
+  header.note = Padded(record, inx::kNote);
+  header.indicatorFlag = Get16(record, inx::kIndicatorFlag);
+  header.recordCount = Get16(record, inx::kRecordCount);
+  header.catalogSize = Get32(record, inx::kCatalogSize);
   return header;
 }
 
@@ -207,7 +205,7 @@ bool CatalogIndex::Store(int32_t k, const IndexRecordBytes& record) {
             bytes_.data() + static_cast<ptrdiff_t>(k) * kIndexRecordBytes);
   if (k > 0) {
     signatures_[static_cast<size_t>(k)] =
-        PairSignature(std::string_view(record.data() + kIndexKeywordsAt, kIndexKeywordsWidth));
+        PairSignature(inx::kKeywords.Of(std::string_view(record.data(), record.size())));
     // A build stores its records in order from 1.
     if (k == signedThrough_ + 1) signedThrough_ = k;
   }
@@ -284,27 +282,24 @@ namespace {
 
 constexpr int64_t kDiskSlack = 2048;
 
-// The record of a finished entry, written straight from its slots.
+}  // namespace
+
 IndexRecordBytes IndexRecordOf(const CatalogRecord& record, int64_t length, int64_t offset) {
   const std::string_view line1 = record.Slot(layout::kHeaderLine);
   const std::string_view line2 = record.Slot(layout::kFileLine);
   const std::string_view line5 = record.Slot(layout::kKeywordLine);
-  const size_t name = std::min(line2.find('/'), layout::kFileNameWidth);
-  IndexRecordBytes out{};
-  PutText(out, 0, layout::kUserId.Of(line1), 13);
-  PutText(out, 13, line2.substr(0, name), 10);
-  Put16(out, 23, 0);
-  PutText(out, 25, record.libraryText, 2);
-  PutText(out, 27, layout::kKeywordText.Of(line5), 67);
-  Put16(out, 94, record.weeksOld);
-  Put32(out, 96, ReadNumber(layout::kSize.Of(line2)));
-  Put16(out, 100, Field16(ReadNumber(layout::kCount.Of(line2))));
-  Put16(out, 102, Field16(length));
-  Put32(out, 104, static_cast<int32_t>(offset));
-  return out;
+  IndexEntry entry;
+  entry.userId = layout::kUserId.Of(line1);
+  entry.fileName = line2.substr(0, std::min(line2.find('/'), layout::kFileNameWidth));
+  entry.library = record.libraryText;
+  entry.keywords = layout::kKeywordText.Of(line5);
+  entry.weeksOld = record.weeksOld;
+  entry.fileSize = static_cast<int32_t>(ReadNumber(layout::kSize.Of(line2)));
+  entry.downloadCount = Field16(ReadNumber(layout::kCount.Of(line2)));
+  entry.entryLength = Field16(length);
+  entry.entryOffset = static_cast<int32_t>(offset);
+  return EncodeIndexEntry(entry);
 }
-
-}  // namespace
 
 CursorOptions IndexBuild::Options(uint32_t tickEvery, bool countInBulk) const {
   CursorOptions options;

@@ -44,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/catalog_record.h"
 #include "catalog/catalog_slot.h"
 #include "catalog/entry_cursor.h"
 #include "platform/large_buffer.h"
@@ -55,12 +56,45 @@ constexpr int kIndexRecordBytes = 108;
 
 using IndexRecordBytes = std::array<char, kIndexRecordBytes>;
 
-// One entry of the catalog as its index record holds it.
+// Where a field of an index record lies: its byte offset and width.
+struct IndexField {
+  size_t at;
+  size_t width;
+  // The field's bytes in a whole record.
+  std::string_view Of(std::string_view record) const { return record.substr(at, width); }
+};
+
+// The fields of both records, as the table above gives them: the one place
+// that spells an offset of the index file.
+namespace inx {
+// An entry record.
+inline constexpr IndexField kUserId{0, 13};
+inline constexpr IndexField kFileName{13, 10};
+inline constexpr IndexField kUnused{23, 2};
+inline constexpr IndexField kLibrary{25, 2};
+inline constexpr IndexField kKeywords{27, 67};
+inline constexpr IndexField kWeeksOld{94, 2};
+inline constexpr IndexField kFileSize{96, 4};
+inline constexpr IndexField kDownloadCount{100, 2};
+inline constexpr IndexField kEntryLength{102, 2};
+inline constexpr IndexField kEntryOffset{104, 4};
+// The header record.
+inline constexpr IndexField kStamp{0, 12};
+inline constexpr IndexField kStampBlanks{12, 11};  // then kUnused, and kLibrary blank
+inline constexpr IndexField kNote{27, 67};
+inline constexpr IndexField kIndicatorFlag{94, 2};
+inline constexpr IndexField kHeaderZeros{96, 6};
+inline constexpr IndexField kRecordCount{102, 2};
+inline constexpr IndexField kCatalogSize{104, 4};
+}  // namespace inx
+
+// One entry of the catalog as its index record holds it. The texts are views:
+// into the record decoded, or into whatever the encoder is given.
 struct IndexEntry {
-  std::string userId = std::string(13, ' ');
-  std::string fileName = std::string(10, ' ');
-  std::string library = "  ";
-  std::string keywords = std::string(67, ' ');
+  std::string_view userId;
+  std::string_view fileName;
+  std::string_view library;
+  std::string_view keywords;
   int16_t weeksOld = 0;
   int32_t fileSize = 0;
   int16_t downloadCount = 0;
@@ -77,14 +111,21 @@ struct IndexHeader {
   int32_t catalogSize = 0;
 };
 
+// The record of an entry: each text padded with blanks or cut to its field.
 IndexRecordBytes EncodeIndexEntry(const IndexEntry& entry);
-IndexEntry DecodeIndexEntry(std::string_view record);  // `record`: 108 bytes
+// The fields of `record`, its texts views into it; a record shorter than
+// 108 bytes reads as zeros past its end, its texts cut there.
+IndexEntry DecodeIndexEntry(std::string_view record);
 IndexRecordBytes EncodeIndexHeader(const IndexHeader& header);
-IndexHeader DecodeIndexHeader(std::string_view record);  // `record`: 108 bytes
+IndexHeader DecodeIndexHeader(std::string_view record);  // as DecodeIndexEntry, zeros past its end
 
 // The header of a catalog with `entries` entries; an indicator-only header
 // when `indicatorOnly`.
 IndexHeader MakeIndexHeader(const FileStamp& stamp, int64_t entries, bool indicatorOnly);
+
+// The record of an entry that a pass finished, from its slots: lines 1, 2
+// and 5, the library and the age; `length` and `offset` are its bytes'.
+IndexRecordBytes IndexRecordOf(const CatalogRecord& record, int64_t length, int64_t offset);
 
 // A count for a 16-bit field: values above 32767 become 32767, below -32768
 // become -32768.
@@ -95,10 +136,6 @@ std::string StampText(const FileStamp& stamp);
 
 // A catalog size as the header's 32-bit field holds it (the low 32 bits).
 int32_t CatalogSizeField(int64_t size);
-
-// Where an entry record holds its keyword text, and how wide it is.
-constexpr size_t kIndexKeywordsAt = 27;
-constexpr size_t kIndexKeywordsWidth = 67;
 
 // One bit for each pair of adjacent bytes in `text` up to its last non-blank
 // byte (a hash of the pair picks the bit). A text that ends in a non-blank
@@ -138,6 +175,7 @@ class CatalogIndex {
   // The signature of record `k`, for 1 <= k <= signedThrough().
   const uint64_t* Signatures() const { return signatures_.data(); }
 
+  // Record `k` decoded (all zeros outside the index); its texts view the index.
   IndexEntry Entry(int32_t k) const { return DecodeIndexEntry(Record(k)); }
   IndexHeader Header() const { return DecodeIndexHeader(Record(0)); }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "catalog/dates.h"
+#include "catalog/line_ends.h"
 #include "catalog/numbers.h"
 
 namespace librix {
@@ -35,9 +36,7 @@ void LibraryOf(std::string_view columns, int16_t& number, std::array<char, 2>& t
 
 // The line that starts at bytes[at], without its line end.
 std::string_view LineAt(std::string_view bytes, size_t at) {
-  size_t end = at;
-  while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-  return bytes.substr(at, end - at);
+  return bytes.substr(at, line_ends::NextLine(bytes, at).end - at);
 }
 
 // The last place in bytes[1, limit) where a header line starts (a "[" right
@@ -215,41 +214,26 @@ void LineCursor::ParseLibrary() {
   ++p.finished;
 }
 
-bool LineCursor::PassOverHeld(RawNeed need) {
+size_t LineCursor::HeldStretchEnd(RawNeed need) const {
   const std::string_view held = reader_.Buffered();
   // Header lines that can end the stretch start at held[1] to held[limit - 1].
   size_t limit = held.size();
   if (need == RawNeed::kText) {
-    if (finder_->Find(line_) != TextFinder::npos) return false;
+    if (finder_->Find(line_) != TextFinder::npos) return 0;
     // The entry of the first place begins at the last header line at or
     // before it; every entry before that one holds the text nowhere (it
     // holds no line end, so no place runs from one entry into the next).
     const size_t first = finder_->Find(held);
     if (first != TextFinder::npos) limit = first + 1;
   }
-  const size_t stop = LastHeaderStart(held, limit);
-  if (stop == 0) return false;
+  return LastHeaderStart(held, limit);
+}
 
-  // The stretch held[0, stop): whole lines, each ended inside it, the last
-  // one by the CR or LF before the "[" at held[stop]. None is as long as the
-  // buffer, which holds the stretch and the "[".
+void LineCursor::CountStretch(std::string_view held, size_t stop, const WholeLines& counted) {
   PassProgress& p = progress_;
-  const WholeLines counted = CountWholeLines(held.substr(0, stop));
-  const int64_t start = p.bytePos;  // the file offset of held[0]
   const int64_t linesBefore = p.lines;
   const int64_t lines = linesBefore + counted.lines;
   const int64_t headers = counted.headers;
-  // The header lines that matter: the last one of the stretch (the entry
-  // in progress after it) and the one before it (the entry finished last).
-  const auto headerBefore = [&](size_t at) -> std::optional<size_t> {
-    const size_t found = LastHeaderStart(held, at);
-    if (found != 0) return found;
-    if (at > 0 && held[0] == '[') return 0;
-    return std::nullopt;
-  };
-  const std::optional<size_t> last = headers >= 1 ? headerBefore(stop) : std::nullopt;
-  const std::optional<size_t> previous = headers >= 2 ? headerBefore(*last) : std::nullopt;
-
   // The counters of rows 1 and 2 as the latest multiple of the stride left
   // them: that line's count, and the entry of the line stored before it.
   // That line is one of the stretch's last 64: the header lines among those
@@ -268,48 +252,58 @@ bool LineCursor::PassOverHeld(RawNeed need) {
     p.shownEntry = p.entryNumber + headers - later;
   }
   p.lines = lines;
-  p.bytePos = start + static_cast<int64_t>(stop);
+  p.bytePos += static_cast<int64_t>(stop);
   p.entryNumber += headers;
   p.storedEntry = p.entryNumber;
+}
 
+void LineCursor::FinishStretchEntries(std::string_view held, size_t stop, int64_t start,
+                                      int64_t headers) {
+  PassProgress& p = progress_;
+  // The header lines that matter: the last one of the stretch (the entry
+  // in progress after it) and the one before it (the entry finished last).
+  const auto headerBefore = [&](size_t at) -> std::optional<size_t> {
+    const size_t found = LastHeaderStart(held, at);
+    if (found != 0) return found;
+    if (at > 0 && held[0] == '[') return 0;
+    return std::nullopt;
+  };
+  const size_t last = *headerBefore(stop);
+  const std::optional<size_t> previous = headers >= 2 ? headerBefore(last) : std::nullopt;
   const bool keepsHeader = ((storedSlots_ >> 1) & 1u) != 0;
-  if (headers >= 1) {
-    // The entry finished last: the one begun by the stretch's last header
-    // line but one, or the entry in progress before it.
-    std::array<char, 2> library{};
-    int16_t number = 0;
-    if (previous) {
-      std::string_view header = LineAt(held, *previous);
-      header = header.substr(0, keepsHeader ? kSlotWidth : 0);
-      LibraryOf(LibraryColumns(header, header.size()), number, library);
-    } else {
-      LibraryOf(LibraryColumns(entry_.record.Slot(layout::kHeaderLine), headerLength_), number,
-                library);
-    }
-    p.library = library;
-    p.finished += headers;
 
-    // The entry in progress now: the one the last header line begins, whose
-    // lines run to the stretch's end.
-    const std::string_view header = LineAt(held, *last);
-    const int64_t ownLines = CountWholeLines(held.substr(*last, stop - *last)).lines;
-    ClearSlots();
-    const size_t n = std::min<size_t>(header.size(), kSlotWidth);
-    if (keepsHeader) std::memcpy(entry_.record.Slot(layout::kHeaderLine).data(), header.data(), n);
-    headerLength_ = header.size() < 3 ? header.size() + 4 : n;
-    slotsTouched_ = 1;
-    entryStart_ = start + static_cast<int64_t>(*last);
-    entryBytes_ = static_cast<int64_t>(stop - *last);
-    slot_ = static_cast<int>(std::min<int64_t>(ownLines + 1, kEntrySlots));
-    entry_.text.clear();
-    textBytes_ = 0;
+  // The entry finished last: the one begun by the stretch's last header
+  // line but one, or the entry in progress before it.
+  std::array<char, 2> library{};
+  int16_t number = 0;
+  if (previous) {
+    std::string_view header = LineAt(held, *previous);
+    header = header.substr(0, keepsHeader ? kSlotWidth : 0);
+    LibraryOf(LibraryColumns(header, header.size()), number, library);
   } else {
-    entryBytes_ += static_cast<int64_t>(stop);
-    slot_ = static_cast<int>(std::min<int64_t>(slot_ + counted.lines, kEntrySlots));
+    LibraryOf(LibraryColumns(entry_.record.Slot(layout::kHeaderLine), headerLength_), number,
+              library);
   }
-  rejected_ = true;
-  skipUntilSlot_ = kNextEntry;
+  p.library = library;
+  p.finished += headers;
 
+  // The entry in progress now: the one the last header line begins, whose
+  // lines run to the stretch's end.
+  const std::string_view header = LineAt(held, last);
+  const int64_t ownLines = CountWholeLines(held.substr(last, stop - last)).lines;
+  ClearSlots();
+  const size_t n = std::min<size_t>(header.size(), kSlotWidth);
+  if (keepsHeader) std::memcpy(entry_.record.Slot(layout::kHeaderLine).data(), header.data(), n);
+  headerLength_ = header.size() < 3 ? header.size() + 4 : n;
+  slotsTouched_ = 1;
+  entryStart_ = start + static_cast<int64_t>(last);
+  entryBytes_ = static_cast<int64_t>(stop - last);
+  slot_ = static_cast<int>(std::min<int64_t>(ownLines + 1, kEntrySlots));
+  entry_.text.clear();
+  textBytes_ = 0;
+}
+
+void LineCursor::TakeStretchLastLine(std::string_view held, size_t stop) {
   // The stretch's last line, as CountLine leaves it: what Close() keeps.
   size_t end = stop - 1;
   const int endBytes = held[end] == '\n' && end > 0 && held[end - 1] == '\r' ? 2 : 1;
@@ -324,6 +318,28 @@ bool LineCursor::PassOverHeld(RawNeed need) {
     text = std::string_view(padded_.data(), text.size() + 4);
   }
   line_ = text;
+}
+
+bool LineCursor::PassOverHeld(RawNeed need) {
+  const size_t stop = HeldStretchEnd(need);
+  if (stop == 0) return false;
+
+  // The stretch held[0, stop): whole lines, each ended inside it, the last
+  // one by the CR or LF before the "[" at held[stop]. None is as long as the
+  // buffer, which holds the stretch and the "[".
+  const std::string_view held = reader_.Buffered();
+  const WholeLines counted = CountWholeLines(held.substr(0, stop));
+  const int64_t start = progress_.bytePos;  // the file offset of held[0]
+  CountStretch(held, stop, counted);
+  if (counted.headers >= 1) {
+    FinishStretchEntries(held, stop, start, counted.headers);
+  } else {
+    entryBytes_ += static_cast<int64_t>(stop);
+    slot_ = static_cast<int>(std::min<int64_t>(slot_ + counted.lines, kEntrySlots));
+  }
+  rejected_ = true;
+  skipUntilSlot_ = kNextEntry;
+  TakeStretchLastLine(held, stop);
   reader_.SkipBuffered(stop);
   // The owner sees the counters move (and the keyboard) before the next line.
   if (tickEvery_ != UINT64_MAX) untilTick_ = 0;

@@ -58,6 +58,18 @@ class LineCursor final : public EntryCursor {
   // progress is then the last one begun in the stretch, turned down. False
   // when there is nothing to pass over: the entry is read line by line.
   bool PassOverHeld(RawNeed need);
+  // PassOverHeld's steps. Where the stretch ends in the held bytes: the
+  // last header line before the filter's first place (or before their end);
+  // 0 when there is nothing to pass over.
+  size_t HeldStretchEnd(RawNeed need) const;
+  // The counters after the stretch held[0, stop) of `counted` lines.
+  void CountStretch(std::string_view held, size_t stop, const WholeLines& counted);
+  // For a stretch with `headers` header lines (1 or more) that begins at
+  // file offset `start`: the entry finished last (its library) and the one
+  // now in progress (its header line, offset, bytes and slot).
+  void FinishStretchEntries(std::string_view held, size_t stop, int64_t start, int64_t headers);
+  // The stretch's last line as CountLine leaves it.
+  void TakeStretchLastLine(std::string_view held, size_t stop);
   // The end-of-entry step at a header (and once more at the end of the
   // file): counts the entry, tests the first header, takes the library and,
   // for an entry that is handed out, the date and the age. True when the

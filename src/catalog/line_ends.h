@@ -1,17 +1,37 @@
 // Line ends found 64 bytes at a time: the masks of CRs, LFs (and of one more
 // byte, such as the "[" of a header) in a block, and the line-end rule on
 // them. The line reader lists line ends with them; the line counter counts
-// lines and finds header lines with them.
+// lines and finds header lines with them. NextLine applies the same rule to
+// one line of bytes held whole (an entry's text read back, a line in the
+// buffer).
 //
 // A CR ends a line; an LF ends one unless a CR comes right before it (then it
 // belongs to that CR's line end).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "catalog/cpu_features.h"
 
 namespace librix::line_ends {
+
+// The line that starts at bytes[from]: its text ends at `end` (its first CR
+// or LF, or the end of the bytes), and the next line starts at `next`, after
+// its CR LF, CR or LF.
+struct LineSpan {
+  size_t end;
+  size_t next;
+};
+
+inline LineSpan NextLine(std::string_view bytes, size_t from) {
+  size_t end = from;
+  while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+  if (end == bytes.size()) return {end, end};
+  const bool crLf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+  return {end, end + (crLf ? 2 : 1)};
+}
 
 // Bit i set where byte i of the block ends a line, given the block's CRs and
 // LFs and whether the byte before the block is a CR.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "catalog/cpu_features.h"
+#include "catalog/pair_filter.h"
 
 namespace librix {
 namespace {
@@ -77,11 +78,6 @@ TextFinder::TextFinder(std::string_view text, Method method)
       at2_ = n - 1;
     }
   }
-  const size_t cap = 255;
-  shift_.fill(static_cast<uint8_t>(std::min(n, cap)));
-  for (size_t i = 0; i + 1 < n; ++i) {
-    shift_[static_cast<unsigned char>(text_[i])] = static_cast<uint8_t>(std::min(n - 1 - i, cap));
-  }
 }
 
 void TextFinder::UseCompareWidth(CompareWidth width) { width_ = Available(width); }
@@ -103,8 +99,6 @@ size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
       const void* hit = ::memmem(data + from, size - from, text_.data(), n);
       return hit == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(hit) - data);
     }
-    case Method::kHorspool:
-      return FindHorspool(data, size, from);
     default:
 #if defined(LIBRIX_X86_WIDE)
       if (width_ == CompareWidth::k64) return FindPairWidest(data, size, from);
@@ -112,18 +106,6 @@ size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
 #endif
       return FindPair(data, size, from);
   }
-}
-
-size_t TextFinder::FindHorspool(const char* data, size_t size, size_t from) const {
-  const size_t n = text_.size();
-  const size_t lastStart = size - n;
-  const char last = text_[n - 1];
-  for (size_t s = from; s <= lastStart;) {
-    const char c = data[s + n - 1];
-    if (c == last && std::memcmp(data + s, text_.data(), n - 1) == 0) return s;
-    s += shift_[static_cast<unsigned char>(c)];
-  }
-  return npos;
 }
 
 size_t TextFinder::FindPair(const char* data, size_t size, size_t from) const {
@@ -135,13 +117,11 @@ size_t TextFinder::FindPair(const char* data, size_t size, size_t from) const {
   // 16 starting places a compare: both filter bytes at each, then the
   // candidates in order. A load at s + at reads up to s + 15 + (n - 1),
   // within the data while s + 15 <= lastStart.
-  const __m128i ones = _mm_set1_epi8(one);
-  const __m128i twos = _mm_set1_epi8(two);
+  const __m128i ones = pair_filter::Bytes16(one);
+  const __m128i twos = pair_filter::Bytes16(two);
   for (; s + 15 <= lastStart; s += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + at1_));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + at2_));
-    unsigned hits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, ones), _mm_cmpeq_epi8(b, twos))));
+    unsigned hits =
+        pair_filter::Bits16(pair_filter::Hits16(data + s + at1_, data + s + at2_, ones, twos));
     for (; hits != 0; hits &= hits - 1) {
       const size_t at = s + static_cast<size_t>(std::countr_zero(hits));
       if (WholeAt(data + at)) return at;
@@ -160,13 +140,7 @@ namespace {
 // The starting places s to s + 31 where both filter bytes fit.
 [[gnu::target("avx2")]] inline __m256i PairHits(const char* first, const char* second, size_t s,
                                                 __m256i ones, __m256i twos) {
-  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + s));
-  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + s));
-  return _mm256_and_si256(_mm256_cmpeq_epi8(a, ones), _mm256_cmpeq_epi8(b, twos));
-}
-
-[[gnu::target("avx2")]] inline uint32_t Bits(__m256i hits) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+  return pair_filter::Hits32(first + s, second + s, ones, twos);
 }
 
 }  // namespace
@@ -183,8 +157,8 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
 [[gnu::target("avx2,bmi")]] size_t TextFinder::FindPairWide(const char* data, size_t size,
                                                             size_t from) const {
   const size_t lastStart = size - text_.size();
-  const __m256i ones = _mm256_set1_epi8(text_[at1_]);
-  const __m256i twos = _mm256_set1_epi8(text_[at2_]);
+  const __m256i ones = pair_filter::Bytes32(text_[at1_]);
+  const __m256i twos = pair_filter::Bytes32(text_[at2_]);
   const char* first = data + at1_;
   const char* second = data + at2_;
   size_t s = from;
@@ -196,12 +170,13 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
     const __m256i high = PairHits(first, second, s + 32, ones, twos);
     const __m256i any = _mm256_or_si256(low, high);
     if (_mm256_testz_si256(any, any)) continue;
-    size_t at = FirstWhole(data, s, Bits(low));
-    if (at == npos) at = FirstWhole(data, s + 32, Bits(high));
+    size_t at = FirstWhole(data, s, pair_filter::Bits32(low));
+    if (at == npos) at = FirstWhole(data, s + 32, pair_filter::Bits32(high));
     if (at != npos) return at;
   }
   for (; s + 31 <= lastStart; s += 32) {
-    const size_t at = FirstWhole(data, s, Bits(PairHits(first, second, s, ones, twos)));
+    const size_t at =
+        FirstWhole(data, s, pair_filter::Bits32(PairHits(first, second, s, ones, twos)));
     if (at != npos) return at;
   }
   return FindPair(data, size, s);

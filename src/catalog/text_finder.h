@@ -8,8 +8,8 @@
 // two bytes of the text compared at 64 places a step (AVX-512 where the
 // processor has it, 32 with AVX2, 16 with SSE2, one by one otherwise) and
 // the candidates compared in full, the two bytes being the text's first and
-// last or its two rarest in catalog text; the C library's memmem; and a
-// Horspool skip search.
+// last or its two rarest in catalog text; and the C library's memmem (a
+// Horspool skip search, the benchmarks' other comparison, is theirs).
 #pragma once
 
 #include <array>
@@ -38,7 +38,6 @@ class TextFinder {
     kFirstLast,  // the first and last bytes of the text filter, then a full compare
     kRarePair,   // the same filter on the text's two rarest bytes
     kMemmem,     // the C library's memmem
-    kHorspool,   // a Horspool skip search on the text's last byte
     kBest,       // the one measured fastest at every length: the rare pair
                  // (memmem where the processor has no SSE2)
   };
@@ -68,7 +67,6 @@ class TextFinder {
   size_t FindPair(const char* data, size_t size, size_t from) const;
   size_t FindPairWide(const char* data, size_t size, size_t from) const;
   size_t FindPairWidest(const char* data, size_t size, size_t from) const;
-  size_t FindHorspool(const char* data, size_t size, size_t from) const;
   // Whether the whole text lies at data + at (its two filter bytes fit).
   bool WholeAt(const char* at) const;
   size_t FirstWhole(const char* data, size_t s, uint32_t hits) const;
@@ -78,7 +76,6 @@ class TextFinder {
   size_t at1_ = 0;  // the two bytes the filter compares, as places in the text
   size_t at2_ = 0;
   CompareWidth width_ = CompareWidth::k16;
-  std::array<uint8_t, 256> shift_{};  // Horspool: how far a byte under the text's end moves it
 };
 
 }  // namespace librix

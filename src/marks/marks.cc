@@ -10,17 +10,12 @@
 #include "catalog/entry_layout.h"
 #include "catalog/numbers.h"
 #include "marks/report.h"
+#include "run/fixed_text.h"
 #include "run/messages.h"
 #include "run/screen_texts.h"
 
 namespace librix {
 namespace {
-
-std::string Fixed(std::string_view text, size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
 
 MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown,
                           std::string_view catalogBase, int sequence) {

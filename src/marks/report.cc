@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "catalog/numbers.h"
+#include "run/fixed_text.h"
 
 namespace librix {
 namespace {
@@ -13,12 +14,6 @@ std::string TwoDigits(int n) {
   std::string text = std::to_string(n);
   if (text.size() < 2) text.insert(0, 2 - text.size(), '0');
   return text;
-}
-
-std::string Fixed(std::string_view text, size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
 }
 
 void PutLittleEndian(std::string& out, uint32_t value, int bytes) {

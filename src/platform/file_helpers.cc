@@ -76,20 +76,24 @@ bool IsTemporaryName(std::string_view name) {
          IsRandomPart(name.substr(kTemporaryPrefix.size()));
 }
 
-bool IsOurTemporary(std::string_view name) {
+bool IsOurTemporary(std::string_view name, const EarlierTemporaries& earlier) {
   if (IsTemporaryName(name)) return true;
   if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
   if (!IsRandomPart(name.substr(name.size() - 6))) return false;
   const std::string_view target = name.substr(1, name.size() - 8);
-  if (target == "LIBRIX.CNF" || target == "RIDEDIZU.DES" || target == "RIDEDIZU.TXT" ||
-      target == "RIDEDIZU.CUR") {
+  if (std::find(earlier.targets.begin(), earlier.targets.end(), target) != earlier.targets.end()) {
     return true;
   }
-  if (target.size() <= 4) return false;
-  const std::string_view ext = target.substr(target.size() - 4);
-  return ext[0] == '.' && std::toupper(static_cast<unsigned char>(ext[1])) == 'I' &&
-         std::toupper(static_cast<unsigned char>(ext[2])) == 'N' &&
-         std::toupper(static_cast<unsigned char>(ext[3])) == 'X';
+  auto sameLetters = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
+  };
+  return std::any_of(
+      earlier.extensions.begin(), earlier.extensions.end(), [&](const std::string& ext) {
+        return target.size() > ext.size() &&
+               std::equal(ext.begin(), ext.end(), target.end() - static_cast<ptrdiff_t>(ext.size()),
+                          sameLetters);
+      });
 }
 
 }  // namespace librix::files

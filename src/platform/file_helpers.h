@@ -26,7 +26,7 @@ FileIdentity IdentityOf(const struct stat& st);
 // ".librix-" and six letters or digits: the temporary files of this version.
 bool IsTemporaryName(std::string_view name);
 // A temporary file of this version or of an earlier one (".NAME.x1Y2z3",
-// where NAME is a file the program writes).
-bool IsOurTemporary(std::string_view name);
+// where NAME is one of `earlier`'s).
+bool IsOurTemporary(std::string_view name, const EarlierTemporaries& earlier);
 
 }  // namespace librix::files

@@ -525,7 +525,8 @@ void Platform::ReplayUndoRecord(int dir, const std::string& name, int fd,
   }
 }
 
-void Platform::RemoveStaleTemporaries(const std::vector<std::string>& setNames) {
+void Platform::RemoveStaleTemporaries(const std::vector<std::string>& setNames,
+                                      const EarlierTemporaries& earlier) {
   leftInPlace_.clear();
   // A run holding the lock is writing: every temporary file may be its own.
   if (!TryLockDirectory()) return;
@@ -538,7 +539,7 @@ void Platform::RemoveStaleTemporaries(const std::vector<std::string>& setNames) 
   }
   std::vector<std::string> stale;
   while (const dirent* entry = ::readdir(listing)) {
-    if (files::IsOurTemporary(entry->d_name)) stale.emplace_back(entry->d_name);
+    if (files::IsOurTemporary(entry->d_name, earlier)) stale.emplace_back(entry->d_name);
   }
   ::closedir(listing);
   std::sort(stale.begin(), stale.end());

@@ -2,10 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <thread>
 #include <utility>
 
@@ -468,49 +465,6 @@ DosError Platform::ReplaceFile(std::string_view name, std::string_view bytes) {
   return file.Commit();
 }
 
-int64_t GrantableMemory(const MemoryFigures& f) {
-  int64_t free = f.available;
-  if (f.addressLimit) free = std::min(free, *f.addressLimit - f.addressUsed);
-  if (f.dataLimit) free = std::min(free, *f.dataLimit - f.dataUsed);
-  free -= kWorkingReserve;
-  return free < 0 ? 0 : free;
-}
-
-namespace {
-
-// The value in kB of a "Key:   1234 kB" line of a /proc file, in bytes.
-int64_t ProcKilobytes(const char* path, std::string_view key) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.starts_with(key)) {
-      return std::strtoll(line.c_str() + key.size(), nullptr, 10) * 1024;
-    }
-  }
-  return 0;
-}
-
-std::optional<int64_t> Limit(int resource) {
-  struct rlimit limit {};
-  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
-  return static_cast<int64_t>(std::min<rlim_t>(limit.rlim_cur, INT64_MAX));
-}
-
-}  // namespace
-
-int64_t Platform::FreeMemory() const {
-  if (memoryOverride) return *memoryOverride;
-  MemoryFigures figures;
-  figures.available = ProcKilobytes("/proc/meminfo", "MemAvailable:");
-  figures.addressLimit = Limit(RLIMIT_AS);
-  figures.dataLimit = Limit(RLIMIT_DATA);
-  if (figures.addressLimit || figures.dataLimit) {
-    figures.addressUsed = ProcKilobytes("/proc/self/status", "VmSize:");
-    figures.dataUsed = ProcKilobytes("/proc/self/status", "VmData:");
-  }
-  return GrantableMemory(figures);
-}
-
 int64_t Platform::FreeDisk() const {
   if (diskOverride) return *diskOverride;
   struct statvfs vfs {};
@@ -521,52 +475,8 @@ int64_t Platform::FreeDisk() const {
 }
 
 void Platform::UseEnvironment() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  // The base directory rules: a relative path there is to be ignored.
-  if (state != nullptr && state[0] == '/') {
-    stateDirectory = std::string(state) + "/librix";
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-      const passwd* pw = ::getpwuid(::getuid());
-      home = pw != nullptr ? pw->pw_dir : nullptr;
-    }
-    if (home != nullptr && home[0] == '/')
-      stateDirectory = std::string(home) + "/.local/state/librix";
-  }
+  if (std::string state = StateDirectoryFromEnvironment(); !state.empty()) stateDirectory = state;
   pauseBefore = TestPauseFromEnvironment();
-}
-
-std::string Platform::NewStateSubdirectory(const LocalTime& t, std::string& why) const {
-  why.clear();
-  if (stateDirectory.empty()) {
-    why = "no home directory";
-    return {};
-  }
-  // Every missing directory on the way, private to the user as the base
-  // directory rules ask.
-  for (size_t slash = 1; slash != std::string::npos;) {
-    slash = stateDirectory.find('/', slash + 1);
-    const std::string part = stateDirectory.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      why = part + ": " + std::strerror(errno);
-      return {};
-    }
-  }
-  std::array<char, 32> stamp{};
-  std::snprintf(stamp.data(), stamp.size(), "%04d-%02d-%02d_%02d-%02d-%02d", t.year % 10000,
-                t.month % 100, t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
-  for (int n = 1; n <= 100; ++n) {
-    std::string path = stateDirectory + "/" + stamp.data();
-    if (n > 1) path += "-" + std::to_string(n);
-    if (::mkdir(path.c_str(), 0700) == 0) return path;
-    if (errno != EEXIST) {
-      why = stateDirectory + ": " + std::strerror(errno);
-      return {};
-    }
-  }
-  why = stateDirectory + ": " + std::strerror(EEXIST);
-  return {};
 }
 
 LocalTime Platform::Now() const {

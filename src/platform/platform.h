@@ -133,6 +133,14 @@ struct FileKey {
   bool operator==(const FileKey&) const = default;
 };
 
+// The temporary files earlier versions wrote, "." + target + "." and 6
+// letters or digits, by the targets the upper layers own: the names in
+// `targets`, and every name that ends in one of `extensions` (in any case).
+struct EarlierTemporaries {
+  std::vector<std::string> targets;
+  std::vector<std::string> extensions;
+};
+
 // Files that replace their targets together, all of them or none: each is
 // staged in turn (written to a temporary file, flushed and closed, so that
 // only one is open at a time), and Commit replaces the targets. Until the
@@ -229,7 +237,8 @@ class Platform {
 
   // Puts back the earlier files of a file set whose replacement a killed run
   // left half done, then removes the temporary files that killed runs left
-  // behind (".librix-x1Y2z3", and ".LIBRIX.CNF.x1Y2z3" of earlier versions).
+  // behind (".librix-x1Y2z3", and those of earlier versions that `earlier`
+  // names, such as ".LIBRIX.CNF.x1Y2z3").
   // An undo record is obeyed only when it is a regular file of the user's
   // with mode 0600 that names `setNames` and temporary files alone, and
   // only when every file it names is still the one it recorded; what is not
@@ -237,7 +246,8 @@ class Platform {
   // Nothing at all is done while another run holds the directory's lock (it
   // is writing), nor is anything a running writer holds locked touched. Not
   // a counted operation.
-  void RemoveStaleTemporaries(const std::vector<std::string>& setNames);
+  void RemoveStaleTemporaries(const std::vector<std::string>& setNames,
+                              const EarlierTemporaries& earlier = {});
   // What the clean-up left in place, in the order found.
   const std::vector<LeftInPlace>& leftInPlace() const { return leftInPlace_; }
 
@@ -363,5 +373,10 @@ constexpr int64_t kWorkingReserve = int64_t{1} << 20;
 // The memory that can still be granted: the available memory within what
 // each limit leaves beyond its use, less kWorkingReserve, 0 or more.
 int64_t GrantableMemory(const MemoryFigures& figures);
+
+// The state directory the environment gives: $XDG_STATE_HOME/librix, or
+// ~/.local/state/librix (the home from $HOME or the password entry); empty
+// when neither is an absolute path.
+std::string StateDirectoryFromEnvironment();
 
 }  // namespace librix

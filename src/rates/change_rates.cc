@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/numbers.h"
+#include "run/fixed_text.h"
 #include "run/messages.h"
 #include "screen/field_editor.h"
 #include "screen/menu.h"
@@ -33,12 +34,6 @@ struct RateTexts {
 };
 
 using SlotTexts = std::array<RateTexts, 6>;
-
-std::string Fit(std::string_view text, size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
 
 // The BPM field is the last 5 characters of the 6-character row text, so it
 // shows the whole speed only when the row text starts with a blank: a "%"
@@ -72,7 +67,7 @@ SlotTexts DrawScreen(Context& ctx) {
   for (int k = 1; k <= 5; ++k) {
     const RateEntry& rate = ctx.rates[k];
     RateTexts& t = texts[k];
-    t.description = Fit(rate.description, kDescriptionWidth);
+    t.description = Fixed(rate.description, kDescriptionWidth);
     const std::string bpm = FormatNumber(rate.bytesPerMinute, 6);
     t.bpm = bpm.substr(1);
     t.wholeBpm = ShowsWholeValue(bpm);

@@ -9,7 +9,6 @@ namespace {
 // "LIBRIX.CNF": six 20-byte records, slots 0 to 5, and nothing else. A
 // record is the ID letter, 11 characters of description, then bytes per
 // minute and cents per hour as 32-bit little-endian two's complement.
-constexpr const char* kConfigName = "LIBRIX.CNF";
 constexpr size_t kRecordBytes = 20;
 constexpr size_t kConfigBytes = kRecordBytes * 6;
 
@@ -37,9 +36,9 @@ RateTable DefaultRateTable() {
 
 DosError LoadRateTable(Platform& platform, RateTable& table) {
   table = DefaultRateTable();
-  if (!platform.Exists(kConfigName)) return dos::kOk;
+  if (!platform.Exists(kRateFileName)) return dos::kOk;
   std::string bytes;
-  if (DosError err = platform.ReadPrefix(kConfigName, kConfigBytes, bytes)) return err;
+  if (DosError err = platform.ReadPrefix(kRateFileName, kConfigBytes, bytes)) return err;
   if (bytes.size() < kConfigBytes) return dos::kInputPastEnd;
   for (size_t slot = 0; slot < table.size(); ++slot) {
     const std::string_view record =
@@ -63,7 +62,7 @@ DosError SaveRateTable(Platform& platform, const RateTable& table) {
     PutInt32(bytes, rate.bytesPerMinute);
     PutInt32(bytes, rate.centsPerHour);
   }
-  return platform.ReplaceFile(kConfigName, bytes);
+  return platform.ReplaceFile(kRateFileName, bytes);
 }
 
 CurrentRate ApplyDefaultRate(const RateTable& table) {

@@ -16,6 +16,9 @@
 
 namespace librix {
 
+// The rate table's file in the program's directory.
+inline constexpr const char* kRateFileName = "LIBRIX.CNF";
+
 struct RateEntry {
   char id = ' ';            // "A" to "E"; in slot 0 the letter of the default
   std::string description;  // 11 characters, blank-padded

@@ -16,9 +16,10 @@ class Screen {
  public:
   static constexpr int64_t kRefreshMillis = 30;
   static constexpr int64_t kPollMillis = 4;
-  // Long loops call PollKey and Refresh once per line; the clock is read only
-  // every kClockStride calls, so that a scan of millions of lines pays next
-  // to nothing for them.
+  // Long loops call PollKey or Refresh at every tick of their pass (every few
+  // lines, or once for many lines passed over: `calls`); the clock is read
+  // only every kClockStride calls, so that a scan of millions of lines pays
+  // next to nothing for them.
   static constexpr uint32_t kClockStride = 32;
 
   explicit Screen(Terminal& terminal) : terminal_(terminal) {}

@@ -7,7 +7,7 @@ namespace {
 
 constexpr int kCompactLines = 24;
 
-// The parts of row 1 that a scan writes (as ClearScanLabels blanks them), and
+// The parts of row 1 that a scan writes (as ScanRows::Clear blanks them), and
 // where the compact layout shows them on its first line.
 struct CounterField {
   int first, last;  // columns on row 1

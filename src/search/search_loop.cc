@@ -47,6 +47,47 @@ SearchEnd SearchEndOf(BrowseOutcome outcome) {
   }
 }
 
+SearchLoopEnd SearchEntries(Context& ctx, CatalogVisit& visit, EntryCursor& cursor,
+                            ScanRows* rows) {
+  Screen& s = ctx.screen;
+  TickCalls calls(kPollLines);
+  SearchLoopEnd done;
+  while ((done.step = cursor.Next()) == CursorStep::kTick || done.step == CursorStep::kEntry) {
+    if (done.step == CursorStep::kTick) {
+      // The rows reach the terminal only here (through the poll), before an
+      // entry is shown and at the end.
+      if (rows) rows->Update(cursor.progress());
+      // Only Esc counts; any other key typed during the scan is lost.
+      if (s.PollKey(calls.At(cursor.progress())) == keys::Esc) {
+        done.stopped = true;
+        break;
+      }
+      continue;
+    }
+    CatalogRecord& record = cursor.entry().record;
+    if (rows) {
+      // The line-by-line pass hands out entries as the catalog has them.
+      ComputeAverage(record);
+      DecorateEntry(visit.baseName, record);
+      if (visit.mode == SearchMode::kTestEach && !EntryMatches(ctx.search, record)) continue;
+      rows->Exact(cursor.progress());
+    }
+    const BrowseOutcome outcome = ShowEntry(ctx, visit, record);
+    if (rows) {
+      ShowProgressLine(ctx);
+      // Rows 9 to 22 hold nothing but a shown entry during a scan.
+      s.ClearWindow(9, 1, 22, 80, ctx.attr.NormalAttr);
+      visit.entryRowsUsed = false;
+    }
+    if (!GoesOn(outcome, visit)) {
+      done.stopped = true;
+      done.end = SearchEndOf(outcome);
+      break;
+    }
+  }
+  return done;
+}
+
 SearchEnd RunSequentialSearch(Context& ctx, CatalogVisit& visit) {
   visit.indexed = false;
   Screen& s = ctx.screen;
@@ -56,49 +97,16 @@ SearchEnd RunSequentialSearch(Context& ctx, CatalogVisit& visit) {
   s.PrintAt(kSequentialLabel, 24, 1, ctx.attr.NormalAttr);
   ShowProgressLine(ctx);
 
-  TickCalls calls(kPollLines);
-  bool interrupted = false;
-  bool stopped = false;
-  SearchEnd end = SearchEnd::kEndVisit;
-  CursorStep step;
-  while ((step = cursor.Next()) == CursorStep::kTick || step == CursorStep::kEntry) {
-    if (step == CursorStep::kTick) {
-      // The rows reach the terminal only here (through the poll), before an
-      // entry is shown and at the end.
-      rows.Update(cursor.progress());
-      // Only Esc counts; any other key typed during the scan is lost.
-      if (s.PollKey(calls.At(cursor.progress())) == keys::Esc) {
-        interrupted = true;
-        break;
-      }
-      continue;
-    }
-    CatalogRecord& record = cursor.entry().record;
-    ComputeAverage(record);
-    DecorateEntry(visit.baseName, record);
-    if (visit.mode == SearchMode::kShowNext || EntryMatches(ctx.search, record)) {
-      rows.Exact(cursor.progress());
-      const BrowseOutcome outcome = ShowEntry(ctx, visit, record);
-      ShowProgressLine(ctx);
-      // Rows 9 to 22 hold nothing but a shown entry during a scan.
-      s.ClearWindow(9, 1, 22, 80, ctx.attr.NormalAttr);
-      visit.entryRowsUsed = false;
-      if (!GoesOn(outcome, visit)) {
-        stopped = true;
-        end = SearchEndOf(outcome);
-        break;
-      }
-    }
-  }
+  const SearchLoopEnd done = SearchEntries(ctx, visit, cursor, &rows);
   rows.Exact(cursor.progress());
   cursor.Close();
   rows.Clear();
 
-  if (step == CursorStep::kStopped) {
+  if (done.step == CursorStep::kStopped) {
     ShowFormatNotice(ctx, cursor.lastLine());
     return SearchEnd::kEndVisit;
   }
-  if (interrupted || stopped) return end;
+  if (done.stopped) return done.end;
   SearchDoneNotice(ctx);
   return SearchEnd::kEndVisit;
 }

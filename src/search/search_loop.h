@@ -7,6 +7,7 @@
 // act on the outcome.
 #pragma once
 
+#include "catalog/entry_cursor.h"
 #include "run/context.h"
 #include "search/browse.h"
 
@@ -19,6 +20,23 @@ enum class SearchEnd {
   kBackToOptions,  // Esc at an entry
   kExitRun,        // F9 at an entry
 };
+
+class ScanRows;
+
+// How the loop over a cursor's entries ended.
+struct SearchLoopEnd {
+  CursorStep step = CursorStep::kEnd;  // the cursor's last step (kTick: Esc during the scan)
+  bool stopped = false;                // Esc during the scan, or an entry's outcome stopped it
+  SearchEnd end = SearchEnd::kEndVisit;
+};
+
+// The one loop of both searches: next entry, test, ShowEntry, act on its
+// outcome, until the cursor gives no entry or the user stops. With `rows`
+// (the line-by-line pass) the loop paints the counters and polls for Esc at
+// the ticks, decorates and tests each entry and restores the progress line
+// after a shown one; without (the index cursor), the entries come decorated
+// and tested already.
+SearchLoopEnd SearchEntries(Context& ctx, CatalogVisit& visit, EntryCursor& cursor, ScanRows* rows);
 
 // The catalog read line by line, with the progress line and Esc while it
 // scans, the counters on rows 1 and 2, and the format notice for a file that

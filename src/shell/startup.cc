@@ -6,18 +6,17 @@
 #include "catalog/numbers.h"
 #include "help/instructions.h"
 #include "marks/marks.h"
+#include "marks/report.h"
 #include "platform/cp437.h"
 #include "run/messages.h"
+#include "run/rate_table.h"
 
 namespace librix {
 namespace {
 
-constexpr int kMarkedItemBytes = 64;
-constexpr int kMaxMarkedItems = 100;
-constexpr int kIndexEntryBytes = 108;
 constexpr int kMemoryReserve = 2000;
 constexpr int16_t kEntryLimitCap = 32766;
-constexpr const char* kTitle = " LIBRIX v 1.11 ";
+constexpr const char* kTitle = " LIBRIX v " LIBRIX_TITLE_VERSION " ";
 
 // The start-up check of one catalog: its day number from its file stamp and
 // its index state from an existing index file (ProgramLocation::kIndexHeader).
@@ -74,8 +73,8 @@ bool ScanCatalogs(Context& ctx) {
 
 int16_t ComputeEntryLimit(int64_t freeMemory) {
   const int64_t limit =
-      (freeMemory - int64_t{kMarkedItemBytes} * kMaxMarkedItems - kMemoryReserve) /
-      kIndexEntryBytes;
+      (freeMemory - static_cast<int64_t>(kMarkedItemBytes) * kMaxMarkedItems - kMemoryReserve) /
+      kIndexRecordBytes;
   return static_cast<int16_t>(std::clamp<int64_t>(limit, 0, kEntryLimitCap));
 }
 
@@ -94,7 +93,10 @@ StartupResult StartUp(Context& ctx, const RunOptions& options) {
 
   ctx.helpFile = FindHelpFile(ctx.platform, options.installedHelpFile);
   ctx.helpFileMode = !ctx.helpFile.empty();
-  ctx.platform.RemoveStaleTemporaries(ReportSetNames());
+  // Earlier versions named a file's temporary after the file.
+  EarlierTemporaries earlier{ReportSetNames(), {kIndexExtension}};
+  earlier.targets.emplace_back(kRateFileName);
+  ctx.platform.RemoveStaleTemporaries(ReportSetNames(), earlier);
 
   if (!CheckStep(ctx, ProgramLocation::kLoadRates, LoadRateTable(ctx.platform, ctx.rates))) {
     return StartupResult::kExit;

@@ -9,6 +9,7 @@
 
 #include "catalog/index.h"
 #include "support/flow.h"
+#include "support/test_catalogs.h"
 
 namespace librix {
 namespace {
@@ -17,19 +18,11 @@ using test::Flow;
 
 // Entries 1 to `entries`, in library 1, entry n with the keyword WORDn.
 std::string Catalog(int entries) {
-  std::string out = "Library catalog of a large forum\r\n\r\n";
-  for (int i = 1; i <= entries; ++i) {
-    const std::string n = std::to_string(i);
-    std::string user = "[7" + n + ",1001]";
-    user.resize(16, ' ');
-    std::string file = "F" + n + ".ZIP/Bin";
-    file.resize(16, ' ');
-    out += user + "Lib:  1\r\n";
-    out += file + "Bytes: 133248, Count: 3909, 26-Oct-91\r\n\r\n";
-    out += "  Title   : File number " + n + "\r\n";
-    out += "  Keywords: WORD" + n + "\r\n\r\n";
-  }
-  return out;
+  test::NumberedShape shape;
+  shape.preamble = "Library catalog of a large forum";
+  shape.fileColumns = true;
+  shape.keywords = [](const std::string& n) { return "WORD" + n; };
+  return test::NumberedCatalog(entries, shape);
 }
 
 // Where entry `n` of Catalog() begins.

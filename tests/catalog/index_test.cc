@@ -734,7 +734,7 @@ TEST(PairSignatureTest, ATextInAFieldHasAllItsPairBitsThere) {
   const std::string alphabet = "AB Z9";
   int checked = 0;
   for (int round = 0; round < 200; ++round) {
-    std::string field(kIndexKeywordsWidth, ' ');
+    std::string field(inx::kKeywords.width, ' ');
     const size_t used = rng() % (field.size() + 1);
     for (size_t i = 0; i < used; ++i) field[i] = alphabet[rng() % alphabet.size()];
     const uint64_t bits = PairSignature(field);

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "catalog_generator.h"
+#include "horspool.h"
 
 namespace librix {
 namespace {
 
 using Method = TextFinder::Method;
 constexpr Method kMethods[] = {Method::kFirstLast, Method::kRarePair, Method::kMemmem,
-                               Method::kHorspool, Method::kBest};
+                               Method::kBest};
 
 // A heap copy exactly as long as the bytes: a read past the end is caught.
 std::unique_ptr<char[]> Exact(std::string_view bytes) {
@@ -41,6 +42,10 @@ void ExpectAllFind(std::string_view text, std::string_view bytes, size_t from,
           << ", from " << from;
     }
   }
+  // The benchmarks' comparison, held to the same answers.
+  ASSERT_EQ(bench::HorspoolFinder(text).Find(data.get(), bytes.size(), from), want)
+      << what << ": Horspool, text of " << text.size() << ", bytes " << bytes.size() << ", from "
+      << from;
 }
 
 TEST(TextFinderTest, RandomBytesEveryLengthAndStart) {

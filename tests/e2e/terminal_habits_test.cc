@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/flow.h"
+#include "support/test_catalogs.h"
 #include "support/tmux_session.h"
 
 namespace librix {
@@ -19,18 +20,6 @@ namespace {
 using test::SessionOptions;
 using test::TempDir;
 using test::TmuxSession;
-
-std::string BigCatalog(int entries) {
-  std::string out = "Library catalog\r\n\r\n";
-  for (int i = 1; i <= entries; ++i) {
-    std::string user = "[7" + std::to_string(i) + ",1001]";
-    user.resize(16, ' ');
-    out += user + "Lib:  1\r\n";
-    out += "F" + std::to_string(i) + ".ZIP/Bin  Bytes: 133248, Count: 3909, 26-Oct-91\r\n\r\n";
-    out += "  Title   : File number " + std::to_string(i) + "\r\n  Keywords: MODEM\r\n\r\n";
-  }
-  return out;
-}
 
 // Writes to the pane's terminal behind the program's back, as another
 // program (or a stray message) would.
@@ -140,7 +129,7 @@ TEST(SuspendTest, StoppedFromOutsideComesBackWhole) {
 TEST(SuspendTest, DuringAnIndexBuild) {
   if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDir work;
-  work.Write("A.CAT", BigCatalog(30000));
+  work.Write("A.CAT", test::NumberedCatalog(30000));
   TmuxSession s(work);
   test::MirroredRun run(s, work);
   ASSERT_TRUE(run.Start()) << s.ScreenText();

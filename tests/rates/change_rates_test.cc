@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "rates/config_bytes.h"
+#include "run/config_bytes.h"
 #include "support/flow.h"
 
 namespace librix {

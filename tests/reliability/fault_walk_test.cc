@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "marks/marks.h"
-#include "rates/config_bytes.h"
+#include "run/config_bytes.h"
 #include "run/messages.h"
 #include "support/flow.h"
 

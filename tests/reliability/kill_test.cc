@@ -13,6 +13,7 @@
 
 #include "platform/test_hooks.h"
 #include "support/flow.h"
+#include "support/test_catalogs.h"
 #include "support/tmux_session.h"
 
 namespace librix {
@@ -27,20 +28,12 @@ const char* const kReportFiles[] = {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CU
 
 // A catalog of `entries` entries, large enough that writing its index takes a while.
 std::string BigCatalog(int entries) {
-  std::string out = "Library catalog of a large forum\r\n\r\n";
-  for (int i = 1; i <= entries; ++i) {
-    const std::string n = std::to_string(i);
-    std::string user = "[7" + n + ",1001]";
-    user.resize(16, ' ');
-    std::string file = "F" + n + ".ZIP/Bin";
-    file.resize(16, ' ');
-    out += user + "Lib:  1\r\n";
-    out += file + "Bytes: 133248, Count: 3909, 26-Oct-91\r\n\r\n";
-    out += "  Title   : File number " + n + "\r\n";
-    out += "  Keywords: MODEM FILE" + n + "\r\n\r\n";
-    out += "  Description of file " + n + ".\r\n\r\n";
-  }
-  return out;
+  test::NumberedShape shape;
+  shape.preamble = "Library catalog of a large forum";
+  shape.fileColumns = true;
+  shape.keywords = [](const std::string& n) { return "MODEM FILE" + n; };
+  shape.description = [](const std::string& n) { return "  Description of file " + n + "."; };
+  return test::NumberedCatalog(entries, shape);
 }
 
 bool HasTemporaryFile(const TempDir& dir) {

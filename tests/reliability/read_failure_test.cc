@@ -5,31 +5,19 @@
 #include <gtest/gtest.h>
 
 #include "support/flow.h"
+#include "support/test_catalogs.h"
 
 namespace librix {
 namespace {
 
 using test::Flow;
 
-// Enough entries that the line reader needs several reads.
-std::string LargeCatalog(int entries) {
-  std::string out = "Library catalog\r\n\r\n";
-  for (int i = 1; i <= entries; ++i) {
-    std::string user = "[7" + std::to_string(i) + ",1001]";
-    user.resize(16, ' ');
-    out += user + "Lib:  1\r\n";
-    out += "F" + std::to_string(i) + ".ZIP/Bin  Bytes: 133248, Count: 3909, 26-Oct-91\r\n\r\n";
-    out += "  Title   : File number " + std::to_string(i) + "\r\n";
-    out += "  Keywords: MODEM\r\n\r\n";
-  }
-  return out;
-}
-
 TEST(CatalogReadFailureTest, NoIndexOfPartOfTheCatalog) {
   for (DosError error : {dos::kDeviceIo, dos::kMediaError}) {
     SCOPED_TRACE(error);
     Flow f;
-    const std::string catalog = LargeCatalog(5000);
+    // Enough entries that the line reader needs several reads.
+    const std::string catalog = test::NumberedCatalog(5000);
     ASSERT_GT(catalog.size(), 2u * 256 * 1024);
     f.dir.Write("A.CAT", catalog);
     f.dir.SetTime("A.CAT", 1992, 3, 15);

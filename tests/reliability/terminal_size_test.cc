@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/flow.h"
+#include "support/test_catalogs.h"
 #include "support/tmux_session.h"
 
 namespace librix {
@@ -15,18 +16,6 @@ using test::TempDir;
 using test::TmuxSession;
 
 constexpr const char* kMenuHead = "[F1]-Instructions   [F8]-Top Menu   [F9]-Exit Program";
-
-std::string BigCatalog(int entries) {
-  std::string out = "Library catalog\r\n\r\n";
-  for (int i = 1; i <= entries; ++i) {
-    std::string user = "[7" + std::to_string(i) + ",1001]";
-    user.resize(16, ' ');
-    out += user + "Lib:  1\r\n";
-    out += "F" + std::to_string(i) + ".ZIP/Bin  Bytes: 133248, Count: 3909, 26-Oct-91\r\n\r\n";
-    out += "  Title   : File number " + std::to_string(i) + "\r\n  Keywords: MODEM\r\n\r\n";
-  }
-  return out;
-}
 
 // Keys typed while the terminal is too small are dropped: none of them acts
 // once it is large enough. (Acted on, Down, Down, Enter would open Change
@@ -39,7 +28,7 @@ TEST(TerminalSizeTest, TooSmallAtStartUpThenEnlarged) {
   for (const Size size : {Size{12, 3}, Size{79, 25}, Size{80, 23}, Size{40, 10}}) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
     TempDir work;
-    work.Write("A.CAT", BigCatalog(2));
+    work.Write("A.CAT", test::NumberedCatalog(2));
     SessionOptions options;
     options.width = size.width;
     options.height = size.height;
@@ -67,7 +56,7 @@ TEST(TerminalSizeTest, TooSmallAtStartUpThenEnlarged) {
 TEST(TerminalSizeTest, ResizedAgainAndAgainDuringAScan) {
   if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDir work;
-  work.Write("A.CAT", BigCatalog(20000));
+  work.Write("A.CAT", test::NumberedCatalog(20000));
   TmuxSession s(work);
   test::MirroredRun run(s, work);
   ASSERT_TRUE(run.Start()) << s.ScreenText();
@@ -92,7 +81,7 @@ TEST(TerminalSizeTest, ResizedAgainAndAgainDuringAScan) {
 TEST(TerminalSizeTest, EveryScreenSurvivesShrinkingAndComesBackWhole) {
   if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDir work;
-  work.Write("A.CAT", BigCatalog(3));
+  work.Write("A.CAT", test::NumberedCatalog(3));
   TmuxSession s(work);
   test::MirroredRun run(s, work);
   // Shrinks the terminal below 80 x 24 (the request to enlarge it shows),

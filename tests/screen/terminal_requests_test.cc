@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/flow.h"
+#include "support/test_catalogs.h"
 
 namespace librix {
 namespace {
@@ -79,26 +80,13 @@ TEST(TerminalRequestFlowTest, SuspendOrRepaintAtEveryKeyWaitChangesNothing) {
   }
 }
 
-// A catalog whose index build polls the keyboard many times.
-std::string BigCatalog(int entries) {
-  std::string out = "Library catalog\r\n\r\n";
-  for (int i = 1; i <= entries; ++i) {
-    std::string user = "[7" + std::to_string(i) + ",1001]";
-    user.resize(16, ' ');
-    out += user + "Lib:  1\r\n";
-    out += "F" + std::to_string(i) + ".ZIP/Bin  Bytes: 133248, Count: 3909, 26-Oct-91\r\n\r\n";
-    out += "  Title   : File number " + std::to_string(i) + "\r\n  Keywords: MODEM\r\n\r\n";
-  }
-  return out;
-}
-
 // During a scan the suspend character and Ctrl-L are seen by its polls; the
 // build goes on to the same end. Without a suspend character Ctrl-Z is a key
 // like any other (here: the build is not stopped by it, and the next wait
 // sees nothing of it).
 TEST(TerminalRequestFlowTest, DuringAScan) {
   auto build = [](Flow& f, KeyCode busy, int suspendChar) {
-    f.dir.Write("A.CAT", BigCatalog(3000));
+    f.dir.Write("A.CAT", test::NumberedCatalog(3000));
     f.term.SetSuspendCharacter(suspendChar);
     f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
     if (busy != keys::None) f.term.PressWhileBusy(busy);

@@ -87,6 +87,8 @@ TEST(TerminalRequestFlowTest, SuspendOrRepaintAtEveryKeyWaitChangesNothing) {
 TEST(TerminalRequestFlowTest, DuringAScan) {
   auto build = [](Flow& f, KeyCode busy, int suspendChar) {
     f.dir.Write("A.CAT", test::NumberedCatalog(3000));
+    f.dir.SetTime("A.CAT", 1992, 3,
+                  15);  // the index holds the catalog's date: the same in every run
     f.term.SetSuspendCharacter(suspendChar);
     f.term.Press({keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter});
     if (busy != keys::None) f.term.PressWhileBusy(busy);

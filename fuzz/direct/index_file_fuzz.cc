@@ -85,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t limit = kLimits[limitChoice];
   const std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
   const size_t marker = rest.find(kCatMarker);
-  std::string indexFile(rest.substr(0, marker));
+  // One buffer for the index file from input to input: a fresh one each
+  // time (up to 256 KB) is a fresh chunk from the sanitizer's allocator,
+  // filled and faulted in.
+  static std::string indexFile;
+  indexFile.assign(rest.substr(0, marker));
   const std::string_view catalog = marker == std::string_view::npos
                                        ? std::string_view(kCatalog)
                                        : rest.substr(marker + kCatMarker.size());
@@ -197,9 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One record for all entries, as the search has.
     static CatalogRecord record;
     static std::array<std::string, 2> kept;
+    static std::string text;
     PrepareIndexedEntry("T", rec, record, kept);
     for (const std::string& s : record.lines) Require(s.size() == 79, "a slot is 79 characters");
-    const EntryReadResult read = ReadEntryText(file, entry, kept, record);
+    const EntryReadResult read = ReadEntryText(file, entry, kept, record, text);
     const int64_t offset = entry.entryOffset;
     const int64_t length = entry.entryLength;
     const bool outside = offset < 0 || offset > catalogSize;

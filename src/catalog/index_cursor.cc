@@ -70,7 +70,8 @@ void PrepareIndexedEntry(std::string_view catalogBase, std::string_view indexRec
 }
 
 EntryReadResult ReadEntryText(InputFile& catalog, const IndexEntry& entry,
-                              const std::array<std::string, 2>& kept, CatalogRecord& record) {
+                              const std::array<std::string, 2>& kept, CatalogRecord& record,
+                              std::string& text) {
   // The index may be damaged or older than the catalog: an entry that does not
   // lie inside the file is an error, never a read of someone else's bytes.
   const int64_t offset = entry.entryOffset;
@@ -83,7 +84,6 @@ EntryReadResult ReadEntryText(InputFile& catalog, const IndexEntry& entry,
   // Anything beyond that, or less than one line end, is no entry of this file.
   const int64_t length = entry.entryLength;
   const int64_t available = catalog.Size() - offset;
-  std::string text;
   // A catalog cut short since it was opened holds less than it did: its
   // index, too, points outside it now.
   bool cutShort = length < 2 || length - available > 2;
@@ -206,7 +206,7 @@ CursorStep IndexCursor::Next() {
     entry_.number = i;
     entry_.offset = fields.entryOffset;
     entry_.length = fields.entryLength;
-    failure_ = ReadEntryText(catalog_, fields, kept_, record);
+    failure_ = ReadEntryText(catalog_, fields, kept_, record, text_);
     return failure_.outcome == EntryRead::kRead ? CursorStep::kEntry : CursorStep::kFailed;
   }
   next_ = count + 1;

@@ -46,9 +46,11 @@ struct EntryReadResult {
 // and 2 become the kept lines, line 2 with the catalog's own file name
 // (without its transfer type) and date. An entry that lies outside the
 // catalog is "Input past end" at the seek (its offset) or at the read (its
-// length), and nothing is read.
+// length), and nothing is read. `text` holds the bytes read; the caller keeps
+// it from entry to entry, so that its room is made once a pass.
 EntryReadResult ReadEntryText(InputFile& catalog, const IndexEntry& entry,
-                              const std::array<std::string, 2>& kept, CatalogRecord& record);
+                              const std::array<std::string, 2>& kept, CatalogRecord& record,
+                              std::string& text);
 
 // The keyword search's test on the index records alone: a keyword search
 // reads slot 5 alone, which PrepareIndexedEntry fills with the record's
@@ -105,6 +107,7 @@ class IndexCursor final : public EntryCursor {
   std::function<bool()> testsEach_;
   KeywordPreTest keywords_;
   std::array<std::string, 2> kept_;
+  std::string text_;  // the bytes of the entry read last
   int32_t next_ = 1;  // the entry Next() looks at first
   EntryReadResult failure_;
 };

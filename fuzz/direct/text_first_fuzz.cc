@@ -57,20 +57,43 @@ LIBRIX_FUZZ_CHECKER bool Same(const Shown& a, const Shown& b) {
          a.date == b.date && a.weeks == b.weeks && Same(a.progress, b.progress);
 }
 
+// What a pass gave. The traces are kept from input to input and cleared,
+// not made again: their entries' strings keep their room, and a fresh chunk
+// of the sanitizer's allocator for each is much of an input's cost.
 struct Trace {
-  std::vector<Shown> shown;
+  std::vector<Shown> shown;  // the first `shownCount` are this input's
+  size_t shownCount = 0;
   std::vector<PassProgress> ticks;  // the text-first pass: at every tick
   PassProgress end;
   CursorStep last = CursorStep::kEnd;
   FormatVerdict verdict = FormatVerdict::kCatalog;
   std::string lastLine;
   std::string records;  // an index build's records
+
+  LIBRIX_FUZZ_CHECKER void Clear() {
+    shownCount = 0;
+    ticks.clear();
+    end = PassProgress{};
+    last = CursorStep::kEnd;
+    verdict = FormatVerdict::kCatalog;
+    lastLine.clear();
+    records.clear();
+  }
+  // The next entry shown, in a kept one where there is one.
+  LIBRIX_FUZZ_CHECKER Shown& Add() {
+    if (shownCount == shown.size()) shown.emplace_back();
+    return shown[shownCount++];
+  }
 };
 
 // The progress of the reference at each of `lines` (ascending line counts).
 struct Wanted {
-  explicit Wanted(const std::vector<int64_t>& l) : lines(&l) {}
-  const std::vector<int64_t>* lines;
+  LIBRIX_FUZZ_CHECKER void Reset(const std::vector<int64_t>& l) {
+    lines = &l;
+    progress.clear();
+    next = 0;
+  }
+  const std::vector<int64_t>* lines = nullptr;
   std::vector<PassProgress> progress;
   size_t next = 0;
   LIBRIX_FUZZ_CHECKER void At(const PassProgress& p) {
@@ -84,8 +107,8 @@ struct Wanted {
 // One search: text first with the search's own options, or the reference
 // that hands out every entry with a tick before every line. The loop around
 // the passes is the target's, not librix's: out of the coverage.
-LIBRIX_FUZZ_CHECKER Trace Search(Platform& platform, size_t buffer, const SearchSpec& spec,
-                                 bool textFirst, Wanted* wanted) {
+LIBRIX_FUZZ_CHECKER void Search(Platform& platform, size_t buffer, const SearchSpec& spec,
+                                bool textFirst, Wanted* wanted, Trace& t) {
   bool testEach = true;
   CursorOptions options;
   if (textFirst) {
@@ -96,7 +119,7 @@ LIBRIX_FUZZ_CHECKER Trace Search(Platform& platform, size_t buffer, const Search
     options.tickEvery = 1;
   }
   LineCursor cursor(platform, kName, DayNumber(92, 3, 15), std::move(options), buffer);
-  Trace t;
+  t.Clear();
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kTick || step == CursorStep::kEntry) {
     if (step == CursorStep::kTick) {
@@ -108,34 +131,32 @@ LIBRIX_FUZZ_CHECKER Trace Search(Platform& platform, size_t buffer, const Search
     ComputeAverage(e.record);
     DecorateEntry(kBase, e.record);
     if (testEach && !EntryMatches(spec, e.record)) continue;
-    Shown& shown = t.shown.emplace_back(Shown{e.number,
-                                              e.offset,
-                                              e.length,
-                                              {},
-                                              {},
-                                              e.record.libraryText,
-                                              e.record.dateText,
-                                              e.record.weeksOld,
-                                              cursor.progress()});
-    shown.slots.reserve(kEntrySlots * kSlotWidth);
+    Shown& shown = t.Add();
+    shown.number = e.number;
+    shown.offset = e.offset;
+    shown.length = e.length;
+    shown.library.assign(e.record.libraryText);
+    shown.date.assign(e.record.dateText);
+    shown.weeks = e.record.weeksOld;
+    shown.progress = cursor.progress();
+    shown.slots.clear();
     for (size_t k = 0; k < kEntrySlots; ++k) {
       shown.slots += e.record.lines[k];
       shown.slotLengths[k] = e.record.lines[k].size();
     }
-    testEach = t.shown.size() % 3 != 0;
+    testEach = t.shownCount % 3 != 0;
   }
   if (wanted != nullptr) wanted->At(cursor.progress());
   t.end = cursor.progress();
   t.last = step;
   t.verdict = cursor.verdict();
-  t.lastLine = cursor.lastLine();
-  return t;
+  t.lastLine.assign(cursor.lastLine());
 }
 
 // An index build of at most `limit` entries: counting in bulk beyond it, or
 // the reference.
-LIBRIX_FUZZ_CHECKER Trace Build(Platform& platform, size_t buffer, int16_t limit, bool inBulk,
-                                Wanted* wanted) {
+LIBRIX_FUZZ_CHECKER void Build(Platform& platform, size_t buffer, int16_t limit, bool inBulk,
+                               Wanted* wanted, Trace& t) {
   // One index for every build: its room is mapped once (a fresh one maps
   // megabytes and costs more than the passes).
   static CatalogIndex index;
@@ -148,7 +169,7 @@ LIBRIX_FUZZ_CHECKER Trace Build(Platform& platform, size_t buffer, int16_t limit
     options.tickEvery = 1;
   }
   LineCursor cursor(platform, kName, DayNumber(92, 3, 15), std::move(options), buffer);
-  Trace t;
+  t.Clear();
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kTick || step == CursorStep::kEntry) {
     if (step == CursorStep::kEntry) {
@@ -162,14 +183,13 @@ LIBRIX_FUZZ_CHECKER Trace Build(Platform& platform, size_t buffer, int16_t limit
   t.end = cursor.progress();
   t.last = step;
   const auto stored = static_cast<int32_t>(std::min<int64_t>(t.end.finished, limit));
-  t.records = std::string(index.Records(stored).substr(kIndexRecordBytes));
-  return t;
+  t.records.assign(index.Records(stored).substr(kIndexRecordBytes));
 }
 
 LIBRIX_FUZZ_CHECKER void Compare(const Trace& got, const Trace& want,
                                  const std::vector<PassProgress>& wantedTicks) {
-  Require(got.shown.size() == want.shown.size(), "the same entries shown");
-  for (size_t k = 0; k < got.shown.size(); ++k) {
+  Require(got.shownCount == want.shownCount, "the same entries shown");
+  for (size_t k = 0; k < got.shownCount; ++k) {
     Require(Same(got.shown[k], want.shown[k]), "each entry shown as the reference shows it");
   }
   Require(wantedTicks.size() == got.ticks.size(), "every tick at a line the reference reaches");
@@ -183,10 +203,9 @@ LIBRIX_FUZZ_CHECKER void Compare(const Trace& got, const Trace& want,
   Require(got.records == want.records, "the same index records");
 }
 
-LIBRIX_FUZZ_CHECKER std::vector<int64_t> TickLines(const Trace& t) {
-  std::vector<int64_t> lines;
+LIBRIX_FUZZ_CHECKER void TickLines(const Trace& t, std::vector<int64_t>& lines) {
+  lines.clear();
   for (const PassProgress& p : t.ticks) lines.push_back(p.lines);
-  return lines;
 }
 
 }  // namespace
@@ -205,18 +224,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.Put(kName, file);
   Platform& platform = scratch.platform();
 
+  // The text-first pass, the reference, and the lines of the ticks.
+  static Trace got;
+  static Trace want;
+  static std::vector<int64_t> lines;
+  static Wanted wanted;
   if ((data[1] & 16) == 0) {
-    const Trace got = Search(platform, buffer, spec, true, nullptr);
-    const std::vector<int64_t> lines = TickLines(got);
-    Wanted wanted(lines);
-    const Trace want = Search(platform, buffer, spec, false, &wanted);
+    Search(platform, buffer, spec, true, nullptr, got);
+    TickLines(got, lines);
+    wanted.Reset(lines);
+    Search(platform, buffer, spec, false, &wanted, want);
     Compare(got, want, wanted.progress);
     return 0;
   }
-  const Trace built = Build(platform, buffer, limit, true, nullptr);
-  const std::vector<int64_t> buildLines = TickLines(built);
-  Wanted wantedBuild(buildLines);
-  const Trace reference = Build(platform, buffer, limit, false, &wantedBuild);
-  Compare(built, reference, wantedBuild.progress);
+  Build(platform, buffer, limit, true, nullptr, got);
+  TickLines(got, lines);
+  wanted.Reset(lines);
+  Build(platform, buffer, limit, false, &wanted, want);
+  Compare(got, want, wanted.progress);
   return 0;
 }

@@ -13,6 +13,21 @@ constexpr std::array<int32_t, 13> kDaysBefore = {0,   31,  59,  90,  120, 151, 1
 constexpr std::array<std::string_view, 12> kMonthNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
+// Three letters as one number, so that a month is found with one comparison
+// each rather than a call to compare strings.
+constexpr uint32_t Packed(char a, char b, char c) {
+  return uint32_t{static_cast<unsigned char>(a)} | uint32_t{static_cast<unsigned char>(b)} << 8 |
+         uint32_t{static_cast<unsigned char>(c)} << 16;
+}
+
+constexpr std::array<uint32_t, 12> kMonthCodes = [] {
+  std::array<uint32_t, 12> codes{};
+  for (size_t i = 0; i < codes.size(); ++i) {
+    codes[i] = Packed(kMonthNames[i][0], kMonthNames[i][1], kMonthNames[i][2]);
+  }
+  return codes;
+}();
+
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -25,10 +40,10 @@ int16_t EntryWeeks(std::string_view dateText, int32_t referenceDay) {
   std::array<char, 9> date;
   date.fill(' ');
   std::copy_n(dateText.begin(), std::min<size_t>(dateText.size(), date.size()), date.begin());
-  const std::array<char, 3> month = {UpperAscii(date[3]), UpperAscii(date[4]), UpperAscii(date[5])};
+  const uint32_t month = Packed(UpperAscii(date[3]), UpperAscii(date[4]), UpperAscii(date[5]));
   int m = 0;
   for (int i = 0; i < 12 && m == 0; ++i) {
-    if (std::string_view(month.data(), 3) == kMonthNames[i]) m = i + 1;
+    if (month == kMonthCodes[static_cast<size_t>(i)]) m = i + 1;
   }
   if (m == 0) return kUnreadableMonthWeeks;
   const int64_t year = ReadNumber(std::string_view(date.data() + 7, 2));

@@ -169,7 +169,13 @@ inline void LineCursor::StoreLine() {
   // does not fit, so that no line is missing between two that are kept.
   if (keepTextBytes_ != 0 && !textFull_) {
     if (textBytes_ + line_.size() <= keepTextBytes_) {
-      entry_.text.emplace_back(line_);
+      if (spareText_.empty()) {
+        entry_.text.emplace_back(line_);
+      } else {
+        entry_.text.push_back(std::move(spareText_.back()));
+        spareText_.pop_back();
+        entry_.text.back().assign(line_);
+      }
       textBytes_ += line_.size();
     } else {
       textFull_ = true;
@@ -299,7 +305,7 @@ void LineCursor::FinishStretchEntries(std::string_view held, size_t stop, int64_
   entryStart_ = start + static_cast<int64_t>(last);
   entryBytes_ = static_cast<int64_t>(stop - last);
   slot_ = static_cast<int>(std::min<int64_t>(ownLines + 1, kEntrySlots));
-  entry_.text.clear();
+  ForgetText();
   textBytes_ = 0;
 }
 
@@ -367,6 +373,11 @@ void LineCursor::ParseDate() {
   return true;
 }
 
+void LineCursor::ForgetText() {
+  for (std::string& line : entry_.text) spareText_.push_back(std::move(line));
+  entry_.text.clear();
+}
+
 [[gnu::always_inline]] inline void LineCursor::BeginEntry() {
   entryStart_ = progress_.bytePos - lastLineBytes_;
   entryBytes_ = 0;
@@ -374,7 +385,7 @@ void LineCursor::ParseDate() {
   slot_ = 1;
   skipUntilSlot_ = 0;
   rejected_ = false;
-  entry_.text.clear();
+  ForgetText();
   textBytes_ = 0;
   textFull_ = false;
 }

@@ -80,6 +80,9 @@ class LineCursor final : public EntryCursor {
   // The resets before the header line's entry: its offset, its bytes, the
   // slots, the text.
   void BeginEntry();
+  // Empties the entry's text; its lines' strings are kept for the next
+  // entry's (spareText_).
+  void ForgetText();
   // The 14 slots to blanks (those that a line or the decoration can have
   // written since the last time).
   void ClearSlots();
@@ -119,6 +122,9 @@ class LineCursor final : public EntryCursor {
   int skipUntilSlot_ = 0;  // lines are skipped until the next one would go here
   size_t textBytes_ = 0;
   bool textFull_ = false;  // a line did not fit: the text takes no more
+  // Strings of earlier entries' text lines, whose room a kept line reuses:
+  // no allocation per line once the pass has held as many.
+  std::vector<std::string> spareText_;
 
   // The line being handled, as CountLine left it; valid until the next read.
   std::string_view line_;

@@ -13,8 +13,7 @@ constexpr std::array<int32_t, 13> kDaysBefore = {0,   31,  59,  90,  120, 151, 1
 constexpr std::array<std::string_view, 12> kMonthNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-// Three letters as one number, so that a month is found with one comparison
-// each rather than a call to compare strings.
+// Three letters as one number.
 constexpr uint32_t Packed(char a, char b, char c) {
   return uint32_t{static_cast<unsigned char>(a)} | uint32_t{static_cast<unsigned char>(b)} << 8 |
          uint32_t{static_cast<unsigned char>(c)} << 16;
@@ -27,6 +26,29 @@ constexpr std::array<uint32_t, 12> kMonthCodes = [] {
   }
   return codes;
 }();
+
+// A hash that gives each month's letters a place of their own among 16: one
+// multiplication names the only month three letters can be, and one
+// comparison tells whether they are it.
+constexpr uint32_t kMonthHash = 26576;
+constexpr size_t MonthPlace(uint32_t code) {
+  return static_cast<uint32_t>(code * kMonthHash) >> 28;
+}
+
+// The month number (1-12) at each place, 0 where none is.
+constexpr std::array<uint8_t, 16> kMonthAt = [] {
+  std::array<uint8_t, 16> at{};
+  for (size_t i = 0; i < kMonthCodes.size(); ++i)
+    at[MonthPlace(kMonthCodes[i])] = static_cast<uint8_t>(i + 1);
+  return at;
+}();
+static_assert(
+    [] {
+      int months = 0;
+      for (const uint8_t m : kMonthAt) months += m != 0 ? 1 : 0;
+      return months == 12;
+    }(),
+    "every month has a place of its own");
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -41,11 +63,8 @@ int16_t EntryWeeks(std::string_view dateText, int32_t referenceDay) {
   date.fill(' ');
   std::copy_n(dateText.begin(), std::min<size_t>(dateText.size(), date.size()), date.begin());
   const uint32_t month = Packed(UpperAscii(date[3]), UpperAscii(date[4]), UpperAscii(date[5]));
-  int m = 0;
-  for (int i = 0; i < 12 && m == 0; ++i) {
-    if (month == kMonthCodes[static_cast<size_t>(i)]) m = i + 1;
-  }
-  if (m == 0) return kUnreadableMonthWeeks;
+  const int m = kMonthAt[MonthPlace(month)];
+  if (m == 0 || kMonthCodes[static_cast<size_t>(m - 1)] != month) return kUnreadableMonthWeeks;
   const int64_t year = ReadNumber(std::string_view(date.data() + 7, 2));
   const int64_t day = ReadNumber(std::string_view(date.data(), 2));
   // Day and year are two characters each, so nothing here comes near 32 bits.

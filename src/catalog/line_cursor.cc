@@ -305,7 +305,7 @@ void LineCursor::FinishStretchEntries(std::string_view held, size_t stop, int64_
   entryStart_ = start + static_cast<int64_t>(last);
   entryBytes_ = static_cast<int64_t>(stop - last);
   slot_ = static_cast<int>(std::min<int64_t>(ownLines + 1, kEntrySlots));
-  ForgetText();
+  if (!entry_.text.empty()) ForgetText();
   textBytes_ = 0;
 }
 
@@ -385,7 +385,7 @@ void LineCursor::ForgetText() {
   slot_ = 1;
   skipUntilSlot_ = 0;
   rejected_ = false;
-  ForgetText();
+  if (!entry_.text.empty()) ForgetText();
   textBytes_ = 0;
   textFull_ = false;
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace librix {
 namespace {
 
@@ -31,6 +34,30 @@ TEST(DatesTest, EntryWeeks) {
       {"", march15, 5200},
   };
   for (const Case& c : cases) EXPECT_EQ(EntryWeeks(c.date, c.reference), c.weeks) << c.date;
+}
+
+// Every month is read, in any case; letters one away from a month (each
+// pair below lands where the month is looked up) are no month.
+TEST(DatesTest, EveryMonthAndItsNearMisses) {
+  struct Case {
+    const char* month;
+    const char* nearMiss;
+  };
+  const Case cases[] = {{"Jan", "AAN"}, {"Feb", "AEB"}, {"Mar", "AAR"}, {"Apr", "ANR"},
+                        {"May", "AAY"}, {"Jun", "AUN"}, {"Jul", "AUL"}, {"Aug", "AAG"},
+                        {"Sep", "AEP"}, {"Oct", "ACT"}, {"Nov", "AOV"}, {"Dec", "AEC"}};
+  for (int m = 1; m <= 12; ++m) {
+    const Case& c = cases[m - 1];
+    // Two weeks after the first of the month.
+    const int32_t reference = DayNumber(92, m, 1) + 14;
+    const std::string date = std::string("01-") + c.month + "-92";
+    EXPECT_EQ(EntryWeeks(date, reference), 2) << date;
+    std::string upper = date;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(EntryWeeks(upper, reference), 2) << upper;
+    const std::string miss = std::string("01-") + c.nearMiss + "-92";
+    EXPECT_EQ(EntryWeeks(miss, reference), 5200) << miss;
+  }
 }
 
 TEST(DatesTest, AveragePerWeekAndTexts) {

@@ -54,7 +54,7 @@ std::string IsoDate(std::string_view dateText) {
   const int year = 1900 + (dateText[7] - '0') * 10 + (dateText[8] - '0');
   const bool leap = year % 4 == 0 && year != 1900;  // 1901 to 1999: every fourth year
   if (day < 1 || day > kDays[m - 1] || (m == 2 && day == 29 && !leap)) return "";
-  std::array<char, 11> iso{};
+  std::array<char, 32> iso{};  // room for any int, which the compiler cannot rule out
   std::snprintf(iso.data(), iso.size(), "%04d-%02d-%02d", year, m, day);
   return std::string(iso.data(), 10);
 }

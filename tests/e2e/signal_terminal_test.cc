@@ -28,13 +28,6 @@ using test::SessionOptions;
 using test::TempDir;
 using test::TmuxSession;
 
-bool HasTemporaryFile(const TempDir& dir) {
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-    if (e.path().filename().string().starts_with(".librix-")) return true;
-  }
-  return false;
-}
-
 // Whether a process has died (gone, or a zombie for its new parent to wait
 // for), within the tests' patience.
 bool Dies(TmuxSession& s, pid_t pid) {
@@ -103,7 +96,7 @@ class SignalTerminalTest : public ::testing::Test {
     EXPECT_EQ(work.Read("RIDEDIZU.CUR").size(), 2u * 64);
     EXPECT_NE(work.Read("RIDEDIZU.TXT").find(" Total   2 "), std::string::npos);
     EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
-    EXPECT_FALSE(HasTemporaryFile(work));
+    EXPECT_FALSE(test::HasTemporaryFile(work.path()));
     EXPECT_EQ(s.StandardError(), "");
   }
 
@@ -259,7 +252,7 @@ TEST_F(SignalTerminalTest, FileSizeLimitDuringAnIndexWrite) {
   EXPECT_TRUE(s.WaitForPaneFormat("#{alternate_on} #{cursor_flag}", "0 1"));
   EXPECT_FALSE(work.Exists("BIG.INX"));
   EXPECT_FALSE(work.Exists("LIBRIX.CNF"));  // nothing is saved after an error
-  EXPECT_FALSE(HasTemporaryFile(work));
+  EXPECT_FALSE(test::HasTemporaryFile(work.path()));
   std::string kept;
   for (const auto& e : std::filesystem::directory_iterator(state.path() + "/librix")) {
     kept = e.path().string();

@@ -27,13 +27,6 @@ using test::TempDir;
 
 constexpr int kBigEntries = 3000;  // below the Flow's entry limit: BIG.CAT gets an index
 
-bool HasTemporaryFile(const std::string& dir) {
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    if (e.path().filename().string().starts_with(".librix-")) return true;
-  }
-  return false;
-}
-
 // A.CAT (two entries, searched line by line) and BIG.CAT (no index yet).
 void WriteCatalogs(Flow& f) {
   f.dir.Write("A.CAT", test::TwoEntryCatalog());
@@ -148,7 +141,7 @@ void ExpectQuietEnd(const Flow& f, const TempDir& state, const Place& place, int
                     const std::string& status) {
   EXPECT_EQ(status, std::to_string(128 + sig));
   const std::string& dir = f.dir.path();
-  EXPECT_FALSE(HasTemporaryFile(dir));
+  EXPECT_FALSE(test::HasTemporaryFile(dir));
   if (place.errorPending) {
     EXPECT_EQ(f.dir.Read("LIBRIX.CNF"), "earlier");
     EXPECT_FALSE(f.dir.Exists("RIDEDIZU.CUR"));
@@ -169,17 +162,22 @@ void ExpectQuietEnd(const Flow& f, const TempDir& state, const Place& place, int
   }
 }
 
+// A run with its catalogs, arranged to take `sig` at `place`, ends quietly.
+void ExpectQuietEndAt(const Place& place, int sig) {
+  Flow f;
+  TempDir state;
+  f.platform.stateDirectory = state.path();
+  WriteCatalogs(f);
+  place.arrange(f, sig);
+  ExpectQuietEnd(f, state, place, sig, RunWithHandlers(f));
+}
+
 // The path is the same for every such signal: all of them at one screen.
 TEST(ExitSignalTest, EverySignalThatWouldEndTheProcessEndsTheRunQuietly) {
   const Place& place = Places().front();
   for (int sig : ExitSignals()) {
     SCOPED_TRACE(sig);
-    Flow f;
-    TempDir state;
-    f.platform.stateDirectory = state.path();
-    WriteCatalogs(f);
-    place.arrange(f, sig);
-    ExpectQuietEnd(f, state, place, sig, RunWithHandlers(f));
+    ExpectQuietEndAt(place, sig);
   }
 }
 
@@ -188,12 +186,7 @@ TEST(ExitSignalTest, AtEveryScreenAndStep) {
   for (const Place& place : Places()) {
     for (int sig : {SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN}) {
       SCOPED_TRACE(std::string(place.name) + ", signal " + std::to_string(sig));
-      Flow f;
-      TempDir state;
-      f.platform.stateDirectory = state.path();
-      WriteCatalogs(f);
-      place.arrange(f, sig);
-      ExpectQuietEnd(f, state, place, sig, RunWithHandlers(f));
+      ExpectQuietEndAt(place, sig);
     }
   }
 }
@@ -233,7 +226,7 @@ TEST(ExitSignalTest, AWritePastTheFileSizeLimitIsAFullDisk) {
                         kept + "/");
   EXPECT_FALSE(f.dir.Exists("BIG.INX"));
   EXPECT_FALSE(f.dir.Exists("LIBRIX.CNF"));
-  EXPECT_FALSE(HasTemporaryFile(f.dir.path()));
+  EXPECT_FALSE(test::HasTemporaryFile(f.dir.path()));
   EXPECT_EQ(std::filesystem::file_size(kept + "/RIDEDIZU.CUR"), 2u * 64);
 }
 

@@ -36,13 +36,6 @@ std::string BigCatalog(int entries) {
   return test::NumberedCatalog(entries, shape);
 }
 
-bool HasTemporaryFile(const TempDir& dir) {
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-    if (e.path().filename().string().starts_with(".librix-")) return true;
-  }
-  return false;
-}
-
 void KillAndWait(TmuxSession& s) {
   ASSERT_EQ(::kill(s.ProgramPid(), SIGKILL), 0);
   EXPECT_EQ(s.WaitForExit(), 128 + SIGKILL);
@@ -139,7 +132,7 @@ TEST_F(KillTest, KilledWhileWritingAnIndex) {
     run.Send("Enter", keys::Enter);
     ASSERT_TRUE(s.WaitUntilStopped()) << s.ScreenText();
     KillAndWait(s);
-    EXPECT_EQ(HasTemporaryFile(work), c.temporary);
+    EXPECT_EQ(test::HasTemporaryFile(work.path()), c.temporary);
     if (c.written) {
       EXPECT_EQ(work.Read("BIG.INX"), whole) << "a torn index";
     } else {
@@ -203,7 +196,7 @@ TEST_F(KillTest, KilledWhileWritingTheReportFiles) {
     }
     // The next run's start-up, which puts back what the kill left half done.
     Platform(work.path()).RemoveStaleTemporaries({"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"});
-    EXPECT_FALSE(HasTemporaryFile(work));
+    EXPECT_FALSE(test::HasTemporaryFile(work.path()));
     int unchanged = 0;
     for (const char* name : kReportFiles)
       unchanged += work.Read(name) == std::string("earlier ") + name;
@@ -277,7 +270,7 @@ TEST_F(KillTest, ASecondRunWhileTheFirstIsStoppedInItsCommit) {
   ASSERT_NE(first.ScreenText().find("2 Items saved."), std::string::npos);
   EXPECT_EQ(work.Read("RIDEDIZU.CUR").size(), 2u * 64);
   EXPECT_NE(work.Read("RIDEDIZU.TXT").find(" Total   2 "), std::string::npos);
-  EXPECT_FALSE(HasTemporaryFile(work));
+  EXPECT_FALSE(test::HasTemporaryFile(work.path()));
   KillAndWait(first);
 }
 
@@ -310,7 +303,7 @@ TEST_F(KillTest, TermAndHangUpDuringASearchWriteTheMarks) {
     EXPECT_EQ(work.Read("RIDEDIZU.CUR").size(), 2u * 64);
     EXPECT_NE(work.Read("RIDEDIZU.TXT").find(" Total   2 "), std::string::npos);
     EXPECT_EQ(work.Read("LIBRIX.CNF").size(), 120u);
-    EXPECT_FALSE(HasTemporaryFile(work));
+    EXPECT_FALSE(test::HasTemporaryFile(work.path()));
   }
 }
 

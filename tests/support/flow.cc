@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -66,6 +67,13 @@ void TempDir::SetTime(std::string_view name, int year, int month, int day, int h
   struct utimbuf times {};
   times.actime = times.modtime = std::mktime(&local);
   if (::utime(PathOf(name).c_str(), &times) != 0) throw std::runtime_error("utime failed");
+}
+
+bool HasTemporaryFile(const std::string& dir) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (e.path().filename().string().starts_with(".librix-")) return true;
+  }
+  return false;
 }
 
 std::string CrLf(std::initializer_list<std::string_view> lines) {

@@ -37,6 +37,10 @@ class TempDir {
   std::string path_;
 };
 
+// Whether a temporary file of the program (".librix-...") is anywhere
+// under `dir`.
+bool HasTemporaryFile(const std::string& dir);
+
 // Lines joined with CR LF, each line ended by CR LF.
 std::string CrLf(std::initializer_list<std::string_view> lines);
 

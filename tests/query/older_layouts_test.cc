@@ -16,6 +16,7 @@
 #include "query/query_options.h"
 #include "query/query_run.h"
 #include "support/flow.h"
+#include "support/query_run.h"
 #include "support/test_catalogs.h"
 
 namespace librix {
@@ -29,25 +30,10 @@ constexpr const char* kRealCatalogs = LIBRIX_SOURCE_DIR "/tests/fixtures/real-ca
 const char* const kRealNames[] = {"PBLIB.CAT", "ICONLI.CAT", "KBFIX.CAT",  "DISPRE.CAT",
                                   "LOOK.CAT",  "ZAPDEB.CAT", "ZAPTRE.CAT", "TALK.CAT"};
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = test::QueryResult;
 
 Result Query(const TempDir& dir, const std::vector<std::string>& args) {
-  Result r;
-  QueryOptions options;
-  std::string error;
-  EXPECT_TRUE(ParseQueryArgs(args, options, error)) << error;
-  QueryEnvironment environment;
-  environment.directory = dir.path();
-  {
-    QueryOutput out(r.out);
-    QueryOutput err(r.err);
-    r.status = RunQuery(options, environment, out, err);
-  }
-  return r;
+  return test::RunQueryIn(dir.path(), args);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -11,6 +11,7 @@
 #include "query/query_scan.h"
 #include "screen/keys.h"
 #include "support/flow.h"
+#include "support/query_run.h"
 
 namespace librix {
 namespace {
@@ -50,11 +51,7 @@ const std::string kForum = CrLf({
     "  Plain notes.",
 });
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = test::QueryResult;
 
 class QueryCatalogTest : public testing::Test {
  protected:
@@ -65,18 +62,7 @@ class QueryCatalogTest : public testing::Test {
     dir.SetTime(name, 1992, 3, 15);
   }
 
-  Result Query(const std::vector<std::string>& args) {
-    Result r;
-    QueryOptions options;
-    std::string error;
-    EXPECT_TRUE(ParseQueryArgs(args, options, error)) << error;
-    QueryEnvironment environment;
-    environment.directory = dir.path();
-    QueryOutput out(r.out);
-    QueryOutput err(r.err);
-    r.status = RunQuery(options, environment, out, err);
-    return r;
-  }
+  Result Query(const std::vector<std::string>& args) { return test::RunQueryIn(dir.path(), args); }
 
   // The "file" of every JSON line of a run.
   std::vector<std::string> Files(std::vector<std::string> args) {

@@ -13,31 +13,18 @@
 
 #include "catalog/dates.h"
 #include "support/flow.h"
+#include "support/query_run.h"
 
 namespace librix {
 namespace {
 
 using test::TempDir;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = test::QueryResult;
 
 Result Query(const TempDir& dir, const std::vector<std::string>& args,
              QueryEnvironment environment = {}) {
-  Result r;
-  QueryOptions options;
-  std::string error;
-  EXPECT_TRUE(ParseQueryArgs(args, options, error)) << error;
-  environment.directory = dir.path();
-  {
-    QueryOutput out(r.out);
-    QueryOutput err(r.err);
-    r.status = RunQuery(options, environment, out, err);
-  }
-  return r;
+  return test::RunQueryIn(dir.path(), args, std::move(environment));
 }
 
 // Runs `command` (shell text) in `dir`; "$Q" is the built librix-query.

@@ -1,0 +1,24 @@
+#include "support/query_run.h"
+
+#include <gtest/gtest.h>
+
+#include "query/query_options.h"
+
+namespace librix::test {
+
+QueryResult RunQueryIn(const std::string& directory, const std::vector<std::string>& args,
+                       QueryEnvironment environment) {
+  QueryResult r;
+  QueryOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseQueryArgs(args, options, error)) << error;
+  environment.directory = directory;
+  {
+    QueryOutput out(r.out);
+    QueryOutput err(r.err);
+    r.status = RunQuery(options, environment, out, err);
+  }
+  return r;
+}
+
+}  // namespace librix::test

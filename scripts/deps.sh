@@ -4,6 +4,8 @@
 #   deps.sh build   building and running librix (scripts/try.sh)
 #   deps.sh test    that, and the test, fuzz and benchmark tools
 #                   (scripts/test.sh, scripts/bench.sh)
+#   deps.sh bench   that, and ripgrep, the anchor of librix-query's benchmark
+#                   (scripts/bench.sh QUERY=1); no test needs it
 # An entry "a|b" is met by either package and installs the first one that the
 # release has; an entry ending in "?" is left out where the release has none.
 set -euo pipefail
@@ -19,7 +21,8 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev tmux ncurses-term clang clang-f
 case "${1:-}" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" "${test[@]}") ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  bench) wanted=("${build[@]}" "${test[@]}" ripgrep) ;;
+  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 
 # Whole outputs, not pipes into grep -q: under pipefail a writer cut off by

@@ -16,6 +16,7 @@ void QueryOutput::Write(std::string_view bytes) {
 }
 
 bool QueryOutput::Flush() {
+  if (sink_ && !failed_ && !buffer_.empty() && !sink_(buffer_)) failed_ = true;
   if (file_ != nullptr && !failed_) {
     if (!buffer_.empty() &&
         std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {

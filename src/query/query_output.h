@@ -1,9 +1,12 @@
-// Buffered output of librix-query: to a stream, or into a string for tests.
+// Buffered output of librix-query: to a stream, into a string for tests, or
+// to a function (a worker's share of the output, handed on in order).
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace librix {
 
@@ -16,6 +19,9 @@ class QueryOutput {
   // `terminal`: the capture stands for a terminal.
   explicit QueryOutput(std::string& capture, bool terminal = false)
       : capture_(&capture), terminal_(terminal) {}
+  // Takes the buffered bytes at each flush; false from it fails the output.
+  using Sink = std::function<bool(std::string_view bytes)>;
+  QueryOutput(Sink sink, bool terminal) : sink_(std::move(sink)), terminal_(terminal) {}
   QueryOutput(const QueryOutput&) = delete;
   QueryOutput& operator=(const QueryOutput&) = delete;
   ~QueryOutput() { Flush(); }
@@ -31,6 +37,7 @@ class QueryOutput {
  private:
   std::FILE* file_ = nullptr;
   std::string* capture_ = nullptr;
+  Sink sink_;
   std::string buffer_;
   bool terminal_ = false;
   bool failed_ = false;

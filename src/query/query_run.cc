@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/showable_name.h"
 #include "query/entry_fields.h"
 #include "query/formatters.h"
+#include "query/ordered_workers.h"
 #include "query/query_scan.h"
 
 namespace librix {
@@ -188,28 +190,59 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
   int64_t total = 0;
   int64_t written = 0;
   int64_t heldAtLimit = 0;
-  const auto emit = [&](const CatalogRecord& record, const std::vector<std::string>& lines,
-                        const std::string& shown) {
-    if (written++ > 0) out.Write(EntrySeparator(options.format));
+  // `first` is told of a worker's first entry, whose separator depends on
+  // the catalogs before it.
+  const auto emit = [&](QueryOutput& to, int64_t& count, const std::function<void()>& first,
+                        const CatalogRecord& record, const std::vector<std::string>& lines,
+                        const std::string& shown, int64_t& atLimit) {
+    if (count++ > 0) {
+      to.Write(EntrySeparator(options.format));
+    } else if (first) {
+      first();
+    }
     switch (options.format) {
       case QueryFormat::kText:
-        out.Write(TextEntry(record, lines, encoding));
+        to.Write(TextEntry(record, lines, encoding));
         break;
       case QueryFormat::kCsv:
-        out.Write(CsvRow(ExtractFields(record, lines, shown), encoding));
+        to.Write(CsvRow(ExtractFields(record, lines, shown), encoding));
         break;
       case QueryFormat::kJson:
-        out.Write(JsonLine(ExtractFields(record, lines, shown)));
+        to.Write(JsonLine(ExtractFields(record, lines, shown)));
         break;
       case QueryFormat::kCat:
-        out.Write(CatEntry(record, lines, catEncoding, heldAtLimit));
+        to.Write(CatEntry(record, lines, catEncoding, atLimit));
         break;
     }
   };
   // Sorting holds the selection until every catalog has been read.
   std::vector<HeldEntry> held;
   std::set<std::tuple<std::string, int32_t, std::string>> seen;
-  for (const Target& target : targets) {
+  // Standard input is read once; a later "-" finds it at its end.
+  bool standardInputRead = false;
+
+  // What one catalog's search leaves for the run.
+  struct Tally {
+    int64_t count = 0;
+    int64_t heldAtLimit = 0;
+    bool failed = false;
+  };
+  // Searches one catalog, writing to `to` and `messages`. Shared state (the
+  // sort's and --unique's) is touched only by a serial run.
+  const auto searchTarget = [&](const Target& target, QueryOutput& to, QueryOutput& messages,
+                                int64_t& writtenHere, const std::function<void()>& first,
+                                Tally& tally) {
+    const auto note = [&](std::string_view what, std::string_view reason) {
+      std::string line = kProgram;
+      if (!what.empty()) line += std::string(what) + ": ";
+      line += reason;
+      messages.Write(ShowableName(line) + "\n");
+      messages.Flush();
+    };
+    const auto fail = [&](std::string_view what, std::string_view reason) {
+      note(what, reason);
+      tally.failed = true;
+    };
     CatalogSlot slot;
     slot.fileName = target.fileName;
     Platform platform(target.directory);
@@ -217,8 +250,8 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     {
       InputFile probe;
       if (const DosError err = platform.OpenInput(slot.fileName, probe)) {
-        complain(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
-        continue;
+        fail(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
+        return;
       }
     }
     if (target.standardInput && environment.input != QueryInput::kFile) {
@@ -228,8 +261,8 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
       slot.stamp.month = now.month;
       slot.stamp.day = now.day;
     } else if (const DosError err = platform.Stat(slot.fileName, slot.stamp)) {
-      complain(target.shown, std::string("cannot read its date: ") + DosErrorMessage(err));
-      continue;
+      fail(target.shown, std::string("cannot read its date: ") + DosErrorMessage(err));
+      return;
     }
     slot.baseName = target.standardInput ? std::string(kStandardInputBaseName)
                                          : FileNameToCp437(BaseNameOf(slot.fileName));
@@ -242,7 +275,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     const CatalogLayout layout = options.layout.value_or(
         regular ? ProbeLayout(platform, slot.fileName) : CatalogLayout::kLong);
 
-    int64_t count = 0;
+    int64_t& count = tally.count;
     const MatchHandler onEntry = [&](const CatalogRecord& record,
                                      const std::vector<std::string>& lines) {
       if (options.unique) {
@@ -254,7 +287,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         case QueryListing::kQuiet:
           return false;
         case QueryListing::kNames:
-          out.Write(NameLine(options.format, target.shown, encoding));
+          to.Write(NameLine(options.format, target.shown, encoding));
           return false;
         case QueryListing::kCount:
           return true;
@@ -265,36 +298,111 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         held.push_back({ExtractFields(record, lines, target.shown), record, lines, target.shown});
         return true;
       }
-      emit(record, lines, target.shown);
-      return !out.failed();
+      emit(to, writtenHere, first, record, lines, target.shown, tally.heldAtLimit);
+      return !to.failed();
     };
     CaptureCounts counts;
     const std::string reason =
         QueryCatalog(platform, slot, options.criteria, onEntry, true, layout, &counts);
-    total += count;
-    heldAtLimit += counts.heldAtLimit;
+    tally.heldAtLimit += counts.heldAtLimit;
     // As grep -q: an entry found is the answer, whatever went wrong before.
-    if (options.listing == QueryListing::kQuiet && total > 0) return kQueryMatched;
+    if (options.listing == QueryListing::kQuiet && count > 0) return;
     if (!reason.empty()) {
-      complain(target.shown, !regular && !options.layout
-                                 ? reason + " (a pipe is read as a catalog: --layout names another)"
-                                 : reason);
-      continue;
+      fail(target.shown, !regular && !options.layout
+                             ? reason + " (a pipe is read as a catalog: --layout names another)"
+                             : reason);
+      return;
     }
     if (counts.notes > 0) {
-      warn(target.shown, std::to_string(counts.notes) +
+      note(target.shown, std::to_string(counts.notes) +
                              (counts.notes == 1 ? " note that is no entry was skipped"
                                                 : " notes that are no entries were skipped"));
     }
     if (options.listing == QueryListing::kCount) {
-      out.Write(CountLine(options.format, target.shown, count, encoding));
+      to.Write(CountLine(options.format, target.shown, count, encoding));
     }
-    if (out.failed()) break;
+  };
+  const auto add = [&](const Tally& tally) {
+    total += tally.count;
+    heldAtLimit += tally.heldAtLimit;
+    if (tally.failed) failed = true;
+  };
+
+  // A later "-" reads nothing, from a pipe and a file alike, as in grep.
+  std::vector<bool> exhausted(targets.size(), false);
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (!targets[i].standardInput) continue;
+    exhausted[i] = standardInputRead;
+    standardInputRead = true;
+  }
+  const auto readNothing = [&](const Target& target, QueryOutput& messages, Tally& tally) {
+    tally.failed = true;
+    messages.Write(ShowableName(std::string(kProgram) + target.shown +
+                                ": not a catalog: the file is empty (standard input was "
+                                "read before)") +
+                   "\n");
+    messages.Flush();
+  };
+
+  // Catalogs are searched at the same time where no state passes from one
+  // catalog to the next: not for a sorted or --unique selection, nor for -q.
+  const unsigned workers = environment.workers != 0 ? environment.workers : UsableProcessors();
+  const bool parallel = workers > 1 && targets.size() > 1 && options.sort == QuerySort::kNone &&
+                        !options.unique && options.listing != QueryListing::kQuiet;
+  if (!parallel) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+      Tally tally;
+      if (exhausted[i]) {
+        readNothing(targets[i], errors, tally);
+      } else {
+        searchTarget(targets[i], out, errors, written, nullptr, tally);
+      }
+      add(tally);
+      if (options.listing == QueryListing::kQuiet && total > 0) return kQueryMatched;
+      if (out.failed()) break;
+    }
+  } else {
+    std::vector<Tally> tallies(targets.size());
+    RunInOrder(
+        targets.size(), workers,
+        [&](size_t i, TaskSink& sink) {
+          QueryOutput to([&sink](std::string_view b) { return sink.Put(TaskStream::kOut, b); },
+                         out.terminal());
+          QueryOutput messages(
+              [&sink](std::string_view b) { return sink.Put(TaskStream::kErrors, b); }, false);
+          int64_t writtenHere = 0;
+          const std::function<void()> first = [&] {
+            // An empty piece marks where the first entry's separator would go.
+            to.Flush();
+            sink.Put(TaskStream::kOut, {});
+          };
+          if (exhausted[i]) {
+            readNothing(targets[i], messages, tallies[i]);
+          } else {
+            searchTarget(targets[i], to, messages, writtenHere, first, tallies[i]);
+          }
+          to.Flush();
+          messages.Flush();
+        },
+        [&](size_t, TaskStream stream, std::string_view bytes) {
+          if (stream == TaskStream::kErrors) {
+            errors.Write(bytes);
+            errors.Flush();
+            return true;
+          }
+          if (bytes.empty()) {
+            if (written++ > 0) out.Write(EntrySeparator(options.format));
+            return !out.failed();
+          }
+          out.Write(bytes);
+          return !out.failed();
+        },
+        [&](size_t i) { add(tallies[i]); });
   }
   if (!held.empty()) {
     SortHeld(held, options.sort, options.reverse);
     for (const HeldEntry& entry : held) {
-      emit(entry.record, entry.lines, entry.shown);
+      emit(out, written, nullptr, entry.record, entry.lines, entry.shown, heldAtLimit);
       if (out.failed()) break;
     }
   }

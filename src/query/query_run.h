@@ -30,6 +30,8 @@ struct QueryEnvironment {
   // The file that stands for standard input ("-").
   std::string inputPath = "/dev/stdin";
   QueryInput input = QueryInput::kOther;
+  // The catalogs searched at once (0: one per processor; 1: one after another).
+  unsigned workers = 0;
 };
 
 // Searches the catalogs of `options` (or those the environment gives) and

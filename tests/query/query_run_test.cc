@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -179,6 +180,29 @@ TEST(QueryRunTest, ThePipeOfTheProgram) {
   EXPECT_TRUE(weeks == before || weeks == after) << weeks << " " << before;
   r = RunShell(dir, "cat S.CAT | \"$Q\" --format json --user 72000 --as-of 1992-09-13");
   EXPECT_EQ(nlohmann::json::parse(r.out)["weeks"], 26);
+}
+
+// Standard input is read once: a second "-" finds it at its end, whether it
+// is a pipe or a redirected file, as grep's second "-" reads nothing.
+TEST(QueryRunTest, ASecondDashReadsNothingFromAPipeOrAFile) {
+  TempDir dir;
+  dir.Write("S.CAT", kSmall);
+  dir.Write("OTHER.CAT", kSmall);
+  const std::string again =
+      "librix-query: (standard input): not a catalog: the file is empty (standard input was "
+      "read before)\n";
+  for (const std::string& input : {std::string("cat S.CAT | \"$Q\""), std::string("\"$Q\"")}) {
+    const std::string redirect = input == "\"$Q\"" ? " < S.CAT" : "";
+    SCOPED_TRACE(input);
+    Result r = RunShell(dir, input + " -c - OTHER.CAT -" + redirect);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "(standard input): 2\nOTHER.CAT: 2\ntotal: 4\n");
+    EXPECT_EQ(r.err, again);
+    r = RunShell(dir, input + " --format csv --user 72000 - -" + redirect);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;  // header, one row
+    EXPECT_EQ(r.err, again);
+  }
 }
 
 // The statuses of grep: 0 selected, 1 none, 2 an error; -q stops at the

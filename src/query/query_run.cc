@@ -302,9 +302,14 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
       return !to.failed();
     };
     CaptureCounts counts;
+    QueryNeeds needs;
+    needs.lines = options.listing == QueryListing::kEntries || options.unique ||
+                  options.criteria.allKeywordLines;
+    needs.countOnly = options.listing == QueryListing::kCount && !options.unique;
     const std::string reason =
-        QueryCatalog(platform, slot, options.criteria, onEntry, true, layout, &counts);
+        QueryCatalog(platform, slot, options.criteria, onEntry, true, layout, &counts, needs);
     tally.heldAtLimit += counts.heldAtLimit;
+    count += counts.selectedUnread;
     // As grep -q: an entry found is the answer, whatever went wrong before.
     if (options.listing == QueryListing::kQuiet && count > 0) return;
     if (!reason.empty()) {

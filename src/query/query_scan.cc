@@ -8,6 +8,7 @@
 #include "catalog/format_check.h"
 #include "catalog/line_cursor.h"
 #include "catalog/matching.h"
+#include "catalog/search_kinds.h"
 #include "query/query_criteria.h"
 
 namespace librix {
@@ -26,9 +27,18 @@ constexpr size_t kEntryTextLimit = 1 << 20;
 // every criterion must hold, so it fails (unless -v turns the selection
 // round). The longest such text is the most telling.
 CursorOptions PassOptions(const QueryCriteria& criteria, std::string_view catalogBase,
-                          bool textFirst) {
+                          bool textFirst, bool lines = true) {
   CursorOptions options;
-  options.keepTextBytes = kEntryTextLimit;
+  if (lines) {
+    options.keepTextBytes = kEntryTextLimit;
+  } else {
+    // The decoration and the average read the header and file lines.
+    options.slots = 1u << layout::kHeaderLine | 1u << layout::kFileLine;
+    for (const SearchSpec& spec : criteria.specs) {
+      const SearchKind* kind = FindSearchKind(spec.SearchField);
+      options.slots |= kind != nullptr && kind->slot != 0 ? 1u << kind->slot : kAllSlots;
+    }
+  }
   for (const SearchSpec& spec : criteria.specs) {
     if (const int deciding = DecidingSlot(spec.SearchField)) options.askSlots |= 1u << deciding;
   }
@@ -37,7 +47,7 @@ CursorOptions PassOptions(const QueryCriteria& criteria, std::string_view catalo
       return RejectedAtSlot(criteria, slot, record);
     };
   }
-  if (textFirst && !criteria.invert) {
+  if (textFirst) {
     for (const SearchSpec& spec : criteria.specs) {
       if (TextOnlyInLines(spec, catalogBase) && spec.SearchText.size() > options.raw.text.size()) {
         options.raw.text = spec.SearchText;
@@ -79,12 +89,22 @@ std::string ReasonOf(FormatVerdict verdict, CatalogLayout layout) {
 
 std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const QueryCriteria& criteria,
                          const MatchHandler& onMatch, bool textFirst, CatalogLayout layout,
-                         CaptureCounts* counts) {
+                         CaptureCounts* counts, QueryNeeds needs) {
   std::unique_ptr<EntryCursor> owned;
   CaptureCursor* capture = nullptr;
+  // Entries passed over unread are selected when the criteria are turned
+  // round (an entry lacking a text fails its criterion), or when there are
+  // none: only a count can take them so.
+  const bool countUnread = needs.countOnly && layout == CatalogLayout::kLong &&
+                           (criteria.invert || criteria.specs.empty()) && counts != nullptr;
   if (layout == CatalogLayout::kLong) {
-    owned = std::make_unique<LineCursor>(platform, slot.fileName, slot.dayNumber,
-                                         PassOptions(criteria, slot.baseName, textFirst));
+    CursorOptions options = PassOptions(criteria, slot.baseName, textFirst, needs.lines);
+    if (criteria.invert && !countUnread) options.raw = {};
+    if (criteria.specs.empty() && countUnread) {
+      options.raw.need = [] { return RawNeed::kNone; };
+    }
+    owned =
+        std::make_unique<LineCursor>(platform, slot.fileName, slot.dayNumber, std::move(options));
   } else {
     CursorOptions options = PassOptions(criteria, slot.baseName, false);
     auto reader = std::make_unique<CaptureCursor>(
@@ -99,8 +119,19 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
   const auto finish = [&] {
     if (capture != nullptr && counts != nullptr) counts->notes = capture->notes();
   };
+  int64_t handedOut = 0;
+  const auto finishCount = [&] {
+    // Every entry finished and not handed out was passed over unread.
+    if (!countUnread) return;
+    if (criteria.specs.empty()) {
+      counts->selectedUnread = criteria.invert ? 0 : cursor.progress().finished;
+    } else {
+      counts->selectedUnread = cursor.progress().finished - handedOut;
+    }
+  };
   CursorStep step;
   while ((step = cursor.Next()) == CursorStep::kEntry) {
+    ++handedOut;
     FinishedEntry& entry = cursor.entry();
     ComputeAverage(entry.record);
     DecorateEntry(slot.baseName, entry.record);
@@ -114,10 +145,12 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
     if (selected && !onMatch(entry.record, entry.text)) {
       cursor.Close();
       finish();
+      finishCount();
       return "";
     }
   }
   finish();
+  finishCount();
   return step == CursorStep::kStopped ? ReasonOf(cursor.verdict(), layout) : "";
 }
 

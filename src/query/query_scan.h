@@ -20,10 +20,24 @@ namespace librix {
 using MatchHandler =
     std::function<bool(const CatalogRecord& record, const std::vector<std::string>& entryLines)>;
 
-// What a pass over an older capture found beside its entries.
+// What a pass over an older capture found beside its entries, and the
+// entries a count took without reading them.
 struct CaptureCounts {
-  int64_t notes = 0;        // notes that are no entries, skipped
-  int64_t heldAtLimit = 0;  // values written as their field's limit
+  int64_t notes = 0;           // notes that are no entries, skipped
+  int64_t heldAtLimit = 0;     // values written as their field's limit
+  int64_t selectedUnread = 0;  // see QueryNeeds::countOnly
+};
+
+// What the taker of a pass reads of the entries it is handed.
+struct QueryNeeds {
+  // The entries' own lines (an export, --unique, the keyword continuation
+  // lines); otherwise only the slots the criteria read are stored.
+  bool lines = true;
+  // Only how many entries are selected: the entries a catalog pass can tell
+  // are selected from their bytes alone (every entry without criteria; with
+  // -v, those lacking a criterion's text) are counted in selectedUnread and
+  // never handed to the handler.
+  bool countOnly = false;
 };
 
 // Searches the catalog `slot` (its file name, base name and day number set)
@@ -37,6 +51,6 @@ struct CaptureCounts {
 std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const QueryCriteria& criteria,
                          const MatchHandler& onMatch, bool textFirst = true,
                          CatalogLayout layout = CatalogLayout::kLong,
-                         CaptureCounts* counts = nullptr);
+                         CaptureCounts* counts = nullptr, QueryNeeds needs = {});
 
 }  // namespace librix

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalog/matching.h"
+#include "catalog/search_kinds.h"
 #include "query/entry_fields.h"
 
 namespace librix {
@@ -23,6 +24,14 @@ bool MeetsCriterion(const QueryCriteria& criteria, const SearchSpec& spec,
 
 }  // namespace
 
+int CriterionSlot(int16_t searchField) {
+  if (const int deciding = DecidingSlot(searchField)) return deciding;
+  // A threshold on columns the decoration leaves alone reads its line only.
+  const SearchKind* kind = FindSearchKind(searchField);
+  if (kind == nullptr || kind->decorated || kind->test == KindTest::kEvery) return 0;
+  return kind->slot;
+}
+
 bool SelectsEntry(const QueryCriteria& criteria, const CatalogRecord& record,
                   const std::vector<std::string>& entryLines) {
   bool meets = true;
@@ -40,7 +49,7 @@ bool RejectedAtSlot(const QueryCriteria& criteria, int storedSlot, const Catalog
   if (criteria.invert) return false;
   for (const SearchSpec& spec : criteria.specs) {
     if (spec.SearchField == field::kKeyword && criteria.allKeywordLines) continue;
-    const int deciding = DecidingSlot(spec.SearchField);
+    const int deciding = CriterionSlot(spec.SearchField);
     if (deciding != 0 && storedSlot == deciding && !EntryMatches(spec, record)) return true;
   }
   return false;

@@ -16,6 +16,10 @@ namespace librix {
 bool SelectsEntry(const QueryCriteria& criteria, const CatalogRecord& record,
                   const std::vector<std::string>& entryLines);
 
+// The slot whose line alone decides a criterion of `searchField` once it is
+// stored, before the decoration; 0 when none does.
+int CriterionSlot(int16_t searchField);
+
 // Whether the line just stored into slot `storedSlot` already decides that
 // the entry is not selected, so that the rest of it need not be kept: a
 // criterion whose test reads that slot alone, and fails.

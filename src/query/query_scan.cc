@@ -40,7 +40,7 @@ CursorOptions PassOptions(const QueryCriteria& criteria, std::string_view catalo
     }
   }
   for (const SearchSpec& spec : criteria.specs) {
-    if (const int deciding = DecidingSlot(spec.SearchField)) options.askSlots |= 1u << deciding;
+    if (const int deciding = CriterionSlot(spec.SearchField)) options.askSlots |= 1u << deciding;
   }
   if (options.askSlots != 0) {
     options.reject = [&criteria](const CatalogRecord& record, int slot) {

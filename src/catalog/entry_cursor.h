@@ -107,6 +107,11 @@ struct CursorOptions {
   // text ends before the first line that would take it beyond them (the
   // slots still have that line and the rest).
   size_t keepTextBytes = 0;
+  // Given the lines the text does not take (the first one that would take it
+  // beyond keepTextBytes and every one after it), in order, with the offset
+  // of their entry's header line; unset: those lines are left out. Called
+  // for the entries being read, whether they are handed out or not.
+  std::function<void(int64_t entryOffset, std::string_view line)> overflow;
   // Entries of no use, known from their bytes: the lines that hold none of
   // use are counted in bulk where they are held whole, with a tick after
   // each such stretch (when ticks are on).

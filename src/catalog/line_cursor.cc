@@ -82,6 +82,7 @@ LineCursor::LineCursor(Platform& platform, std::string fileName, int32_t referen
       askSlots_(options.reject ? options.askSlots & kAllSlots : 0),
       reject_(std::move(options.reject)),
       keepTextBytes_(options.keepTextBytes),
+      overflow_(std::move(options.overflow)),
       rawNeed_(std::move(options.raw.need)),
       // The first tick comes before the first line.
       untilTick_(options.tickEvery == 0 ? UINT64_MAX : 0) {
@@ -167,8 +168,10 @@ inline void LineCursor::StoreLine() {
 [[gnu::always_inline]] inline void LineCursor::AfterStore(int k) {
   // The text is the entry's first lines: it ends before the first line that
   // does not fit, so that no line is missing between two that are kept.
-  if (keepTextBytes_ != 0 && !textFull_) {
-    if (textBytes_ + line_.size() <= keepTextBytes_) {
+  if (keepTextBytes_ != 0 && (!textFull_ || overflow_)) {
+    if (textFull_) {
+      overflow_(entryStart_, line_);
+    } else if (textBytes_ + line_.size() <= keepTextBytes_) {
       if (spareText_.empty()) {
         entry_.text.emplace_back(line_);
       } else {
@@ -179,6 +182,7 @@ inline void LineCursor::StoreLine() {
       textBytes_ += line_.size();
     } else {
       textFull_ = true;
+      if (overflow_) overflow_(entryStart_, line_);
     }
   }
   // The preamble is never skipped: its lines are counted for the format test.

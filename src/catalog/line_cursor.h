@@ -101,6 +101,7 @@ class LineCursor final : public EntryCursor {
   uint32_t actions_ = 0;
   std::function<bool(const CatalogRecord&, int)> reject_;
   size_t keepTextBytes_;
+  std::function<void(int64_t, std::string_view)> overflow_;
   // For each slot, the next wanted one at or after it (kNextEntry: none).
   std::array<uint8_t, kEntrySlots + 2> nextWanted_{};
   std::function<RawNeed()> rawNeed_;

@@ -16,6 +16,7 @@
 #include "platform/showable_name.h"
 #include "query/entry_fields.h"
 #include "query/formatters.h"
+#include "query/long_entry.h"
 #include "query/ordered_workers.h"
 #include "query/query_scan.h"
 
@@ -194,11 +195,17 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
   // the catalogs before it.
   const auto emit = [&](QueryOutput& to, int64_t& count, const std::function<void()>& first,
                         const CatalogRecord& record, const std::vector<std::string>& lines,
-                        const std::string& shown, int64_t& atLimit) {
+                        const std::string& shown, int64_t& atLimit, SpilledLines* spill) {
     if (count++ > 0) {
       to.Write(EntrySeparator(options.format));
     } else if (first) {
       first();
+    }
+    if (spill != nullptr && spill->lines() > 0) {
+      // A long entry is written as it is read back, never held whole.
+      return WriteLongEntry(options.format, record, EntryLineSource{lines, *spill}, shown,
+                            options.format == QueryFormat::kCat ? catEncoding : encoding, to,
+                            atLimit);
     }
     switch (options.format) {
       case QueryFormat::kText:
@@ -214,6 +221,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         to.Write(CatEntry(record, lines, catEncoding, atLimit));
         break;
     }
+    return true;
   };
   // Sorting holds the selection until every catalog has been read.
   std::vector<HeldEntry> held;
@@ -276,8 +284,16 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         regular ? ProbeLayout(platform, slot.fileName) : CatalogLayout::kLong);
 
     int64_t& count = tally.count;
+    SpilledLines spill;
+    // An entry whose lines could not all be held or read back is written cut.
+    const auto cut = [&](const CatalogRecord& record, const std::vector<std::string>& lines) {
+      fail(target.shown, "the entry at byte " + std::to_string(spill.selected()) + " (" +
+                             ExtractFields(record, lines, "").file +
+                             ") is cut: " + spill.failure());
+    };
     const MatchHandler onEntry = [&](const CatalogRecord& record,
                                      const std::vector<std::string>& lines) {
+      if (spill.lost()) cut(record, lines);
       if (options.unique) {
         const EntryFields f = ExtractFields(record, lines, "");
         if (!seen.emplace(f.file, f.bytes, f.date).second) return true;
@@ -295,10 +311,15 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
           break;
       }
       if (options.sort != QuerySort::kNone) {
-        held.push_back({ExtractFields(record, lines, target.shown), record, lines, target.shown});
+        // Sorting holds the whole selection, long entries in full.
+        std::vector<std::string> all = lines;
+        if (!spill.Each([&](std::string_view line) { all.emplace_back(line); })) cut(record, lines);
+        held.push_back({ExtractFields(record, all, target.shown), record, all, target.shown});
         return true;
       }
-      emit(to, writtenHere, first, record, lines, target.shown, tally.heldAtLimit);
+      if (!emit(to, writtenHere, first, record, lines, target.shown, tally.heldAtLimit, &spill)) {
+        cut(record, lines);
+      }
       return !to.failed();
     };
     CaptureCounts counts;
@@ -306,6 +327,8 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     needs.lines = options.listing == QueryListing::kEntries || options.unique ||
                   options.criteria.allKeywordLines;
     needs.countOnly = options.listing == QueryListing::kCount && !options.unique;
+    if (needs.lines) needs.spill = &spill;
+    if (environment.entryTextBytes != 0) needs.textBytes = environment.entryTextBytes;
     const std::string reason =
         QueryCatalog(platform, slot, options.criteria, onEntry, true, layout, &counts, needs);
     tally.heldAtLimit += counts.heldAtLimit;
@@ -407,7 +430,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
   if (!held.empty()) {
     SortHeld(held, options.sort, options.reverse);
     for (const HeldEntry& entry : held) {
-      emit(out, written, nullptr, entry.record, entry.lines, entry.shown, heldAtLimit);
+      emit(out, written, nullptr, entry.record, entry.lines, entry.shown, heldAtLimit, nullptr);
       if (out.failed()) break;
     }
   }

@@ -32,6 +32,9 @@ struct QueryEnvironment {
   QueryInput input = QueryInput::kOther;
   // The catalogs searched at once (0: one per processor; 1: one after another).
   unsigned workers = 0;
+  // The bytes of an entry's lines held in memory (0: the default); the rest
+  // of a longer entry waits in a temporary file.
+  size_t entryTextBytes = 0;
 };
 
 // Searches the catalogs of `options` (or those the environment gives) and

@@ -9,15 +9,16 @@
 #include "catalog/line_cursor.h"
 #include "catalog/matching.h"
 #include "catalog/search_kinds.h"
+#include "query/long_entry.h"
 #include "query/query_criteria.h"
 
 namespace librix {
 namespace {
 
-// The entry's own lines are kept in full for the export, up to this many
-// bytes, so that a damaged file with one endless entry cannot take all memory;
-// lines beyond it are left out of the texts (the record still has them).
-constexpr size_t kEntryTextLimit = 1 << 20;
+// The first lines up to the keyword line always fit in memory, a line being
+// at most the reader's buffer: the fields of an entry's head never come
+// from its spilled lines.
+static_assert(kEntryTextBytes >= (layout::kKeywordLine + 1) * LineReader::kBufferBytes);
 
 // The entries are finished the way the sequential search finishes them; an
 // entry that a criterion decided by one line rejects is passed over as soon
@@ -27,10 +28,10 @@ constexpr size_t kEntryTextLimit = 1 << 20;
 // every criterion must hold, so it fails (unless -v turns the selection
 // round). The longest such text is the most telling.
 CursorOptions PassOptions(const QueryCriteria& criteria, std::string_view catalogBase,
-                          bool textFirst, bool lines = true) {
+                          bool textFirst, bool lines = true, size_t textBytes = kEntryTextBytes) {
   CursorOptions options;
   if (lines) {
-    options.keepTextBytes = kEntryTextLimit;
+    options.keepTextBytes = textBytes;
   } else {
     // The decoration and the average read the header and file lines.
     options.slots = 1u << layout::kHeaderLine | 1u << layout::kFileLine;
@@ -98,7 +99,13 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
   const bool countUnread = needs.countOnly && layout == CatalogLayout::kLong &&
                            (criteria.invert || criteria.specs.empty()) && counts != nullptr;
   if (layout == CatalogLayout::kLong) {
-    CursorOptions options = PassOptions(criteria, slot.baseName, textFirst, needs.lines);
+    CursorOptions options =
+        PassOptions(criteria, slot.baseName, textFirst, needs.lines, needs.textBytes);
+    if (needs.lines && needs.spill != nullptr) {
+      options.overflow = [spill = needs.spill](int64_t entryOffset, std::string_view line) {
+        spill->Add(entryOffset, line);
+      };
+    }
     if (criteria.invert && !countUnread) options.raw = {};
     if (criteria.specs.empty() && countUnread) {
       options.raw.need = [] { return RawNeed::kNone; };
@@ -135,7 +142,12 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
     FinishedEntry& entry = cursor.entry();
     ComputeAverage(entry.record);
     DecorateEntry(slot.baseName, entry.record);
-    const bool selected = SelectsEntry(criteria, entry.record, entry.text);
+    if (needs.spill != nullptr) needs.spill->Select(entry.offset);
+    // The keyword continuation lines may run on into the lines spilled.
+    const bool selected =
+        criteria.allKeywordLines && needs.spill != nullptr && needs.spill->lines() > 0
+            ? SelectsEntry(criteria, entry.record, HeldWithContinuations(entry.text, *needs.spill))
+            : SelectsEntry(criteria, entry.record, entry.text);
     if (capture != nullptr) {
       // Only the values of the entries written out count.
       if (selected && counts != nullptr) counts->heldAtLimit += capture->heldAtLimit() - heldBefore;

@@ -2,6 +2,7 @@
 // decoration and matching, as the interactive search has them.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ struct CaptureCounts {
   int64_t selectedUnread = 0;  // see QueryNeeds::countOnly
 };
 
+class SpilledLines;
+
+// An entry's lines kept in memory by default; those beyond go to SpilledLines.
+inline constexpr size_t kEntryTextBytes = 3 << 19;
+
 // What the taker of a pass reads of the entries it is handed.
 struct QueryNeeds {
   // The entries' own lines (an export, --unique, the keyword continuation
@@ -38,6 +44,11 @@ struct QueryNeeds {
   // -v, those lacking a criterion's text) are counted in selectedUnread and
   // never handed to the handler.
   bool countOnly = false;
+  // With `lines`: the bytes of an entry's lines kept in memory, and where
+  // the lines beyond them go (null: they are left out). Before each entry
+  // is tested or handed out, the spill is told which entry it is.
+  size_t textBytes = kEntryTextBytes;
+  SpilledLines* spill = nullptr;
 };
 
 // Searches the catalog `slot` (its file name, base name and day number set)

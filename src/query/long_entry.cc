@@ -1,0 +1,295 @@
+#include "query/long_entry.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "catalog/entry_layout.h"
+#include "platform/cp437.h"
+#include "query/entry_fields.h"
+
+namespace librix {
+namespace {
+
+bool IsBlankLine(std::string_view line) { return line.find_first_not_of(' ') == line.npos; }
+
+// A keyword continuation line, as KeywordContinuations tells one.
+bool IsContinuation(std::string_view line) {
+  return !IsBlankLine(line) && line.size() > layout::kContinuationIndent &&
+         line.find_first_not_of(' ') >= layout::kContinuationIndent;
+}
+
+// A description line as the export gives it: without its trailing blanks and
+// its 2-blank indent.
+std::string_view DescriptionText(std::string_view line) {
+  line = TrimRight(line);
+  if (line.size() >= layout::kDescriptionIndent &&
+      line.find_first_not_of(' ') >= layout::kDescriptionIndent) {
+    line.remove_prefix(layout::kDescriptionIndent);
+  }
+  return line;
+}
+
+// A catalog text in a JSON string, as JsonLine writes it: control bytes and
+// DEL escaped, every other byte as its character.
+void AppendJsonText(std::string_view cp437, std::string& out) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  for (char c : cp437) {
+    const auto b = static_cast<uint8_t>(c);
+    switch (b) {
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      default:
+        break;
+    }
+    if (b < 0x20 || b == 0x7F) {
+      out += "\\u00";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else if (b < 0x80) {
+      out += c;
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(b));
+    }
+  }
+}
+
+// What the lines after an entry's keyword line hold: its continuation lines
+// (kept), and where its description runs.
+struct Tail {
+  std::vector<std::string> head;  // lines 1 to the last continuation line
+  size_t descriptionFirst = 0;    // its first and last lines; 0: no description
+  size_t descriptionLast = 0;
+  size_t lastShown = 0;            // the last line from the third on that is not blank; 0: none
+  bool descriptionQuoted = false;  // as a CSV field: it holds a comma, a quote or a line end
+};
+
+bool ReadTail(const EntryLineSource& lines, Tail& t) {
+  bool continuing = true;
+  return lines.Each([&](size_t k, std::string_view line) {
+    const bool blank = IsBlankLine(line);
+    if (k >= 3 && !blank) t.lastShown = k;
+    if (k < static_cast<size_t>(layout::kFirstContinuationLine)) {
+      t.head.emplace_back(line);
+      return;
+    }
+    if (continuing && IsContinuation(line)) {
+      t.head.emplace_back(line);
+      return;
+    }
+    continuing = false;
+    if (blank) return;
+    if (t.descriptionFirst == 0) t.descriptionFirst = k;
+    if (t.descriptionLast != 0) t.descriptionQuoted = true;  // a line end joins two
+    t.descriptionLast = k;
+    if (DescriptionText(line).find_first_of(",\"") != std::string_view::npos) {
+      t.descriptionQuoted = true;
+    }
+  });
+}
+
+}  // namespace
+
+SpilledLines::~SpilledLines() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void SpilledLines::Add(int64_t entryOffset, std::string_view line) {
+  if (entryOffset != entry_) {
+    entry_ = entryOffset;
+    lines_ = 0;
+    bytes_ = 0;
+    failure_.clear();
+    if (file_ != nullptr && std::fseek(file_, 0, SEEK_SET) != 0) {
+      failure_ = std::strerror(errno);
+    }
+  }
+  if (!failure_.empty()) return;
+  if (file_ == nullptr) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/librix-query-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+      failure_ = std::string("cannot make a temporary file: ") + std::strerror(errno);
+      return;
+    }
+    ::unlink(pattern.c_str());
+    file_ = ::fdopen(fd, "w+");
+    if (file_ == nullptr) {
+      failure_ = std::strerror(errno);
+      ::close(fd);
+      return;
+    }
+  }
+  // No line holds a line end: each is ended by one here.
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() ||
+      std::fputc('\n', file_) == EOF) {
+    failure_ = std::string("cannot write a temporary file: ") + std::strerror(errno);
+    return;
+  }
+  ++lines_;
+  bytes_ += static_cast<int64_t>(line.size()) + 1;
+}
+
+bool SpilledLines::Each(const std::function<void(std::string_view line)>& take) {
+  if (lines() == 0) return true;
+  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+    failure_ = std::string("cannot read a temporary file back: ") + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  char buffer[64 * 1024];
+  int64_t left = bytes_;
+  while (left > 0) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(left, sizeof buffer));
+    const size_t got = std::fread(buffer, 1, want, file_);
+    if (got == 0) {
+      failure_ = "cannot read a temporary file back";
+      return false;
+    }
+    left -= static_cast<int64_t>(got);
+    std::string_view chunk(buffer, got);
+    for (size_t end; (end = chunk.find('\n')) != std::string_view::npos;) {
+      if (line.empty()) {
+        take(chunk.substr(0, end));
+      } else {
+        line.append(chunk.substr(0, end));
+        take(line);
+        line.clear();
+      }
+      chunk.remove_prefix(end + 1);
+    }
+    line.append(chunk);
+  }
+  // The next line added goes after the last one.
+  return std::fseek(file_, 0, SEEK_END) == 0;
+}
+
+bool EntryLineSource::Each(const std::function<void(size_t k, std::string_view line)>& take) const {
+  size_t k = 0;
+  for (const std::string& line : held) take(++k, line);
+  return spilled.Each([&](std::string_view line) { take(++k, line); });
+}
+
+std::vector<std::string> HeldWithContinuations(const std::vector<std::string>& held,
+                                               SpilledLines& spilled) {
+  std::vector<std::string> lines = held;
+  if (spilled.lines() == 0 || lines.size() < static_cast<size_t>(layout::kKeywordLine)) {
+    return lines;
+  }
+  // Only when the continuation lines run to the end of those held can more follow.
+  if (KeywordContinuations(lines).size() + layout::kFirstContinuationLine != lines.size() + 1) {
+    return lines;
+  }
+  bool continuing = true;
+  spilled.Each([&](std::string_view line) {
+    continuing = continuing && IsContinuation(line);
+    if (continuing) lines.emplace_back(line);
+  });
+  return lines;
+}
+
+bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const EntryLineSource& lines,
+                    std::string_view shown, TextEncoding encoding, QueryOutput& out,
+                    int64_t& heldAtLimit) {
+  Tail t;
+  if (!ReadTail(lines, t)) return false;
+  const bool hasDescription = t.descriptionFirst != 0;
+  // Writes the description lines, each given its text and whether it is the first.
+  const auto eachDescriptionLine = [&](const std::function<void(std::string_view, bool)>& put) {
+    return lines.Each([&](size_t k, std::string_view line) {
+      if (k >= t.descriptionFirst && k <= t.descriptionLast) {
+        put(DescriptionText(line), k == t.descriptionFirst);
+      }
+    });
+  };
+  std::string piece;
+  switch (format) {
+    case QueryFormat::kText: {
+      // The two decorated lines, then every line from the third on to the
+      // last one that is not blank.
+      const std::vector<std::string> two(t.head.begin(),
+                                         t.head.begin() + std::min<size_t>(2, t.head.size()));
+      out.Write(TextEntry(record, two, encoding));
+      return lines.Each([&](size_t k, std::string_view line) {
+        if (k < 3 || k > t.lastShown) return;
+        piece = CatalogText(TrimRight(line), encoding);
+        piece += '\n';
+        out.Write(piece);
+      });
+    }
+    case QueryFormat::kCsv: {
+      // The row up to the description, which is its last field.
+      std::string row = CsvRow(ExtractFields(record, t.head, shown), encoding);
+      row.resize(row.size() - 2);  // its CR LF
+      out.Write(row);
+      if (t.descriptionQuoted) out.Write("\"");
+      const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
+        piece.clear();
+        if (!first) piece += '\n';
+        for (char c : CatalogText(text, encoding)) {
+          if (c == '"') piece += '"';
+          piece += c;
+        }
+        out.Write(piece);
+      });
+      out.Write(t.descriptionQuoted ? "\"\r\n" : "\r\n");
+      return ok;
+    }
+    case QueryFormat::kJson: {
+      // The object up to the description's text, which is its last member.
+      std::string line = JsonLine(ExtractFields(record, t.head, shown));
+      line.resize(line.size() - 3);  // the empty text's closing quote, the brace, the line end
+      out.Write(line);
+      const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
+        piece.clear();
+        if (!first) piece += "\\n";
+        AppendJsonText(text, piece);
+        out.Write(piece);
+      });
+      out.Write("\"}\n");
+      return ok;
+    }
+    case QueryFormat::kCat: {
+      out.Write(CatEntry(record, t.head, encoding, heldAtLimit));
+      if (!hasDescription) return true;
+      out.Write("\r\n");
+      return eachDescriptionLine([&](std::string_view text, bool) {
+        piece.clear();
+        if (!text.empty()) {
+          piece.assign(layout::kDescriptionIndent, ' ');
+          piece += CatalogText(text, encoding);
+        }
+        piece += "\r\n";
+        out.Write(piece);
+      });
+    }
+  }
+  return true;
+}
+
+}  // namespace librix

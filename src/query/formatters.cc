@@ -1,5 +1,8 @@
 #include "query/formatters.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "platform/cp437.h"
@@ -12,16 +15,80 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kCrLf = "\r\n";
 
-// CP437 as Unicode for JSON: the control bytes as the control characters
-// they are (the writer escapes them), every other byte as its character.
-std::string JsonText(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) {
-    const auto b = static_cast<uint8_t>(c);
-    AppendUtf8(out, b < 0x20 || b == 0x7F ? char32_t{b} : Cp437ToUnicode(b));
+// The UTF-8 form of every CP437 byte, made once: a glyph is at most 3 bytes.
+struct Utf8Forms {
+  std::array<std::array<char, 4>, 256> bytes{};
+  std::array<uint8_t, 256> size{};
+};
+
+const Utf8Forms& Forms() {
+  static const Utf8Forms forms = [] {
+    Utf8Forms f;
+    std::string one;
+    for (int b = 0; b < 256; ++b) {
+      one.clear();
+      AppendUtf8(one, Cp437ToUnicode(static_cast<uint8_t>(b)));
+      std::copy(one.begin(), one.end(), f.bytes[static_cast<size_t>(b)].begin());
+      f.size[static_cast<size_t>(b)] = static_cast<uint8_t>(one.size());
+    }
+    return f;
+  }();
+  return forms;
+}
+
+// A byte that is its own glyph: printable ASCII (CP437 shows 0x20 to 0x7E as
+// ASCII does).
+inline bool IsPlainAscii(char c) { return static_cast<uint8_t>(c) - 0x20u < 0x5Fu; }
+
+// The catalog text in UTF-8 appended to `out`: runs of plain ASCII copied
+// whole, every other byte as its glyph; "\n" stays a line end.
+void AppendGlyphs(std::string_view cp437, std::string& out) {
+  const Utf8Forms& forms = Forms();
+  const char* p = cp437.data();
+  const char* const end = p + cp437.size();
+  while (p < end) {
+    const char* run = p;
+    while (run < end && IsPlainAscii(*run)) ++run;
+    out.append(p, static_cast<size_t>(run - p));
+    if (run == end) break;
+    const auto b = static_cast<uint8_t>(*run);
+    if (*run == '\n') {
+      out += '\n';
+    } else {
+      out.append(forms.bytes[b].data(), forms.size[b]);
+    }
+    p = run + 1;
   }
-  return out;
+}
+
+// `text` as a CSV field appended to `out`, quoted as CsvField quotes.
+void AppendCsvField(std::string_view text, std::string& out) {
+  bool quote = false;
+  for (char c : text) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+      quote = true;
+      break;
+    }
+  }
+  if (!quote) {
+    out.append(text);
+    return;
+  }
+  out += '"';
+  for (size_t at = 0;;) {
+    const size_t q = text.find('"', at);
+    out.append(text.substr(at, q == std::string_view::npos ? q : q - at + 1));
+    if (q == std::string_view::npos) break;
+    out += '"';
+    at = q + 1;
+  }
+  out += '"';
+}
+
+void AppendNumber(int64_t n, std::string& out) {
+  std::array<char, 24> digits{};
+  const auto done = std::to_chars(digits.data(), digits.data() + digits.size(), n);
+  out.append(digits.data(), static_cast<size_t>(done.ptr - digits.data()));
 }
 
 std::string Dump(const Json& j) {
@@ -57,14 +124,64 @@ std::string CatalogText(std::string_view cp437, TextEncoding encoding) {
   if (encoding == TextEncoding::kRaw) return std::string(cp437);
   std::string out;
   out.reserve(cp437.size() + cp437.size() / 4);
-  for (char c : cp437) {
-    if (c == '\n') {
-      out += c;
+  AppendGlyphs(cp437, out);
+  return out;
+}
+
+void AppendCatalogText(std::string_view cp437, TextEncoding encoding, std::string& out) {
+  if (encoding == TextEncoding::kRaw) {
+    out.append(cp437);
+  } else {
+    AppendGlyphs(cp437, out);
+  }
+}
+
+void AppendJsonCatalogText(std::string_view cp437, std::string& out) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  const Utf8Forms& forms = Forms();
+  const char* p = cp437.data();
+  const char* const end = p + cp437.size();
+  while (p < end) {
+    const char* run = p;
+    while (run < end && IsPlainAscii(*run) && *run != '"' && *run != '\\') ++run;
+    out.append(p, static_cast<size_t>(run - p));
+    if (run == end) break;
+    const auto b = static_cast<uint8_t>(*run);
+    p = run + 1;
+    // The escapes of the JSON writer, and DEL's (see Dump).
+    switch (b) {
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      default:
+        break;
+    }
+    if (b < 0x20 || b == 0x7F) {
+      out += "\\u00";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
     } else {
-      AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+      out.append(forms.bytes[b].data(), forms.size[b]);
     }
   }
-  return out;
 }
 
 std::string NameText(std::string_view name, TextEncoding encoding) {
@@ -72,13 +189,8 @@ std::string NameText(std::string_view name, TextEncoding encoding) {
 }
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  std::string out;
+  AppendCsvField(text, out);
   return out;
 }
 
@@ -91,55 +203,79 @@ std::string CsvHeaderRow() {
 
 std::string CsvRow(const EntryFields& f, TextEncoding encoding) {
   std::string row;
-  const auto text = [&](std::string_view t) {
-    row += CsvField(CatalogText(t, encoding));
-    row += ',';
+  row.reserve(256 + f.description.size() + f.description.size() / 4);
+  std::string text;  // a field in the output's encoding, before it is quoted
+  const auto put = [&](std::string_view t) {
+    text.clear();
+    AppendCatalogText(t, encoding, text);
+    AppendCsvField(text, row);
   };
   const auto number = [&](int64_t n) {
-    row += std::to_string(n);
+    AppendNumber(n, row);
     row += ',';
   };
-  row += CsvField(NameText(f.catalog, encoding));
+  AppendCsvField(NameText(f.catalog, encoding), row);
   row += ',';
   number(f.library);
-  text(f.file);
-  text(f.type);
-  text(f.user);
-  text(f.date);
+  for (const std::string* t : {&f.file, &f.type, &f.user, &f.date}) {
+    put(*t);
+    row += ',';
+  }
   row += f.dateIso;
   row += ',';
   number(f.bytes);
   number(f.count);
   number(f.weeks);
   number(f.avgPerWeek);
-  text(f.title);
-  text(f.keywords);
-  row += CsvField(CatalogText(f.description, encoding));
+  put(f.title);
+  row += ',';
+  put(f.keywords);
+  row += ',';
+  put(f.description);
   row += kCrLf;
   return row;
 }
 
 std::string JsonLine(const EntryFields& f) {
-  Json j;
-  j["catalog"] = f.catalog;
-  j["library"] = f.library;
-  j["file"] = JsonText(f.file);
-  j["type"] = JsonText(f.type);
-  j["user"] = JsonText(f.user);
-  j["date"] = JsonText(f.date);
+  // The catalog's name is the system's bytes: the JSON writer replaces what
+  // is not UTF-8. Every other text is a catalog's, always valid once
+  // converted, and written here as the writer would write it.
+  std::string out = Dump(Json(f.catalog));
+  out.pop_back();  // its line end
+  out.insert(0, "{\"catalog\":");
+  out.reserve(out.size() + 256 + f.description.size() + f.description.size() / 4);
+  const auto text = [&](std::string_view key, std::string_view value) {
+    out += ",\"";
+    out += key;
+    out += "\":\"";
+    AppendJsonCatalogText(value, out);
+    out += '"';
+  };
+  const auto number = [&](std::string_view key, int64_t n) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+    AppendNumber(n, out);
+  };
+  number("library", f.library);
+  text("file", f.file);
+  text("type", f.type);
+  text("user", f.user);
+  text("date", f.date);
   if (f.dateIso.empty()) {
-    j["date_iso"] = nullptr;
+    out += ",\"date_iso\":null";
   } else {
-    j["date_iso"] = f.dateIso;
+    out += ",\"date_iso\":\"" + f.dateIso + "\"";
   }
-  j["bytes"] = f.bytes;
-  j["count"] = f.count;
-  j["weeks"] = f.weeks;
-  j["avg_per_week"] = f.avgPerWeek;
-  j["title"] = JsonText(f.title);
-  j["keywords"] = JsonText(f.keywords);
-  j["description"] = JsonText(f.description);
-  return Dump(j);
+  number("bytes", f.bytes);
+  number("count", f.count);
+  number("weeks", f.weeks);
+  number("avg_per_week", f.avgPerWeek);
+  text("title", f.title);
+  text("keywords", f.keywords);
+  text("description", f.description);
+  out += "}\n";
+  return out;
 }
 
 std::string TextEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
@@ -153,7 +289,7 @@ std::string TextEntry(const CatalogRecord& record, const std::vector<std::string
   while (lines.size() > 2 && lines.back().empty()) lines.pop_back();
   std::string out;
   for (std::string_view line : lines) {
-    out += CatalogText(line, encoding);
+    AppendCatalogText(line, encoding, out);
     out += '\n';
   }
   return out;

@@ -23,6 +23,13 @@ enum class TextEncoding {
 // A catalog text in `encoding`. A "\n" stays a line end: no catalog line holds
 // one (it ends lines), so it can only be the join of two lines.
 std::string CatalogText(std::string_view cp437, TextEncoding encoding);
+// The same appended to `out`.
+void AppendCatalogText(std::string_view cp437, TextEncoding encoding, std::string& out);
+
+// A catalog text as the inside of a JSON string (always UTF-8), appended to
+// `out`: quotes, backslashes, control bytes and DEL escaped as JsonLine
+// escapes them.
+void AppendJsonCatalogText(std::string_view cp437, std::string& out);
 
 // A file name as named or found (the system's bytes). kUtf8: ShowableName,
 // so that a name never moves a terminal's cursor or changes its state. kRaw:

@@ -34,49 +34,6 @@ std::string_view DescriptionText(std::string_view line) {
   return line;
 }
 
-// A catalog text in a JSON string, as JsonLine writes it: control bytes and
-// DEL escaped, every other byte as its character.
-void AppendJsonText(std::string_view cp437, std::string& out) {
-  constexpr std::string_view kHex = "0123456789abcdef";
-  for (char c : cp437) {
-    const auto b = static_cast<uint8_t>(c);
-    switch (b) {
-      case '"':
-        out += "\\\"";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '\b':
-        out += "\\b";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case '\f':
-        out += "\\f";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      default:
-        break;
-    }
-    if (b < 0x20 || b == 0x7F) {
-      out += "\\u00";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else if (b < 0x80) {
-      out += c;
-    } else {
-      AppendUtf8(out, Cp437ToUnicode(b));
-    }
-  }
-}
-
 // What the lines after an entry's keyword line hold: its continuation lines
 // (kept), and where its description runs.
 struct Tail {
@@ -268,7 +225,7 @@ bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const Entry
       const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
         piece.clear();
         if (!first) piece += "\\n";
-        AppendJsonText(text, piece);
+        AppendJsonCatalogText(text, piece);
         out.Write(piece);
       });
       out.Write("\"}\n");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "catalog/entry_layout.h"
 #include "catalog/numbers.h"
@@ -54,9 +53,17 @@ std::string IsoDate(std::string_view dateText) {
   const int year = 1900 + (dateText[7] - '0') * 10 + (dateText[8] - '0');
   const bool leap = year % 4 == 0 && year != 1900;  // 1901 to 1999: every fourth year
   if (day < 1 || day > kDays[m - 1] || (m == 2 && day == 29 && !leap)) return "";
-  std::array<char, 32> iso{};  // room for any int, which the compiler cannot rule out
-  std::snprintf(iso.data(), iso.size(), "%04d-%02d-%02d", year, m, day);
-  return std::string(iso.data(), 10);
+  const std::array<char, 10> iso = {'1',
+                                    '9',
+                                    static_cast<char>('0' + year / 10 % 10),
+                                    static_cast<char>('0' + year % 10),
+                                    '-',
+                                    static_cast<char>('0' + m / 10),
+                                    static_cast<char>('0' + m % 10),
+                                    '-',
+                                    static_cast<char>('0' + day / 10),
+                                    static_cast<char>('0' + day % 10)};
+  return std::string(iso.data(), iso.size());
 }
 
 std::vector<std::string_view> KeywordContinuations(const std::vector<std::string>& entryLines) {
@@ -72,8 +79,27 @@ std::vector<std::string_view> KeywordContinuations(const std::vector<std::string
   return lines;
 }
 
+namespace {
+
+// Element `n` of `texts` set to `text`, keeping the room of a string there.
+void SetAt(std::vector<std::string>& texts, size_t n, std::string_view text) {
+  if (n < texts.size()) {
+    texts[n].assign(text);
+  } else {
+    texts.emplace_back(text);
+  }
+}
+
+}  // namespace
+
 EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>& entryLines) {
   EntryPieces p;
+  PiecesInto(record, entryLines, p);
+  return p;
+}
+
+void PiecesInto(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                EntryPieces& p) {
   p.library = record.libraryNumber;
   p.date = record.dateText;
   const std::string& slot2 = record.Slot(layout::kFileLine);
@@ -98,37 +124,53 @@ EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>
     p.type = rest.substr(0, rest.find(' '));
   } else {
     p.name = Trim(fileLine.substr(0, layout::kFileNameWidth));
+    p.type.clear();
   }
 
   p.title = Trim(From(LineOf(entryLines, layout::kTitleLine), layout::kLabelWidth));
 
   // The keyword line, then its continuation lines.
-  p.keywords.emplace_back(
-      Trim(From(LineOf(entryLines, layout::kKeywordLine), layout::kLabelWidth)));
-  const std::vector<std::string_view> continuations = KeywordContinuations(entryLines);
-  for (std::string_view line : continuations) p.keywords.emplace_back(Trim(line));
-  size_t k = layout::kFirstContinuationLine + continuations.size();
+  SetAt(p.keywords, 0, Trim(From(LineOf(entryLines, layout::kKeywordLine), layout::kLabelWidth)));
+  size_t keywords = 1;
+  size_t k = layout::kFirstContinuationLine;
+  for (; k <= entryLines.size(); ++k) {
+    const std::string_view line = entryLines[k - 1];
+    if (IsBlank(line) || line.size() <= layout::kContinuationIndent ||
+        line.find_first_not_of(' ') < layout::kContinuationIndent) {
+      break;
+    }
+    SetAt(p.keywords, keywords++, Trim(line));
+  }
+  p.keywords.resize(keywords);
 
   // The description: the lines after the blank line, without their 2-blank
   // indent; blank lines inside it kept, those at its ends dropped.
   while (k <= entryLines.size() && IsBlank(entryLines[k - 1])) ++k;
   size_t end = entryLines.size();
   while (end >= k && IsBlank(entryLines[end - 1])) --end;
+  size_t lines = 0;
   for (size_t j = k; j <= end; ++j) {
     std::string_view line = TrimRight(entryLines[j - 1]);
     if (line.size() >= layout::kDescriptionIndent &&
         line.find_first_not_of(' ') >= layout::kDescriptionIndent) {
       line.remove_prefix(layout::kDescriptionIndent);
     }
-    p.description.emplace_back(line);
+    SetAt(p.description, lines++, line);
   }
-  return p;
+  p.description.resize(lines);
 }
 
 EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,
                           std::string_view catalog) {
-  const EntryPieces p = PiecesOf(record, entryLines);
   EntryFields f;
+  EntryPieces p;
+  ExtractFieldsInto(record, entryLines, catalog, f, p);
+  return f;
+}
+
+void ExtractFieldsInto(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                       std::string_view catalog, EntryFields& f, EntryPieces& p) {
+  PiecesInto(record, entryLines, p);
   f.catalog = catalog;
   f.library = record.libraryNumber;
   f.date = Trim(record.dateText);
@@ -141,6 +183,8 @@ EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::st
   f.file = p.name;
   f.type = p.type;
   f.title = p.title;
+  f.keywords.clear();
+  f.description.clear();
   for (const std::string& line : p.keywords) {
     if (!f.keywords.empty() && !line.empty()) f.keywords += ' ';
     f.keywords += line;
@@ -149,7 +193,6 @@ EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::st
     if (j > 0) f.description += '\n';
     f.description += p.description[j];
   }
-  return f;
 }
 
 }  // namespace librix

@@ -34,10 +34,17 @@ struct EntryFields {
 EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,
                           std::string_view catalog);
 
+// The same into `f`, with `pieces` as room for the steps between: a run that
+// keeps both from entry to entry allocates little per entry.
+void ExtractFieldsInto(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                       std::string_view catalog, EntryFields& f, EntryPieces& pieces);
+
 // The same fields as the entry's lines hold them, ready to be written out
 // again (entry_writer.h): the date as its 9 columns stand, the keyword line
 // and each continuation line apart.
 EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>& entryLines);
+void PiecesInto(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                EntryPieces& pieces);
 
 // The date of an entry's 9 date columns ("26-Oct-91", the month in any
 // letter case, the two-digit year the years since 1900 as for ages) as

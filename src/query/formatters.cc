@@ -5,6 +5,10 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/cp437.h"
 #include "platform/showable_name.h"
 
@@ -40,25 +44,86 @@ const Utf8Forms& Forms() {
 // ASCII does).
 inline bool IsPlainAscii(char c) { return static_cast<uint8_t>(c) - 0x20u < 0x5Fu; }
 
+// The first byte at or after `p` that is no plain ASCII or is `a` or `b`
+// (plain bytes themselves); `end` when there is none.
+const char* NextSpecial(const char* p, const char* end, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi8(0x20);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i ca = _mm_set1_epi8(a);
+  const __m128i cb = _mm_set1_epi8(b);
+  for (; end - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed: the bytes from 0x80 on are below 0x20 too.
+    const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, low), _mm_cmpeq_epi8(x, del)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, ca), _mm_cmpeq_epi8(x, cb)));
+    const int mask = _mm_movemask_epi8(odd);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (p < end && IsPlainAscii(*p) && *p != a && *p != b) ++p;
+  return p;
+}
+
 // The catalog text in UTF-8 appended to `out`: runs of plain ASCII copied
-// whole, every other byte as its glyph; "\n" stays a line end.
-void AppendGlyphs(std::string_view cp437, std::string& out) {
+// whole, every other byte as its glyph; "\n" stays a line end. With
+// `doubleQuotes`, each quote is written twice (inside a quoted CSV field).
+void AppendGlyphs(std::string_view cp437, std::string& out, bool doubleQuotes = false) {
   const Utf8Forms& forms = Forms();
   const char* p = cp437.data();
   const char* const end = p + cp437.size();
+  // A line end is no plain byte: as a stop it adds none.
+  const char quote = doubleQuotes ? '"' : '\n';
   while (p < end) {
-    const char* run = p;
-    while (run < end && IsPlainAscii(*run)) ++run;
+    const char* run = NextSpecial(p, end, quote, '\n');
     out.append(p, static_cast<size_t>(run - p));
     if (run == end) break;
     const auto b = static_cast<uint8_t>(*run);
     if (*run == '\n') {
       out += '\n';
+    } else if (*run == '"') {
+      out += "\"\"";
     } else {
       out.append(forms.bytes[b].data(), forms.size[b]);
     }
     p = run + 1;
   }
+}
+
+// A catalog text as a CSV field in `encoding`, appended to `out`: what
+// AppendCsvField makes of its converted text. No byte but a quote, a comma,
+// CR or LF becomes one of those, and CR does only in the raw bytes.
+void AppendCsvText(std::string_view cp437, TextEncoding encoding, std::string& out) {
+  bool quote = false;
+  for (const char *p = cp437.data(), *end = p + cp437.size(); p < end; ++p) {
+    p = NextSpecial(p, end, ',', '"');
+    if (p == end) break;
+    if (*p == ',' || *p == '"' || *p == '\n' || (*p == '\r' && encoding == TextEncoding::kRaw)) {
+      quote = true;
+      break;
+    }
+  }
+  if (!quote) {
+    if (encoding == TextEncoding::kRaw) {
+      out.append(cp437);
+    } else {
+      AppendGlyphs(cp437, out);
+    }
+    return;
+  }
+  out += '"';
+  if (encoding == TextEncoding::kRaw) {
+    for (size_t at = 0;;) {
+      const size_t q = cp437.find('"', at);
+      out.append(cp437.substr(at, q == std::string_view::npos ? q : q - at + 1));
+      if (q == std::string_view::npos) break;
+      out += '"';
+      at = q + 1;
+    }
+  } else {
+    AppendGlyphs(cp437, out, true);
+  }
+  out += '"';
 }
 
 // `text` as a CSV field appended to `out`, quoted as CsvField quotes.
@@ -142,8 +207,7 @@ void AppendJsonCatalogText(std::string_view cp437, std::string& out) {
   const char* p = cp437.data();
   const char* const end = p + cp437.size();
   while (p < end) {
-    const char* run = p;
-    while (run < end && IsPlainAscii(*run) && *run != '"' && *run != '\\') ++run;
+    const char* run = NextSpecial(p, end, '"', '\\');
     out.append(p, static_cast<size_t>(run - p));
     if (run == end) break;
     const auto b = static_cast<uint8_t>(*run);
@@ -204,12 +268,7 @@ std::string CsvHeaderRow() {
 std::string CsvRow(const EntryFields& f, TextEncoding encoding) {
   std::string row;
   row.reserve(256 + f.description.size() + f.description.size() / 4);
-  std::string text;  // a field in the output's encoding, before it is quoted
-  const auto put = [&](std::string_view t) {
-    text.clear();
-    AppendCatalogText(t, encoding, text);
-    AppendCsvField(text, row);
-  };
+  const auto put = [&](std::string_view t) { AppendCsvText(t, encoding, row); };
   const auto number = [&](int64_t n) {
     AppendNumber(n, row);
     row += ',';
@@ -240,10 +299,17 @@ std::string JsonLine(const EntryFields& f) {
   // The catalog's name is the system's bytes: the JSON writer replaces what
   // is not UTF-8. Every other text is a catalog's, always valid once
   // converted, and written here as the writer would write it.
-  std::string out = Dump(Json(f.catalog));
-  out.pop_back();  // its line end
-  out.insert(0, "{\"catalog\":");
-  out.reserve(out.size() + 256 + f.description.size() + f.description.size() / 4);
+  std::string out = "{\"catalog\":";
+  out.reserve(256 + f.description.size() + f.description.size() / 4);
+  if (std::all_of(f.catalog.begin(), f.catalog.end(),
+                  [](char c) { return IsPlainAscii(c) && c != '"' && c != '\\'; })) {
+    out += '"';
+    out += f.catalog;
+    out += '"';
+  } else {
+    out += Dump(Json(f.catalog));
+    out.pop_back();  // its line end
+  }
   const auto text = [&](std::string_view key, std::string_view value) {
     out += ",\"";
     out += key;

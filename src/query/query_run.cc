@@ -64,6 +64,12 @@ std::string Joined(const std::string& directory, const std::string& name) {
   return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
+// Room an entry's fields are made in, kept from entry to entry.
+struct Scratch {
+  EntryFields fields;
+  EntryPieces pieces;
+};
+
 // A selected entry kept for sorting, with the fields its keys are read from.
 struct HeldEntry {
   EntryFields fields;
@@ -195,7 +201,8 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
   // the catalogs before it.
   const auto emit = [&](QueryOutput& to, int64_t& count, const std::function<void()>& first,
                         const CatalogRecord& record, const std::vector<std::string>& lines,
-                        const std::string& shown, int64_t& atLimit, SpilledLines* spill) {
+                        const std::string& shown, int64_t& atLimit, SpilledLines* spill,
+                        Scratch& scratch) {
     if (count++ > 0) {
       to.Write(EntrySeparator(options.format));
     } else if (first) {
@@ -212,10 +219,12 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         to.Write(TextEntry(record, lines, encoding));
         break;
       case QueryFormat::kCsv:
-        to.Write(CsvRow(ExtractFields(record, lines, shown), encoding));
+        ExtractFieldsInto(record, lines, shown, scratch.fields, scratch.pieces);
+        to.Write(CsvRow(scratch.fields, encoding));
         break;
       case QueryFormat::kJson:
-        to.Write(JsonLine(ExtractFields(record, lines, shown)));
+        ExtractFieldsInto(record, lines, shown, scratch.fields, scratch.pieces);
+        to.Write(JsonLine(scratch.fields));
         break;
       case QueryFormat::kCat:
         to.Write(CatEntry(record, lines, catEncoding, atLimit));
@@ -285,6 +294,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
 
     int64_t& count = tally.count;
     SpilledLines spill;
+    Scratch scratch;
     // An entry whose lines could not all be held or read back is written cut.
     const auto cut = [&](const CatalogRecord& record, const std::vector<std::string>& lines) {
       fail(target.shown, "the entry at byte " + std::to_string(spill.selected()) + " (" +
@@ -317,7 +327,8 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         held.push_back({ExtractFields(record, all, target.shown), record, all, target.shown});
         return true;
       }
-      if (!emit(to, writtenHere, first, record, lines, target.shown, tally.heldAtLimit, &spill)) {
+      if (!emit(to, writtenHere, first, record, lines, target.shown, tally.heldAtLimit, &spill,
+                scratch)) {
         cut(record, lines);
       }
       return !to.failed();
@@ -428,9 +439,11 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         [&](size_t i) { add(tallies[i]); });
   }
   if (!held.empty()) {
+    Scratch scratch;
     SortHeld(held, options.sort, options.reverse);
     for (const HeldEntry& entry : held) {
-      emit(out, written, nullptr, entry.record, entry.lines, entry.shown, heldAtLimit, nullptr);
+      emit(out, written, nullptr, entry.record, entry.lines, entry.shown, heldAtLimit, nullptr,
+           scratch);
       if (out.failed()) break;
     }
   }

@@ -7,6 +7,8 @@
 
 #include "platform/cp437.h"
 #include "query/formatters.h"
+#include "support/flow.h"
+#include "support/query_run.h"
 
 namespace librix {
 namespace {
@@ -67,6 +69,43 @@ TEST(ExportTextTest, EveryByteInEveryFormat) {
     };
     const std::string row = CsvRow(f, TextEncoding::kUtf8);
     EXPECT_TRUE(row.ends_with("," + quoted(title) + ",," + quoted(description) + "\r\n")) << row;
+  }
+}
+
+// An entry's fields are its own, whatever the entries before it held: one
+// after a richer one is written as it is alone.
+TEST(ExportTextTest, AnEntryAfterARicherOneIsWrittenAsAlone) {
+  const std::string rich = test::CrLf({
+      "[72000,2002]    Lib: 12",
+      "MODEM2.ZIP/Bin  Bytes:  99999, Count:  150, 15-Mar-92",
+      "",
+      "  Title   : Modem setup strings",
+      "  Keywords: MODEM HAYES",
+      "            INIT STRINGS",
+      "            MORE WORDS",
+      "",
+      "  First line, \"quoted\".",
+      "",
+      "  Third line.",
+  });
+  const std::string plain = test::CrLf({
+      "[70000,1001]    Lib:  2",
+      "NOTES",
+      "",
+      "  Title   :",
+      "  Keywords:",
+  });
+  test::TempDir both, alone;
+  both.Write("F.CAT", "Library catalog\r\n" + rich + plain);
+  alone.Write("F.CAT", "Library catalog\r\n" + plain);
+  for (const char* format : {"json", "csv", "text", "cat"}) {
+    SCOPED_TRACE(format);
+    const std::string one = test::RunQueryIn(alone.path(), {"--format", format, "F.CAT"}).out;
+    const std::string two = test::RunQueryIn(both.path(), {"--format", format, "F.CAT"}).out;
+    ASSERT_FALSE(one.empty());
+    EXPECT_TRUE(
+        two.ends_with(std::string(format) == "csv" ? one.substr(one.find("\r\n") + 2) : one))
+        << two;
   }
 }
 

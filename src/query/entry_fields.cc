@@ -79,29 +79,25 @@ std::vector<std::string_view> KeywordContinuations(const std::vector<std::string
   return lines;
 }
 
-namespace {
-
-// Element `n` of `texts` set to `text`, keeping the room of a string there.
-void SetAt(std::vector<std::string>& texts, size_t n, std::string_view text) {
-  if (n < texts.size()) {
-    texts[n].assign(text);
-  } else {
-    texts.emplace_back(text);
-  }
-}
-
-}  // namespace
-
 EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>& entryLines) {
+  EntryViews v;
+  ViewPieces(record, entryLines, v);
   EntryPieces p;
-  PiecesInto(record, entryLines, p);
+  p.library = record.libraryNumber;
+  p.date = record.dateText;
+  p.size = v.size;
+  p.count = v.count;
+  p.user = v.user;
+  p.name = v.name;
+  p.type = v.type;
+  p.title = v.title;
+  p.keywords.assign(v.keywords.begin(), v.keywords.end());
+  p.description.assign(v.description.begin(), v.description.end());
   return p;
 }
 
-void PiecesInto(const CatalogRecord& record, const std::vector<std::string>& entryLines,
-                EntryPieces& p) {
-  p.library = record.libraryNumber;
-  p.date = record.dateText;
+void ViewPieces(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                EntryViews& p) {
   const std::string& slot2 = record.Slot(layout::kFileLine);
   p.size = ReadNumber(layout::kSize.Of(slot2));
   p.count = ReadNumber(layout::kCount.Of(slot2));
@@ -124,14 +120,14 @@ void PiecesInto(const CatalogRecord& record, const std::vector<std::string>& ent
     p.type = rest.substr(0, rest.find(' '));
   } else {
     p.name = Trim(fileLine.substr(0, layout::kFileNameWidth));
-    p.type.clear();
+    p.type = {};
   }
 
   p.title = Trim(From(LineOf(entryLines, layout::kTitleLine), layout::kLabelWidth));
 
   // The keyword line, then its continuation lines.
-  SetAt(p.keywords, 0, Trim(From(LineOf(entryLines, layout::kKeywordLine), layout::kLabelWidth)));
-  size_t keywords = 1;
+  p.keywords.clear();
+  p.keywords.push_back(Trim(From(LineOf(entryLines, layout::kKeywordLine), layout::kLabelWidth)));
   size_t k = layout::kFirstContinuationLine;
   for (; k <= entryLines.size(); ++k) {
     const std::string_view line = entryLines[k - 1];
@@ -139,38 +135,36 @@ void PiecesInto(const CatalogRecord& record, const std::vector<std::string>& ent
         line.find_first_not_of(' ') < layout::kContinuationIndent) {
       break;
     }
-    SetAt(p.keywords, keywords++, Trim(line));
+    p.keywords.push_back(Trim(line));
   }
-  p.keywords.resize(keywords);
 
   // The description: the lines after the blank line, without their 2-blank
   // indent; blank lines inside it kept, those at its ends dropped.
   while (k <= entryLines.size() && IsBlank(entryLines[k - 1])) ++k;
   size_t end = entryLines.size();
   while (end >= k && IsBlank(entryLines[end - 1])) --end;
-  size_t lines = 0;
+  p.description.clear();
   for (size_t j = k; j <= end; ++j) {
     std::string_view line = TrimRight(entryLines[j - 1]);
     if (line.size() >= layout::kDescriptionIndent &&
         line.find_first_not_of(' ') >= layout::kDescriptionIndent) {
       line.remove_prefix(layout::kDescriptionIndent);
     }
-    SetAt(p.description, lines++, line);
+    p.description.push_back(line);
   }
-  p.description.resize(lines);
 }
 
 EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,
                           std::string_view catalog) {
   EntryFields f;
-  EntryPieces p;
-  ExtractFieldsInto(record, entryLines, catalog, f, p);
+  EntryViews v;
+  ExtractFieldsInto(record, entryLines, catalog, f, v);
   return f;
 }
 
 void ExtractFieldsInto(const CatalogRecord& record, const std::vector<std::string>& entryLines,
-                       std::string_view catalog, EntryFields& f, EntryPieces& p) {
-  PiecesInto(record, entryLines, p);
+                       std::string_view catalog, EntryFields& f, EntryViews& p) {
+  ViewPieces(record, entryLines, p);
   f.catalog = catalog;
   f.library = record.libraryNumber;
   f.date = Trim(record.dateText);
@@ -185,7 +179,7 @@ void ExtractFieldsInto(const CatalogRecord& record, const std::vector<std::strin
   f.title = p.title;
   f.keywords.clear();
   f.description.clear();
-  for (const std::string& line : p.keywords) {
+  for (std::string_view line : p.keywords) {
     if (!f.keywords.empty() && !line.empty()) f.keywords += ' ';
     f.keywords += line;
   }

@@ -34,17 +34,28 @@ struct EntryFields {
 EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,
                           std::string_view catalog);
 
-// The same into `f`, with `pieces` as room for the steps between: a run that
+// The same into `f`, with `views` as room for the step between: a run that
 // keeps both from entry to entry allocates little per entry.
+struct EntryViews;
 void ExtractFieldsInto(const CatalogRecord& record, const std::vector<std::string>& entryLines,
-                       std::string_view catalog, EntryFields& f, EntryPieces& pieces);
+                       std::string_view catalog, EntryFields& f, EntryViews& views);
 
 // The same fields as the entry's lines hold them, ready to be written out
 // again (entry_writer.h): the date as its 9 columns stand, the keyword line
 // and each continuation line apart.
 EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>& entryLines);
-void PiecesInto(const CatalogRecord& record, const std::vector<std::string>& entryLines,
-                EntryPieces& pieces);
+
+// The pieces PiecesOf takes from an entry's lines, as views into those lines
+// (valid while they are), with the numbers of its file line.
+struct EntryViews {
+  int64_t size = 0;
+  int64_t count = 0;
+  std::string_view user, name, type, title;
+  std::vector<std::string_view> keywords;     // the keyword line's text, then each continuation's
+  std::vector<std::string_view> description;  // without their indent
+};
+void ViewPieces(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                EntryViews& views);
 
 // The date of an entry's 9 date columns ("26-Oct-91", the month in any
 // letter case, the two-digit year the years since 1900 as for ages) as

@@ -310,36 +310,36 @@ std::string JsonLine(const EntryFields& f) {
     out += Dump(Json(f.catalog));
     out.pop_back();  // its line end
   }
-  const auto text = [&](std::string_view key, std::string_view value) {
-    out += ",\"";
-    out += key;
-    out += "\":\"";
+  // Each member's name with the comma before it and the opening of its value.
+  const auto text = [&](std::string_view opening, std::string_view value) {
+    out.append(opening);
     AppendJsonCatalogText(value, out);
     out += '"';
   };
-  const auto number = [&](std::string_view key, int64_t n) {
-    out += ",\"";
-    out += key;
-    out += "\":";
+  const auto number = [&](std::string_view opening, int64_t n) {
+    out.append(opening);
     AppendNumber(n, out);
   };
-  number("library", f.library);
-  text("file", f.file);
-  text("type", f.type);
-  text("user", f.user);
-  text("date", f.date);
+  using namespace std::string_view_literals;
+  number(",\"library\":"sv, f.library);
+  text(",\"file\":\""sv, f.file);
+  text(",\"type\":\""sv, f.type);
+  text(",\"user\":\""sv, f.user);
+  text(",\"date\":\""sv, f.date);
   if (f.dateIso.empty()) {
-    out += ",\"date_iso\":null";
+    out.append(",\"date_iso\":null"sv);
   } else {
-    out += ",\"date_iso\":\"" + f.dateIso + "\"";
+    out.append(",\"date_iso\":\""sv);
+    out.append(f.dateIso);
+    out += '"';
   }
-  number("bytes", f.bytes);
-  number("count", f.count);
-  number("weeks", f.weeks);
-  number("avg_per_week", f.avgPerWeek);
-  text("title", f.title);
-  text("keywords", f.keywords);
-  text("description", f.description);
+  number(",\"bytes\":"sv, f.bytes);
+  number(",\"count\":"sv, f.count);
+  number(",\"weeks\":"sv, f.weeks);
+  number(",\"avg_per_week\":"sv, f.avgPerWeek);
+  text(",\"title\":\""sv, f.title);
+  text(",\"keywords\":\""sv, f.keywords);
+  text(",\"description\":\""sv, f.description);
   out += "}\n";
   return out;
 }

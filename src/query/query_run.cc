@@ -67,7 +67,7 @@ std::string Joined(const std::string& directory, const std::string& name) {
 // Room an entry's fields are made in, kept from entry to entry.
 struct Scratch {
   EntryFields fields;
-  EntryPieces pieces;
+  EntryViews pieces;
 };
 
 // A selected entry kept for sorting, with the fields its keys are read from.

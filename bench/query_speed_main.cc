@@ -8,6 +8,7 @@
 // keyword in 1 entry of 1,000; a directory of 20 catalogs of about 20 MB
 // each (the same kind); one whose only entry has a 50 MB description.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,6 +54,10 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& ou
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // An earlier output is removed before the clock starts: freeing its pages
+  // (400 MB after an export) would be charged to whichever command came next.
+  std::error_code ec;
+  fs::remove(out, ec);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
@@ -174,9 +179,11 @@ int Main(int argc, char** argv) {
 
   std::printf("librix-query beside ripgrep, grep and iconv: %d runs, medians of each run's ratio\n",
               runs);
-  std::printf("processors usable: %u; large catalog %.1f MB; directory of 20 catalogs %.1f MB\n",
-              std::thread::hardware_concurrency(), fs::file_size(large) / 1e6,
-              fs::file_size(dir / "F0.CAT") / 1e6);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int usable = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  std::printf("processors usable: %d; large catalog %.1f MB; directory of 20 catalogs %.1f MB\n",
+              usable, fs::file_size(large) / 1e6, fs::file_size(dir / "F0.CAT") / 1e6);
   const std::string L = large.string(), D = dir.string(), O = out.string();
   std::vector<Paired> pairs = {
       {"directory, -c --keyword NOSUCHWORD",

@@ -31,13 +31,13 @@ int Commonness(unsigned char c) {
 
 }  // namespace
 
-RarePlaces RarestPlaces(std::string_view text) {
+PairPlaces RarestPlaces(std::string_view text) {
   const size_t n = text.size();
   auto rarer = [&](size_t a, size_t b) {
     return Commonness(static_cast<unsigned char>(text[a])) <
            Commonness(static_cast<unsigned char>(text[b]));
   };
-  RarePlaces r;
+  PairPlaces r;
   for (size_t i = 1; i < n; ++i) {
     if (rarer(i, r.first)) r.first = i;
   }
@@ -55,7 +55,6 @@ RarePlaces RarestPlaces(std::string_view text) {
 
 TextFinder::TextFinder(std::string_view text, Method method)
     : text_(text), method_(method), width_(Available(CompareWidth::kBest)) {
-  const size_t n = text_.size();
   // Measured on generated catalogs (bench/README.md): the rare pair at
   // 60-146 GB/s from the cache with AVX-512 and 61-67 with AVX2; the first
   // and last bytes within 10 % of it, but half as fast for a text of rare
@@ -63,22 +62,24 @@ TextFinder::TextFinder(std::string_view text, Method method)
   // Without SSE2 the pair filter is a byte loop, and memmem does better.
   if (method_ == Method::kBest) {
 #if defined(__SSE2__)
-    method_ = Method::kRarePair;
+    method_ = Method::kPairFilter;
 #else
     method_ = Method::kMemmem;
 #endif
   }
-  if (n >= 2) {
-    if (method_ == Method::kRarePair) {
-      const RarePlaces rare = RarestPlaces(text_);
-      at1_ = rare.first;
-      at2_ = rare.second;
-    } else {
-      at1_ = 0;
-      at2_ = n - 1;
-    }
+  if (text_.size() >= 2) {
+    const PairPlaces rare = RarestPlaces(text_);
+    at1_ = rare.first;
+    at2_ = rare.second;
   }
 }
+
+TextFinder::TextFinder(std::string_view text, PairPlaces places)
+    : text_(text),
+      method_(Method::kPairFilter),
+      at1_(places.first),
+      at2_(places.second),
+      width_(Available(CompareWidth::kBest)) {}
 
 void TextFinder::UseCompareWidth(CompareWidth width) { width_ = Available(width); }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 
+#include "catalog/line_reader.h"
 #include "marks/report.h"
 #include "platform/signals.h"
 #include "shell/exit_sequence.h"
@@ -516,6 +517,52 @@ TEST(PrintTest, PrintBothSendsTheHeaderListThenTheDescriptions) {
             "-t RIDEDIZU.TXT /dev/null pipe:\n-t RIDEDIZU.DES /dev/null pipe:\n");
   EXPECT_EQ(f.term.Beeps(), 0);
   EXPECT_EQ(f.screen.cursor().row, 24);
+}
+
+// A report file whose reading fails part-way is not printed at all (half a
+// header list is no use on paper); the other file still is. Each read the
+// header list takes fails in turn, up to the last it takes.
+TEST(PrintTest, AFileThatCannotBeReadToItsEndPrintsNothing) {
+  for (int failing = 1;; ++failing) {
+    SCOPED_TRACE(failing);
+    TempDir bin;
+    WriteFakeLp(bin, 0);
+    PathGuard path(bin.path() + ":/usr/bin:/bin");
+    Flow f;
+    StartRun(f);
+    MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    int reads = -1;  // counted from the open of the written header list
+    f.platform.operationObserver = [&](std::string_view what, std::string_view file) {
+      if (file != "RIDEDIZU.TXT") return;
+      if (what == "open") reads = 0;
+      if (what == "read" && reads >= 0 && ++reads == failing) {
+        f.platform.faults = {f.platform.operationCount(), dos::kDeviceIo};
+      }
+    };
+    ASSERT_TRUE(Exit(f, {keys::Down, keys::Down, keys::Down, keys::Enter}));
+    if (reads < failing) {
+      ASSERT_GT(failing, 1) << "the header list was read";
+      EXPECT_EQ(bin.Read("calls"),
+                "-t RIDEDIZU.TXT /dev/null pipe:\n-t RIDEDIZU.DES /dev/null pipe:\n");
+      break;
+    }
+    EXPECT_EQ(bin.Read("calls"), "-t RIDEDIZU.DES /dev/null pipe:\n");
+    EXPECT_EQ(bin.Read("job"), Utf8Job(f.dir.Read("RIDEDIZU.DES") + "\r\n"));
+  }
+}
+
+// A file is printed line by line as the catalog's line reader reads it, each
+// line with CR LF, a line longer than the reader's buffer whole.
+TEST(PrintTest, LinesAreThoseTheLineReaderReads) {
+  TempDir bin;
+  WriteFakeLp(bin, 0);
+  PathGuard path(bin.path() + ":/usr/bin:/bin");
+  Flow f;
+  const std::string longLine(LineReader::kBufferBytes + 1000, 'w');
+  f.dir.Write("NOTES.TXT", "one\r\ntwo\nthree\r" + longLine + "\r\n\x0C\r\nlast\x1A");
+  PrintFile(f.ctx, "NOTES.TXT");
+  EXPECT_TRUE(bin.Read("job") == "one\r\ntwo\r\nthree\r\n" + longLine + "\r\n\x0C\r\nlast\r\n");
+  EXPECT_EQ(bin.Read("calls"), "-t NOTES.TXT /dev/null pipe:\n");
 }
 
 TEST(PrintTest, MenuChoicesPrintTheirFiles) {

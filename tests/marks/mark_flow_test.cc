@@ -2,6 +2,7 @@
 // by an indexed search, then the files at the end of the run.
 #include <gtest/gtest.h>
 
+#include "support/catalog_entry.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -112,7 +113,7 @@ TEST(MarkFlowTest, TheLibraryIsTheSameInBothSearches) {
     for (const bool indexed : {false, true}) {
       const std::string what = c.column + (indexed ? ", indexed" : ", sequential");
       Flow f;
-      f.dir.Write("A.CAT", CrLf({"[70000,1001]    Lib:" + c.column,
+      f.dir.Write("A.CAT", CrLf({test::HeaderLine("[70000,1001]", c.column),
                                  "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91", "",
                                  "  Title   : AUTOSIG"}));
       if (!indexed) test::WriteTooLargeIndex(f.dir, "A.CAT");

@@ -16,12 +16,14 @@
 #include <map>
 #include <optional>
 
+#include "catalog/entry_layout.h"
 #include "catalog/line_reader.h"
 #include "marks/report.h"
 #include "platform/signals.h"
 #include "shell/exit_sequence.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
+#include "support/catalog_entry.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -64,19 +66,18 @@ struct EntryFixture {
   std::string user = "[70000,1001]";
   std::string library = "  1";
   std::string catalogName = "UTILS";
-  std::string fileLine = "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91";
-  std::vector<std::string> rest = {"", "  Title   : AUTOSIG Version 6.8b",
-                                   "  Keywords: ATO AUTOSIG FORUM"};
+  std::string fileLine = test::FileLine("ATO68B.EXE/Bin", 133248, 3909, "26-Oct-91");
+  std::vector<std::string> rest = {"", test::TitleLine("AUTOSIG Version 6.8b"),
+                                   test::KeywordLine("ATO AUTOSIG FORUM")};
 };
 
 CatalogRecord Shown(const EntryFixture& e) {
   CatalogRecord r;
-  std::string line1 = Pad(e.user);
-  line1 = Put(line1, 17, "Lib:" + e.library);
-  line1 = Put(line1, 28, e.catalogName);
-  line1 = Put(line1, 62, "Avg/Wk: 195");
+  std::string line1 = Pad(test::HeaderLine(e.user, e.library));
+  line1 = Put(line1, layout::kCatalogName.first, e.catalogName);
+  line1 = Put(line1, layout::kAverageLabel.first, "Avg/Wk: 195");
   r.Slot(1) = line1;
-  r.Slot(2) = Put(Pad(e.fileLine), 65, "Wks:  20");
+  r.Slot(2) = Put(Pad(e.fileLine), layout::kWeeksLabel.first, "Wks:  20");
   for (size_t i = 0; i < e.rest.size() && i < 12; ++i)
     r.Slot(static_cast<int>(i) + 3) = Pad(e.rest[i]);
   return r;
@@ -90,13 +91,6 @@ std::vector<std::string> Block(const CatalogRecord& r, int seq) {
     if (r.Slot(k) != r.Slot(3)) lines.push_back(r.Slot(k));
   }
   return lines;
-}
-
-// A file line with the size in columns 23 to 29, the count in 38 to 42 and
-// the date in 45 to 53.
-std::string FileLine(const std::string& name, const std::string& size7, const std::string& count5,
-                     const std::string& date) {
-  return Pad(name, 16) + "Bytes:" + size7 + ", Count:" + count5 + ", " + date;
 }
 
 std::string Join(const std::vector<std::string>& lines) {
@@ -257,13 +251,13 @@ TEST(MarkEntryTest, FieldsOfTheStoredItem) {
     uint32_t accesses;
   };
   EntryFixture noSlash;
-  noSlash.fileLine = "ATO68B.EXE      Bytes: 133248, Count: 3909, 26-Oct-91";
+  noSlash.fileLine = test::FileLine("ATO68B.EXE", 133248, 3909, "26-Oct-91");
   EntryFixture longName;
-  longName.fileLine = FileLine("VERYLONGNAM/Bin", " 133248", " 3909", "26-Oct-91");
+  longName.fileLine = test::FileLine("VERYLONGNAM/Bin", 133248, 3909, "26-Oct-91");
   EntryFixture digitsName;  // a catalog named 2000 after library 1
   digitsName.catalogName = "2000";
   EntryFixture popular;
-  popular.fileLine = FileLine("ATO68B.EXE/Bin", " 133248", "40000", "26-Oct-91");
+  popular.fileLine = test::FileLine("ATO68B.EXE/Bin", 133248, 40000, "26-Oct-91");
   EntryFixture lib12;
   lib12.library = " 12";
   const Case cases[] = {
@@ -296,7 +290,7 @@ TEST(MarkEntryTest, StoreRecordsAreSortedAndLittleEndian) {
   beta.library = "  2";
   EntryFixture alpha10;
   alpha10.library = " 10";
-  alpha10.fileLine = FileLine("BIG.ZIP/Bin", "1000000", "   12", "01-Jan-92");
+  alpha10.fileLine = test::FileLine("BIG.ZIP/Bin", 1000000, 12, "01-Jan-92");
   EntryFixture alpha2 = beta;
   MarkEntry(f.ctx, Shown(beta), "BETA");
   MarkEntry(f.ctx, Shown(alpha10), "ALPHA");
@@ -374,7 +368,7 @@ TEST(HeaderListTest, MinutesTotalIsLimitedNotWrapped) {
   StartRun(f);
   f.ctx.currentRate = {1695, 2133};
   EntryFixture big;
-  big.fileLine = FileLine("HUGE.ZIP/Bin", "9999999", "   12", "01-Jan-92");
+  big.fileLine = test::FileLine("HUGE.ZIP/Bin", 9999999, 12, "01-Jan-92");
   // 9999999 bytes at 1695 a minute: 5900 minutes rounded, plus one; six of
   // them are 35406, more than 16 bits hold. 5901 x 21.33 = 125868.33 cents.
   for (int i = 0; i < 6; ++i) MarkEntry(f.ctx, Shown(big), "UTILS");

@@ -187,8 +187,8 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
                                                                           size_t size,
                                                                           size_t from) const {
   const size_t lastStart = size - text_.size();
-  const __m512i ones = _mm512_set1_epi8(text_[at1_]);
-  const __m512i twos = _mm512_set1_epi8(text_[at2_]);
+  const __m512i ones = pair_filter::Bytes64(text_[at1_]);
+  const __m512i twos = pair_filter::Bytes64(text_[at2_]);
   const char* first = data + at1_;
   const char* second = data + at2_;
   size_t s = from;
@@ -200,18 +200,15 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
   size_t steps = 0;
   size_t busy = 0;
   for (; s + 255 <= lastStart; s += 256) {
-    std::array<__mmask64, 4> fit;
-    for (size_t k = 0; k < 4; ++k) {
-      fit[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(first + s + 64 * k), ones);
-    }
+    std::array<uint64_t, 4> fit;
+    for (size_t k = 0; k < 4; ++k) fit[k] = pair_filter::FirstFits64(first + s + 64 * k, ones);
     ++steps;
     if ((fit[0] | fit[1] | fit[2] | fit[3]) == 0) continue;
     // Then the second byte, compared only where the first fits.
     for (size_t k = 0; k < 4; ++k) {
       const size_t at = s + 64 * k;
-      const __mmask64 hits =
-          _mm512_mask_cmpeq_epi8_mask(fit[k], _mm512_loadu_si512(second + at), twos);
-      for (uint64_t bits = hits; bits != 0; bits &= bits - 1) {
+      for (uint64_t bits = pair_filter::Hits64(fit[k], second + at, twos); bits != 0;
+           bits &= bits - 1) {
         const size_t place = at + static_cast<size_t>(std::countr_zero(bits));
         if (WholeAt(data + place)) return place;
       }

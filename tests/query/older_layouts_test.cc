@@ -317,14 +317,16 @@ TEST(QuerySortTest, EveryKeyInEitherDirectionIsAStableSort) {
 TEST(QuerySortTest, UniqueDropsAnEntryOfTheSameNameSizeAndDate) {
   TempDir dir;
   using test::FileLine;
-  dir.Write("A.CAT", CrLf({"[10000,1]       Lib:  1", FileLine("A.ZIP/Bin", 100, 1, "01-Jan-91"),
-                           "", "  Title   : The first", "  Keywords: K", "[10000,1]       Lib:  1",
-                           FileLine("B.ZIP/Bin", 100, 1, "01-Jan-91")}));
+  const std::string a = test::HeaderLine("[10000,1]", 1);
+  const std::string b = test::HeaderLine("[20000,2]", 2);
+  dir.Write("A.CAT",
+            CrLf({a, FileLine("A.ZIP/Bin", 100, 1, "01-Jan-91"), "", test::TitleLine("The first"),
+                  test::KeywordLine("K"), a, FileLine("B.ZIP/Bin", 100, 1, "01-Jan-91")}));
   dir.Write("B.CAT",
-            CrLf({"[20000,2]       Lib:  2",  // a repeat of A.ZIP
-                  FileLine("A.ZIP/Asc", 100, 9, "01-Jan-91"), "[20000,2]       Lib:  2",
-                  FileLine("A.ZIP/Bin", 101, 9, "01-Jan-91"), "[20000,2]       Lib:  2",
-                  FileLine("A.ZIP/Bin", 100, 9, "02-Jan-91"), "[20000,2]       Lib:  2",
+            CrLf({b,  // a repeat of A.ZIP
+                  FileLine("A.ZIP/Asc", 100, 9, "01-Jan-91"), b,
+                  FileLine("A.ZIP/Bin", 101, 9, "01-Jan-91"), b,
+                  FileLine("A.ZIP/Bin", 100, 9, "02-Jan-91"), b,
                   FileLine("a.zip/Bin", 100, 9, "01-Jan-91")}));
   Result r = Query(dir, {"-c", "--unique", "A.CAT", "B.CAT"});
   EXPECT_EQ(r.out, "A.CAT: 2\nB.CAT: 3\ntotal: 5\n");

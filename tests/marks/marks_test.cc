@@ -30,6 +30,7 @@ namespace librix {
 namespace {
 
 using test::CrLf;
+using test::CrLfLines;
 using test::Flow;
 using test::TempDir;
 
@@ -97,21 +98,6 @@ std::string Join(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";
   return out;
-}
-
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t end = bytes.find("\r\n", pos);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(pos) + "<no CR LF>");
-      break;
-    }
-    lines.push_back(bytes.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
 }
 
 void StartRun(Flow& f) {
@@ -199,7 +185,7 @@ TEST(MarkEntryTest, SeparatorsAndABreakInsideABlock) {
     }
   }
   expected.push_back(kEndLine);
-  EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.DES")), expected);
+  EXPECT_EQ(CrLfLines(f.dir.Read("RIDEDIZU.DES")), expected);
   EXPECT_EQ(f.Text(22, 51, 2), " 2");  // the description pages on the print options
 }
 
@@ -217,13 +203,13 @@ TEST(MarkEntryTest, TheMarkAfterTheHundredthWarnsAndStoresNothing) {
   ASSERT_TRUE(Exit(f, {keys::Esc}));
   const std::string cur = f.dir.Read("RIDEDIZU.CUR");
   ASSERT_EQ(cur.size(), 6400u);
-  const std::vector<std::string> des = SplitLines(f.dir.Read("RIDEDIZU.DES"));
+  const std::vector<std::string> des = CrLfLines(f.dir.Read("RIDEDIZU.DES"));
   EXPECT_EQ(std::count_if(
                 des.begin(), des.end(),
                 [](const std::string& l) { return l.size() == 79 && l.substr(73) == "[ 100]"; }),
             1);
   EXPECT_EQ(des.back(), kEndLine);
-  const std::vector<std::string> txt = SplitLines(f.dir.Read("RIDEDIZU.TXT"));
+  const std::vector<std::string> txt = CrLfLines(f.dir.Read("RIDEDIZU.TXT"));
   EXPECT_EQ(txt[txt.size() - 2].substr(0, 10), " Total 100");
 }
 
@@ -332,9 +318,9 @@ TEST(MarkEntryTest, StoreRecordsAreSortedAndLittleEndian) {
       Pad(" Total   3" + std::string(49, ' ') + "    97   20.70"),
       kFF,
   };
-  EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.TXT")), expected);
+  EXPECT_EQ(CrLfLines(f.dir.Read("RIDEDIZU.TXT")), expected);
   // The description file keeps the marking order.
-  const std::vector<std::string> des = SplitLines(f.dir.Read("RIDEDIZU.DES"));
+  const std::vector<std::string> des = CrLfLines(f.dir.Read("RIDEDIZU.DES"));
   EXPECT_EQ(des[2].substr(73, 4), "[ 1]");
   EXPECT_EQ(des[8].substr(73, 4), "[ 2]");
   EXPECT_EQ(des[14].substr(73, 4), "[ 3]");
@@ -373,7 +359,7 @@ TEST(HeaderListTest, MinutesTotalIsLimitedNotWrapped) {
   // them are 35406, more than 16 bits hold. 5901 x 21.33 = 125868.33 cents.
   for (int i = 0; i < 6; ++i) MarkEntry(f.ctx, Shown(big), "UTILS");
   ASSERT_TRUE(Exit(f, {keys::Esc}));
-  const std::vector<std::string> txt = SplitLines(f.dir.Read("RIDEDIZU.TXT"));
+  const std::vector<std::string> txt = CrLfLines(f.dir.Read("RIDEDIZU.TXT"));
   ASSERT_EQ(txt.size(), 13u);
   EXPECT_EQ(txt[4].substr(47), "%99999   12   5901 1258.68   1  ");
   EXPECT_EQ(txt[11], Pad(" Total   6" + std::string(49, ' ') + " 32767 7552.08"));
@@ -392,7 +378,7 @@ TEST(HeaderListTest, PageBreaksFrom51To54Items) {
     const CatalogRecord shown = Shown(EntryFixture{});
     for (int i = 0; i < c.items; ++i) MarkEntry(f.ctx, shown, "UTILS");
     ASSERT_TRUE(Exit(f, {keys::Esc}));
-    const std::vector<std::string> txt = SplitLines(f.dir.Read("RIDEDIZU.TXT"));
+    const std::vector<std::string> txt = CrLfLines(f.dir.Read("RIDEDIZU.TXT"));
     const std::string item = Pad(
         ItemText("UTILS", " 1", "ATO68B.EXE [70000,1001]  26-Oct-91 133248 3909     11    2.35"));
     const std::string head =
@@ -765,7 +751,7 @@ TEST(MarkFilesTest, MarkingWritesNothingUntilTheEnd) {
   earlier.ExpectUntouched();  // no temporary file either
   ASSERT_FALSE(Exit(f, {}));
   EXPECT_EQ(f.Row(9), "     40 Items saved.");
-  EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.DES")).back(), kEndLine);
+  EXPECT_EQ(CrLfLines(f.dir.Read("RIDEDIZU.DES")).back(), kEndLine);
 }
 
 TEST(MarkFilesTest, AnErrorExitKeepsTheMarksElsewhere) {
@@ -782,7 +768,7 @@ TEST(MarkFilesTest, AnErrorExitKeepsTheMarksElsewhere) {
   earlier.ExpectUntouched();  // nothing here is replaced
   const std::string kept = state.path() + "/deep/librix/1992-03-15_11-00-00/";
   EXPECT_EQ(std::filesystem::file_size(kept + "RIDEDIZU.CUR"), 40u * 64);
-  EXPECT_EQ(SplitLines(ReadFile(kept + "RIDEDIZU.DES")).back(), kEndLine);
+  EXPECT_EQ(CrLfLines(ReadFile(kept + "RIDEDIZU.DES")).back(), kEndLine);
   EXPECT_TRUE(ExitReport(f.ctx).ends_with("; the 40 marked items are in " + kept));
   // The second run in the same second gets a directory of its own; a state
   // directory that cannot be made loses the marks, and says why.
@@ -830,9 +816,9 @@ TEST(MarkFilesTest, ASignalWritesTheFilesWithoutScreens) {
       for (const std::string& line : Block(shown, seq)) expected.push_back(line);
     }
     expected.push_back(kEndLine);
-    EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.DES")), expected);
-    EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.TXT")).size(), 10u);  // 4 + 3 + 3
-    EXPECT_EQ(f.Row(9), "");                                        // no " Items saved." screen
+    EXPECT_EQ(CrLfLines(f.dir.Read("RIDEDIZU.DES")), expected);
+    EXPECT_EQ(CrLfLines(f.dir.Read("RIDEDIZU.TXT")).size(), 10u);  // 4 + 3 + 3
+    EXPECT_EQ(f.Row(9), "");                                       // no " Items saved." screen
     EXPECT_EQ(RidedizuNames(f.dir),
               (std::vector<std::string>{"RIDEDIZU.CUR", "RIDEDIZU.DES", "RIDEDIZU.TXT"}));
   }

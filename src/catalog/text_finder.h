@@ -23,14 +23,16 @@
 
 namespace librix {
 
-// The two places of `text` (two bytes or more) whose bytes are the rarest in
-// catalog text, the second unlike the first where the text has such a byte:
-// two equal bytes side by side (the ZZ of ZZZQQ, as in PUZZLE) filter far
-// worse than two different ones. Only the speed of a search depends on it.
+// Two places of a text, whose bytes the pair filter compares.
 struct PairPlaces {
   size_t first = 0;
   size_t second = 1;
 };
+
+// The two places of `text` (two bytes or more) whose bytes are the rarest in
+// catalog text, the second unlike the first where the text has such a byte:
+// two equal bytes side by side (the ZZ of ZZZQQ, as in PUZZLE) filter far
+// worse than two different ones. Only the speed of a search depends on it.
 PairPlaces RarestPlaces(std::string_view text);
 
 class TextFinder {

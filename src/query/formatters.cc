@@ -91,39 +91,39 @@ void AppendGlyphs(std::string_view cp437, std::string& out, bool doubleQuotes = 
 }
 
 // A catalog text as a CSV field in `encoding`, appended to `out`: what
-// AppendCsvField makes of its converted text. No byte but a quote, a comma,
-// CR or LF becomes one of those, and CR does only in the raw bytes.
+// AppendCsvField makes of its converted text, in one pass. No byte but a
+// quote, a comma, CR or LF becomes one of those, and CR does only in the raw
+// bytes; a quote is doubled wherever it stands, since it quotes the field.
 void AppendCsvText(std::string_view cp437, TextEncoding encoding, std::string& out) {
+  const Utf8Forms& forms = Forms();
+  const size_t start = out.size();
   bool quote = false;
-  for (const char *p = cp437.data(), *end = p + cp437.size(); p < end; ++p) {
-    p = NextSpecial(p, end, ',', '"');
-    if (p == end) break;
-    if (*p == ',' || *p == '"' || *p == '\n' || (*p == '\r' && encoding == TextEncoding::kRaw)) {
+  const char* p = cp437.data();
+  const char* const end = p + cp437.size();
+  while (p < end) {
+    const char* run = NextSpecial(p, end, ',', '"');
+    out.append(p, static_cast<size_t>(run - p));
+    if (run == end) break;
+    const char c = *run;
+    const auto b = static_cast<uint8_t>(c);
+    p = run + 1;
+    if (c == '"') {
+      out += "\"\"";
       quote = true;
-      break;
-    }
-  }
-  if (!quote) {
-    if (encoding == TextEncoding::kRaw) {
-      out.append(cp437);
+    } else if (c == ',' || c == '\n') {
+      out += c;
+      quote = true;
+    } else if (encoding == TextEncoding::kRaw) {
+      out += c;
+      if (c == '\r') quote = true;
     } else {
-      AppendGlyphs(cp437, out);
+      out.append(forms.bytes[b].data(), forms.size[b]);
     }
-    return;
   }
-  out += '"';
-  if (encoding == TextEncoding::kRaw) {
-    for (size_t at = 0;;) {
-      const size_t q = cp437.find('"', at);
-      out.append(cp437.substr(at, q == std::string_view::npos ? q : q - at + 1));
-      if (q == std::string_view::npos) break;
-      out += '"';
-      at = q + 1;
-    }
-  } else {
-    AppendGlyphs(cp437, out, true);
+  if (quote) {
+    out.insert(start, 1, '"');
+    out += '"';
   }
-  out += '"';
 }
 
 // `text` as a CSV field appended to `out`, quoted as CsvField quotes.

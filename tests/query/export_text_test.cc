@@ -69,6 +69,8 @@ TEST(ExportTextTest, EveryByteInEveryFormat) {
     };
     const std::string row = CsvRow(f, TextEncoding::kUtf8);
     EXPECT_TRUE(row.ends_with("," + quoted(title) + ",," + quoted(description) + "\r\n")) << row;
+    const std::string raw = CsvRow(f, TextEncoding::kRaw);
+    EXPECT_TRUE(raw.ends_with("," + quoted(text) + ",," + quoted(f.description) + "\r\n")) << raw;
   }
 }
 

@@ -42,11 +42,13 @@ std::string IsoDate(std::string_view dateText) {
   // The day may stand with a blank before it (" 5-Oct-91"); the year is two digits.
   if (!digit(dateText[1]) || !(digit(dateText[0]) || dateText[0] == ' ')) return "";
   if (!digit(dateText[7]) || !digit(dateText[8])) return "";
-  std::string month(dateText.substr(3, 3));
-  for (char& c : month) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::array<char, 3> month{};
+  for (size_t i = 0; i < 3; ++i) {
+    const char c = dateText[3 + i];
+    month[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  const auto found = std::find(kMonths.begin(), kMonths.end(), month);
+  const std::string_view name(month.data(), month.size());
+  const auto found = std::find(kMonths.begin(), kMonths.end(), name);
   if (found == kMonths.end()) return "";
   const int m = static_cast<int>(found - kMonths.begin()) + 1;
   const int day = (dateText[0] == ' ' ? 0 : dateText[0] - '0') * 10 + (dateText[1] - '0');

@@ -45,21 +45,31 @@ const Utf8Forms& Forms() {
 inline bool IsPlainAscii(char c) { return static_cast<uint8_t>(c) - 0x20u < 0x5Fu; }
 
 // The first byte at or after `p` that is no plain ASCII or is `a` or `b`
-// (plain bytes themselves); `end` when there is none.
-const char* NextSpecial(const char* p, const char* end, char a, char b) {
+// (plain bytes themselves); `end` when there is none. `begin`: where the text
+// starts, at or before `p` (its last 16 bytes are compared at once).
+const char* NextSpecial(const char* begin, const char* p, const char* end, char a, char b) {
 #if defined(__SSE2__)
   const __m128i low = _mm_set1_epi8(0x20);
   const __m128i del = _mm_set1_epi8(0x7F);
   const __m128i ca = _mm_set1_epi8(a);
   const __m128i cb = _mm_set1_epi8(b);
-  for (; end - p >= 16; p += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto special = [&](const char* at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     // Signed: the bytes from 0x80 on are below 0x20 too.
     const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, low), _mm_cmpeq_epi8(x, del)),
                                      _mm_or_si128(_mm_cmpeq_epi8(x, ca), _mm_cmpeq_epi8(x, cb)));
-    const int mask = _mm_movemask_epi8(odd);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    return static_cast<unsigned>(_mm_movemask_epi8(odd));
+  };
+  for (; end - p >= 16; p += 16) {
+    if (const unsigned mask = special(p)) return p + __builtin_ctz(mask);
   }
+  if (p < end && end - begin >= 16) {
+    // The text's last 16 bytes, those before `p` left out.
+    const unsigned mask = special(end - 16) >> (16 - (end - p));
+    return mask != 0 ? p + __builtin_ctz(mask) : end;
+  }
+#else
+  (void)begin;
 #endif
   while (p < end && IsPlainAscii(*p) && *p != a && *p != b) ++p;
   return p;
@@ -75,7 +85,7 @@ void AppendGlyphs(std::string_view cp437, std::string& out, bool doubleQuotes = 
   // A line end is no plain byte: as a stop it adds none.
   const char quote = doubleQuotes ? '"' : '\n';
   while (p < end) {
-    const char* run = NextSpecial(p, end, quote, '\n');
+    const char* run = NextSpecial(cp437.data(), p, end, quote, '\n');
     out.append(p, static_cast<size_t>(run - p));
     if (run == end) break;
     const auto b = static_cast<uint8_t>(*run);
@@ -101,7 +111,7 @@ void AppendCsvText(std::string_view cp437, TextEncoding encoding, std::string& o
   const char* p = cp437.data();
   const char* const end = p + cp437.size();
   while (p < end) {
-    const char* run = NextSpecial(p, end, ',', '"');
+    const char* run = NextSpecial(cp437.data(), p, end, ',', '"');
     out.append(p, static_cast<size_t>(run - p));
     if (run == end) break;
     const char c = *run;
@@ -207,7 +217,7 @@ void AppendJsonCatalogText(std::string_view cp437, std::string& out) {
   const char* p = cp437.data();
   const char* const end = p + cp437.size();
   while (p < end) {
-    const char* run = NextSpecial(p, end, '"', '\\');
+    const char* run = NextSpecial(cp437.data(), p, end, '"', '\\');
     out.append(p, static_cast<size_t>(run - p));
     if (run == end) break;
     const auto b = static_cast<uint8_t>(*run);

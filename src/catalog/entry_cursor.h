@@ -92,7 +92,8 @@ struct RawFilter {
 
 struct CursorOptions {
   // The slots the taker reads; the lines of the others are counted but not
-  // stored, and skipped in bulk where they are whole in the buffer.
+  // stored, and skipped in bulk where they are whole in the buffer (unless
+  // the text is kept, which takes every line).
   uint32_t slots = kAllSlots;
   // A kTick before every tickEvery-th line the pass reads itself (a power of
   // two; the lines it skips in bulk do not count); 0: no ticks.

@@ -199,7 +199,8 @@ inline void LineCursor::StoreLine() {
   if (!rejected_ && ((askSlots_ >> k) & 1u) != 0 && reject_(entry_.record, k)) {
     rejected_ = true;
     skipUntilSlot_ = kNextEntry;
-  } else if (!rejected_ && ((storedSlots_ >> slot_) & 1u) == 0) {
+  } else if (!rejected_ && keepTextBytes_ == 0 && ((storedSlots_ >> slot_) & 1u) == 0) {
+    // (A kept text takes every line: the slots not stored are only not copied.)
     skipUntilSlot_ = nextWanted_[static_cast<size_t>(slot_)];
   }
   if (skipUntilSlot_ != 0) SkipLines();

@@ -30,15 +30,13 @@ static_assert(kEntryTextBytes >= (layout::kKeywordLine + 1) * LineReader::kBuffe
 CursorOptions PassOptions(const QueryCriteria& criteria, std::string_view catalogBase,
                           bool textFirst, bool lines = true, size_t textBytes = kEntryTextBytes) {
   CursorOptions options;
-  if (lines) {
-    options.keepTextBytes = textBytes;
-  } else {
-    // The decoration and the average read the header and file lines.
-    options.slots = 1u << layout::kHeaderLine | 1u << layout::kFileLine;
-    for (const SearchSpec& spec : criteria.specs) {
-      const SearchKind* kind = FindSearchKind(spec.SearchField);
-      options.slots |= kind != nullptr && kind->slot != 0 ? 1u << kind->slot : kAllSlots;
-    }
+  if (lines) options.keepTextBytes = textBytes;
+  // The decoration, the average and the fields of the export read the header
+  // and file lines; the criteria their own.
+  options.slots = 1u << layout::kHeaderLine | 1u << layout::kFileLine;
+  for (const SearchSpec& spec : criteria.specs) {
+    const SearchKind* kind = FindSearchKind(spec.SearchField);
+    options.slots |= kind != nullptr && kind->slot != 0 ? 1u << kind->slot : kAllSlots;
   }
   for (const SearchSpec& spec : criteria.specs) {
     if (const int deciding = CriterionSlot(spec.SearchField)) options.askSlots |= 1u << deciding;

@@ -285,7 +285,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return Rejects(c, record.Slot(slot)[0]);
     };
   }
-  LineCursor cursor(scratch.platform(), kName, kReferenceDay, options, c.buffer);
+  // One cursor from input to input, opened again on each: its buffer (of
+  // the same size), slots and text strings keep their room, as a fresh
+  // cursor's are fresh chunks of the sanitizer's allocator, filled and
+  // faulted in.
+  static LineCursor cursor(scratch.platform(), kName, kReferenceDay);
+  cursor.Reopen(kName, kReferenceDay, std::move(options), c.buffer);
   size_t handed = 0;
   int64_t ticks = 0;
   bool closed = false;

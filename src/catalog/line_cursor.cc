@@ -74,17 +74,42 @@ inline void CopyBytes(char* to, const char* from, size_t n) {
 
 LineCursor::LineCursor(Platform& platform, std::string fileName, int32_t referenceDay,
                        CursorOptions options, size_t bufferBytes)
-    : reader_(platform, bufferBytes),
-      fileName_(std::move(fileName)),
-      referenceDay_(referenceDay),
-      storedSlots_(options.slots & kAllSlots),
-      tickEvery_(options.tickEvery == 0 ? UINT64_MAX : options.tickEvery),
-      askSlots_(options.reject ? options.askSlots & kAllSlots : 0),
-      reject_(std::move(options.reject)),
-      keepTextBytes_(options.keepTextBytes),
-      rawNeed_(std::move(options.raw.need)),
-      // The first tick comes before the first line.
-      untilTick_(options.tickEvery == 0 ? UINT64_MAX : 0) {
+    : reader_(platform, bufferBytes) {
+  Start(std::move(fileName), referenceDay, std::move(options));
+}
+
+void LineCursor::Reopen(std::string fileName, int32_t referenceDay, CursorOptions options,
+                        size_t bufferBytes) {
+  reader_.Reopen(bufferBytes);
+  // What the last pass and its taker left in the entry: a taker may have
+  // written any slot, and the text's strings are kept for the new pass.
+  if (!entry_.text.empty()) ForgetText();
+  CatalogRecord& record = entry_.record;
+  for (std::string& slot : record.lines) slot.assign(kSlotWidth, ' ');
+  record.libraryNumber = 0;
+  record.libraryText.assign(2, ' ');
+  record.dateText.assign(9, ' ');
+  record.weeksOld = 0;
+  record.avgPerWeek = 0;
+  entry_.number = entry_.offset = entry_.length = 0;
+  progress_ = PassProgress{};
+  verdict_ = FormatVerdict::kCatalog;
+  lastLine_.clear();
+  Start(std::move(fileName), referenceDay, std::move(options));
+}
+
+void LineCursor::Start(std::string fileName, int32_t referenceDay, CursorOptions options) {
+  fileName_ = std::move(fileName);
+  referenceDay_ = referenceDay;
+  storedSlots_ = options.slots & kAllSlots;
+  tickEvery_ = options.tickEvery == 0 ? UINT64_MAX : options.tickEvery;
+  askSlots_ = options.reject ? options.askSlots & kAllSlots : 0;
+  reject_ = std::move(options.reject);
+  keepTextBytes_ = options.keepTextBytes;
+  rawNeed_ = std::move(options.raw.need);
+  // The first tick comes before the first line.
+  untilTick_ = options.tickEvery == 0 ? UINT64_MAX : 0;
+  finder_.reset();
   const std::string& text = options.raw.text;
   if (rawNeed_ && !text.empty() && text.back() != ' ') finder_.emplace(text);
   int next = kNextEntry;
@@ -99,6 +124,21 @@ LineCursor::LineCursor(Platform& platform, std::string fileName, int32_t referen
     const int after = k < kEntrySlots ? k + 1 : kEntrySlots;
     if (((storedSlots_ >> after) & 1u) == 0) actions_ |= 1u << k;
   }
+  resume_ = Resume::kRead;
+  doneStep_ = CursorStep::kEnd;
+  lastLineBytes_ = 0;
+  slot_ = 1;
+  entryBytes_ = 0;
+  entryStart_ = 0;
+  firstHeaderPending_ = true;
+  skipEntry_ = false;
+  badFormat_ = false;
+  stop_ = false;
+  rejected_ = false;
+  skipUntilSlot_ = 0;
+  textBytes_ = 0;
+  textFull_ = false;
+  line_ = {};
   slotsTouched_ = kEntrySlots;
   ClearSlots();
 }

@@ -225,16 +225,26 @@ int32_t CatalogDayNumber(const FileStamp& stamp) {
 
 DosError ReadIndexHeader(Platform& platform, const std::string& indexName, CatalogIndex& index,
                          IndexHeader& header) {
-  std::string bytes;
-  DosError err = platform.ReadPrefix(indexName, kIndexRecordBytes, bytes);
-  if (err == dos::kOk && bytes.size() < static_cast<size_t>(kIndexRecordBytes)) {
-    err = dos::kInputPastEnd;
-  }
-  if (err != dos::kOk) return err;
+  // The first record read straight into its place, as ReadPrefix would read
+  // it (open, one read, close), without a string of its bytes.
   IndexRecordBytes record{};
-  std::copy(bytes.begin(), bytes.end(), record.begin());
+  size_t got = 0;
+  {
+    InputFile file;
+    DosError err = platform.OpenInput(indexName, file);
+    if (err == dos::kOk) err = file.Read(record.data(), record.size(), got);
+    if (err == dos::kOk) err = file.Close();
+    if (err == dos::kOk && got < record.size()) err = dos::kInputPastEnd;
+    if (err != dos::kOk) return err;
+  }
   index.Store(0, record);
-  header = DecodeIndexHeader(bytes);
+  const std::string_view bytes(record.data(), record.size());
+  // Into the header's own strings: their room is kept from call to call.
+  header.stamp.assign(inx::kStamp.Of(bytes));
+  header.note.assign(inx::kNote.Of(bytes));
+  header.indicatorFlag = Get16(bytes, inx::kIndicatorFlag);
+  header.recordCount = Get16(bytes, inx::kRecordCount);
+  header.catalogSize = Get32(bytes, inx::kCatalogSize);
   return dos::kOk;
 }
 

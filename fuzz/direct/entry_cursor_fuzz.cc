@@ -75,10 +75,19 @@ LIBRIX_FUZZ_CHECKER int32_t ModelNumber(std::string_view text) {
 }
 
 // The last two characters of the number right-aligned in 4 columns.
-LIBRIX_FUZZ_CHECKER std::string LastTwo(int16_t number) {
-  std::string text = std::to_string(number);
-  if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
-  return text.substr(text.size() - 2);
+LIBRIX_FUZZ_CHECKER std::array<char, 2> LastTwo(int16_t number) {
+  // The text from its end: the digits of the magnitude, then the sign,
+  // then blanks.
+  std::array<char, 8> text{};
+  size_t n = 0;
+  uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : number;
+  do {
+    text[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (number < 0) text[n++] = '-';
+  while (n < 4) text[n++] = ' ';
+  return {text[1], text[0]};
 }
 
 // An entry as the model cuts it: its lines are lines[firstLine, firstLine +
@@ -202,6 +211,14 @@ LIBRIX_FUZZ_CHECKER bool TextHolds(const std::string& text, const Line& line) {
          SameBytes(text.data() + n, "    ", text.size() - n);
 }
 
+// The line slot k of the entry holds (`lines` are its lines), or null
+// when the slot is not stored or the entry is shorter.
+LIBRIX_FUZZ_CHECKER const Line* LineOfSlot(const Choice& c, const ModelEntry& want,
+                                           const Line* lines, int k) {
+  if (((c.slots >> k) & 1u) == 0 || want.lineCount < static_cast<size_t>(k)) return nullptr;
+  return k < kSlots ? &lines[k - 1] : &lines[want.lineCount - 1];
+}
+
 LIBRIX_FUZZ_CHECKER void CheckEntry(const Choice& c, const Model& m, const ModelEntry& want,
                                     librix::FinishedEntry& got, const librix::PassProgress& p) {
   using namespace librix;
@@ -210,22 +227,24 @@ LIBRIX_FUZZ_CHECKER void CheckEntry(const Choice& c, const Model& m, const Model
   Require(got.length == want.length, "an entry's length is that of its lines with their ends");
   const CatalogRecord& r = got.record;
   const Line* lines = m.lines.data() + want.firstLine;
-  auto lineOfSlot = [&](int k) -> const Line* {
-    if (((c.slots >> k) & 1u) == 0 || want.lineCount < static_cast<size_t>(k)) return nullptr;
-    return k < kSlots ? &lines[k - 1] : &lines[want.lineCount - 1];
-  };
+  const std::string* slots = r.lines.data();
   for (int k = 1; k <= kSlots; ++k) {
-    Require(SlotHolds(r.Slot(k), lineOfSlot(k)),
+    Require(SlotHolds(slots[k - 1], LineOfSlot(c, want, lines, k)),
             "slot k holds line k of the entry when it is stored, blanks otherwise");
   }
   const int32_t library = ModelNumber(std::string_view(r.Slot(1)).substr(20));
   Require(r.libraryNumber == static_cast<int16_t>(static_cast<uint16_t>(library)),
           "the library number is read from column 21 of the header line");
-  Require(r.libraryText == LastTwo(r.libraryNumber), "the library text is its last two characters");
+  const std::array<char, 2> lastTwo = LastTwo(r.libraryNumber);
+  Require(
+      r.libraryText.size() == 2 && r.libraryText[0] == lastTwo[0] && r.libraryText[1] == lastTwo[1],
+      "the library text is its last two characters");
   Require(p.library[0] == r.libraryText[0] && p.library[1] == r.libraryText[1],
           "the progress shows the library of the entry finished last");
   const std::string_view date = std::string_view(r.Slot(2)).substr(44, 9);
-  Require(r.dateText == date, "the date is columns 45-53 of the file line");
+  Require(
+      r.dateText.size() == date.size() && SameBytes(r.dateText.data(), date.data(), date.size()),
+      "the date is columns 45-53 of the file line");
   Require(r.weeksOld >= 0, "an age is never negative");
   if (c.keepText != 0 && c.slots == kAllSlots) {
     Require(got.text.size() == want.textLines, "the text keeps the lines that fit the limit");

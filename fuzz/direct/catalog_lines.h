@@ -45,6 +45,16 @@ LIBRIX_FUZZ_CHECKER inline size_t NextLineEnd(std::string_view file, size_t from
   return at;
 }
 
+// Appends a line field by field (a copy of the whole is a memcpy, which the
+// sanitizer turns into a call).
+LIBRIX_FUZZ_CHECKER inline void AddLine(std::vector<Line>& lines, std::string_view bytes,
+                                        int64_t counted) {
+  lines.emplace_back();
+  Line& line = lines.back();
+  line.bytes = bytes;
+  line.counted = counted;
+}
+
 // The catalog's lines as a line reader with a buffer of `capacity` bytes
 // delivers them: ends at CR LF, LF or CR alone; a line of `capacity` bytes or
 // more without its end in them comes in pieces of that many; the bytes after
@@ -62,18 +72,19 @@ LIBRIX_FUZZ_CHECKER inline void SplitLines(std::string_view file, size_t capacit
     if (e == file.size()) e = std::string_view::npos;
     const size_t length = (e == std::string_view::npos ? file.size() : e) - pos;
     if (length >= capacity) {
-      lines.push_back({file.substr(pos, capacity), static_cast<int64_t>(capacity)});
+      AddLine(lines, std::string_view(file.data() + pos, capacity), static_cast<int64_t>(capacity));
       pos += capacity;
       continue;
     }
     if (e == std::string_view::npos) {
       const std::string_view last = file.substr(pos);
       const std::string_view cut = last.substr(0, last.find('\x1A'));
-      lines.push_back({cut, static_cast<int64_t>(cut.size()) + 2});
+      AddLine(lines, cut, static_cast<int64_t>(cut.size()) + 2);
       return;
     }
     const size_t endBytes = file[e] == '\r' && e + 1 < file.size() && file[e + 1] == '\n' ? 2 : 1;
-    lines.push_back({file.substr(pos, length), static_cast<int64_t>(length + endBytes)});
+    AddLine(lines, std::string_view(file.data() + pos, length),
+            static_cast<int64_t>(length + endBytes));
     pos = e + endBytes;
   }
 }

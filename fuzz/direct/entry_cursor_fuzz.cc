@@ -192,16 +192,36 @@ LIBRIX_FUZZ_CHECKER void Cut(std::string_view file, const Choice& c, Model& m) {
   if (!current.rejected) m.entries.push_back(current);
 }
 
+// Whether the n bytes at p are blanks: sixteen at a time where the processor
+// has SSE2, the last sixteen overlapping the ones before.
+LIBRIX_FUZZ_CHECKER bool AllBlanks(const char* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i blanks = _mm_set1_epi8(' ');
+    for (;; i += 16) {
+      const size_t at = n - i > 16 ? i : n - 16;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks)) != 0xFFFF) return false;
+      if (at == n - 16) return true;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] != ' ') return false;
+  }
+  return true;
+}
+
 // Whether a slot holds the line (cut or padded to 79), or blanks for none.
 LIBRIX_FUZZ_CHECKER bool SlotHolds(const std::string& slot, const Line* line) {
-  static const std::string kBlanks(kWidth, ' ');
   if (slot.size() != kWidth) return false;
   size_t n = 0;
   if (line != nullptr) {
     n = std::min(line->bytes.size(), kWidth);
     if (!SameBytes(slot.data(), line->bytes.data(), n)) return false;
   }
-  return SameBytes(slot.data() + n, kBlanks.data(), kWidth - n);
+  return AllBlanks(slot.data() + n, kWidth - n);
 }
 
 // Whether a kept text line is the line in full (with the blanks of a short one).
@@ -232,7 +252,7 @@ LIBRIX_FUZZ_CHECKER void CheckEntry(const Choice& c, const Model& m, const Model
     Require(SlotHolds(slots[k - 1], LineOfSlot(c, want, lines, k)),
             "slot k holds line k of the entry when it is stored, blanks otherwise");
   }
-  const int32_t library = ModelNumber(std::string_view(r.Slot(1)).substr(20));
+  const int32_t library = ModelNumber(std::string_view(slots[0].data() + 20, kWidth - 20));
   Require(r.libraryNumber == static_cast<int16_t>(static_cast<uint16_t>(library)),
           "the library number is read from column 21 of the header line");
   const std::array<char, 2> lastTwo = LastTwo(r.libraryNumber);
@@ -241,7 +261,7 @@ LIBRIX_FUZZ_CHECKER void CheckEntry(const Choice& c, const Model& m, const Model
       "the library text is its last two characters");
   Require(p.library[0] == r.libraryText[0] && p.library[1] == r.libraryText[1],
           "the progress shows the library of the entry finished last");
-  const std::string_view date = std::string_view(r.Slot(2)).substr(44, 9);
+  const std::string_view date(slots[1].data() + 44, 9);
   Require(
       r.dateText.size() == date.size() && SameBytes(r.dateText.data(), date.data(), date.size()),
       "the date is columns 45-53 of the file line");

@@ -9,6 +9,7 @@
 #include "catalog/dates.h"
 #include "catalog/line_ends.h"
 #include "catalog/numbers.h"
+#include "catalog/slot_bytes.h"
 
 namespace librix {
 namespace {
@@ -51,23 +52,6 @@ size_t LastHeaderStart(std::string_view bytes, size_t limit) {
     end = at;
   }
   return 0;
-}
-
-// Fixed-size pieces, the last one overlapping the one before.
-inline void CopyBytes(char* to, const char* from, size_t n) {
-  if (n >= 16) {
-    size_t i = 0;
-    for (; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
 }
 
 }  // namespace
@@ -189,8 +173,8 @@ inline void LineCursor::StoreLine() {
   // takes line after line. The compiler's inline string instructions for a
   // bounded variable size cost more than these copies.
   char* target = entry_.record.Slot(k).data();
-  if (k == kEntrySlots) std::memset(target, ' ', kSlotWidth);
-  CopyBytes(target, text.data(), n);
+  if (k == kEntrySlots) slot_bytes::Blank(target, kSlotWidth);
+  slot_bytes::Copy(target, text.data(), n);
 }
 
 [[gnu::always_inline]] inline void LineCursor::SkipLines() {
@@ -431,7 +415,7 @@ void LineCursor::ForgetText() {
 }
 
 void ClearSlots(CatalogRecord& record) {
-  for (std::string& text : record.lines) std::memset(text.data(), ' ', kSlotWidth);
+  for (std::string& text : record.lines) slot_bytes::Blank(text.data(), kSlotWidth);
 }
 
 inline void LineCursor::ClearSlots() {
@@ -440,7 +424,7 @@ inline void LineCursor::ClearSlots() {
   const int last = std::max(slotsTouched_, 2);
   for (int k = 1; k <= last; ++k) {
     if (k <= 2 || ((storedSlots_ >> k) & 1u)) {
-      std::memset(entry_.record.Slot(k).data(), ' ', kSlotWidth);
+      slot_bytes::Blank(entry_.record.Slot(k).data(), kSlotWidth);
     }
   }
   slotsTouched_ = 0;

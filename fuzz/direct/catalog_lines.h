@@ -18,8 +18,10 @@ namespace librix::fuzz {
 // A line as the pass delivers it: its bytes in the file, and whether it is
 // shorter than 3 characters and so followed by 4 blanks.
 struct Line {
+  LIBRIX_FUZZ_CHECKER Line(std::string_view lineBytes, int64_t lineCounted)
+      : bytes(lineBytes), counted(lineCounted) {}
   std::string_view bytes;
-  int64_t counted = 0;  // what it counts in the byte position
+  int64_t counted;  // what it counts in the byte position
   LIBRIX_FUZZ_CHECKER bool padded() const { return bytes.size() < 3; }
   LIBRIX_FUZZ_CHECKER size_t size() const { return bytes.size() + (padded() ? 4 : 0); }
   LIBRIX_FUZZ_CHECKER char first() const { return bytes.empty() ? ' ' : bytes[0]; }
@@ -45,14 +47,11 @@ LIBRIX_FUZZ_CHECKER inline size_t NextLineEnd(std::string_view file, size_t from
   return at;
 }
 
-// Appends a line field by field (a copy of the whole is a memcpy, which the
-// sanitizer turns into a call).
+// Appends a line made in place (a copy of a whole one, or a zeroed one, is
+// a memcpy or memset, which the sanitizer turns into a call).
 LIBRIX_FUZZ_CHECKER inline void AddLine(std::vector<Line>& lines, std::string_view bytes,
                                         int64_t counted) {
-  lines.emplace_back();
-  Line& line = lines.back();
-  line.bytes = bytes;
-  line.counted = counted;
+  lines.emplace_back(bytes, counted);
 }
 
 // The catalog's lines as a line reader with a buffer of `capacity` bytes

@@ -1,6 +1,7 @@
 #include "catalog/index.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 
 #include "catalog/dates.h"
 #include "catalog/numbers.h"
+#include "catalog/slot_bytes.h"
 
 namespace librix {
 namespace {
@@ -16,8 +18,8 @@ constexpr const char* kIndicatorNote = "  Indicator Record Only";
 
 void PutText(IndexRecordBytes& record, IndexField field, std::string_view text) {
   const size_t n = std::min(text.size(), field.width);
-  if (n > 0) std::memcpy(record.data() + field.at, text.data(), n);  // an empty view may be null
-  std::memset(record.data() + field.at + n, ' ', field.width - n);
+  slot_bytes::Copy(record.data() + field.at, text.data(), n);
+  slot_bytes::Blank(record.data() + field.at + n, field.width - n);
 }
 
 // A number into its field, little-endian, the low bytes of its two's
@@ -133,13 +135,15 @@ IndexHeader MakeIndexHeader(const FileStamp& stamp, int64_t entries, bool indica
 }
 
 std::string StampText(const FileStamp& stamp) {
-  std::string text;
+  // Each value's last two characters in 4 columns, blanks as zeros.
+  std::array<char, 12> text{};
+  size_t at = 0;
   for (int value : {stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second}) {
-    std::string pair = FormatNumber(value, 4).substr(2);
-    std::replace(pair.begin(), pair.end(), ' ', '0');
-    text += pair;
+    std::array<char, 4> columns{};
+    FormatNumberInto(columns, value);
+    for (size_t i = 2; i < columns.size(); ++i) text[at++] = columns[i] == ' ' ? '0' : columns[i];
   }
-  return text;
+  return std::string(text.data(), text.size());
 }
 
 // --- CatalogIndex ------------------------------------------------------------

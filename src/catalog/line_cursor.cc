@@ -240,7 +240,7 @@ void LineCursor::ParseLibrary() {
   CatalogRecord& record = entry_.record;
   LibraryOf(LibraryColumns(record.Slot(layout::kHeaderLine), headerLength_), record.libraryNumber,
             p.library);
-  record.libraryText.assign(p.library.data(), 2);
+  slot_bytes::Assign(record.libraryText, std::string_view(p.library.data(), 2));
   ++p.finished;
 }
 
@@ -378,7 +378,7 @@ bool LineCursor::PassOverHeld(RawNeed need) {
 
 void LineCursor::ParseDate() {
   CatalogRecord& record = entry_.record;
-  record.dateText.assign(record.Slot(layout::kFileLine), layout::kDate.at(), layout::kDate.width);
+  slot_bytes::Assign(record.dateText, layout::kDate.Of(record.Slot(layout::kFileLine)));
   record.weeksOld = EntryWeeks(record.dateText, referenceDay_);
 }
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "catalog/cpu_features.h"
 
@@ -57,6 +59,16 @@ inline void Blank(char* to, size_t n) {
     std::memcpy(to + n - 8, &kBlanks, 8);
   } else {
     for (size_t i = 0; i < n; ++i) to[i] = ' ';
+  }
+}
+
+// `to` made `from`: in place when it has that length already (a slot, a
+// date, a library text), by assign otherwise.
+inline void Assign(std::string& to, std::string_view from) {
+  if (to.size() == from.size()) {
+    Copy(to.data(), from.data(), from.size());
+  } else {
+    to.assign(from);
   }
 }
 

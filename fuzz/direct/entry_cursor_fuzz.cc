@@ -276,6 +276,65 @@ LIBRIX_FUZZ_CHECKER void CheckEntry(const Choice& c, const Model& m, const Model
   }
 }
 
+// The pass over the file, every step checked against the model, then the
+// figures it ends with. Its loop is the check's: left out of the coverage,
+// as the checks are (librix's own branches steer the fuzzer).
+LIBRIX_FUZZ_CHECKER void RunAndCheck(librix::LineCursor& cursor, const Choice& c, const Model& want,
+                                     const int& asked) {
+  using namespace librix;
+  size_t handed = 0;
+  int64_t ticks = 0;
+  bool closed = false;
+  CursorStep step;
+  for (;;) {
+    step = cursor.Next();
+    if (step == CursorStep::kTick) {
+      Require(c.tickEvery != 0, "no tick unless asked for");
+      Require(++ticks <= want.delivered + 1, "no more ticks than reads");
+      continue;
+    }
+    if (step != CursorStep::kEntry) break;
+    Require(handed < want.entries.size(), "no entry beyond the catalog's");
+    CheckEntry(c, want, want.entries[handed], cursor.entry(), cursor.progress());
+    ++handed;
+    if (c.closeAfter != 0 && static_cast<int64_t>(handed) == c.closeAfter) {
+      cursor.Close();
+      closed = true;
+    }
+  }
+  Require(cursor.Next() == step && cursor.Next() == step, "a finished pass stays finished");
+  Require(!cursor.ReadFailed(), "a regular file reads without failure");
+  const PassProgress& p = cursor.progress();
+  Require(p.shownLines == p.lines - p.lines % PassProgress::kCounterStride,
+          "the shown line count is the latest multiple of the stride");
+  if (closed) {
+    Require(step == CursorStep::kEnd, "a closed pass ends");
+    Require(p.lines <= want.delivered, "a closed pass read no line beyond the file's");
+    return;
+  }
+  Require(handed == want.entries.size(), "every entry not turned down is handed out");
+  Require(p.lines == want.delivered && p.bytePos == want.bytePos,
+          "the pass counts the lines and bytes up to where it ended");
+  if (want.stopped) {
+    Require(step == CursorStep::kStopped, "a file that is not a catalog stops the pass");
+    Require(cursor.verdict() == want.verdict, "the verdict names the test that failed");
+    Require(cursor.lastLine() == want.lastLine, "the last line is the one the pass ended on");
+    Require(JudgeFormat(want.lastLine, want.delivered) == want.verdict,
+            "the verdict follows from the last line and the count");
+    return;
+  }
+  Require(step == CursorStep::kEnd, "a catalog ends");
+  Require(cursor.verdict() == FormatVerdict::kCatalog, "a catalog keeps its verdict");
+  Require(p.entryNumber == want.headers + 1, "the entry number counts the headers and the end");
+  Require(p.finished == want.finished, "every entry is counted as finished, taken or not");
+  if (c.askSlot == 0 && c.slots == kAllSlots && c.tickEvery != 0) {
+    // Nothing skipped: a tick before every tickEvery-th read, the one that
+    // meets the end included.
+    Require(ticks == want.delivered / c.tickEvery + 1, "a tick every so many lines");
+  }
+  if (c.askSlot == 0) Require(asked == 0, "nothing asked unless a slot is");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -330,56 +389,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // faulted in.
   static LineCursor cursor(scratch.platform(), kName, kReferenceDay);
   cursor.Reopen(kName, kReferenceDay, std::move(options), c.buffer);
-  size_t handed = 0;
-  int64_t ticks = 0;
-  bool closed = false;
-  CursorStep step;
-  for (;;) {
-    step = cursor.Next();
-    if (step == CursorStep::kTick) {
-      Require(c.tickEvery != 0, "no tick unless asked for");
-      Require(++ticks <= want.delivered + 1, "no more ticks than reads");
-      continue;
-    }
-    if (step != CursorStep::kEntry) break;
-    Require(handed < want.entries.size(), "no entry beyond the catalog's");
-    CheckEntry(c, want, want.entries[handed], cursor.entry(), cursor.progress());
-    ++handed;
-    if (c.closeAfter != 0 && static_cast<int64_t>(handed) == c.closeAfter) {
-      cursor.Close();
-      closed = true;
-    }
-  }
-  Require(cursor.Next() == step && cursor.Next() == step, "a finished pass stays finished");
-  Require(!cursor.ReadFailed(), "a regular file reads without failure");
-  const PassProgress& p = cursor.progress();
-  Require(p.shownLines == p.lines - p.lines % PassProgress::kCounterStride,
-          "the shown line count is the latest multiple of the stride");
-  if (closed) {
-    Require(step == CursorStep::kEnd, "a closed pass ends");
-    Require(p.lines <= want.delivered, "a closed pass read no line beyond the file's");
-    return 0;
-  }
-  Require(handed == want.entries.size(), "every entry not turned down is handed out");
-  Require(p.lines == want.delivered && p.bytePos == want.bytePos,
-          "the pass counts the lines and bytes up to where it ended");
-  if (want.stopped) {
-    Require(step == CursorStep::kStopped, "a file that is not a catalog stops the pass");
-    Require(cursor.verdict() == want.verdict, "the verdict names the test that failed");
-    Require(cursor.lastLine() == want.lastLine, "the last line is the one the pass ended on");
-    Require(JudgeFormat(want.lastLine, want.delivered) == want.verdict,
-            "the verdict follows from the last line and the count");
-    return 0;
-  }
-  Require(step == CursorStep::kEnd, "a catalog ends");
-  Require(cursor.verdict() == FormatVerdict::kCatalog, "a catalog keeps its verdict");
-  Require(p.entryNumber == want.headers + 1, "the entry number counts the headers and the end");
-  Require(p.finished == want.finished, "every entry is counted as finished, taken or not");
-  if (c.askSlot == 0 && c.slots == kAllSlots && c.tickEvery != 0) {
-    // Nothing skipped: a tick before every tickEvery-th read, the one that
-    // meets the end included.
-    Require(ticks == want.delivered / c.tickEvery + 1, "a tick every so many lines");
-  }
-  if (c.askSlot == 0) Require(asked == 0, "nothing asked unless a slot is");
+  RunAndCheck(cursor, c, want, asked);
   return 0;
 }

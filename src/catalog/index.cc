@@ -9,7 +9,6 @@
 
 #include "catalog/dates.h"
 #include "catalog/numbers.h"
-#include "catalog/slot_bytes.h"
 
 namespace librix {
 namespace {
@@ -18,8 +17,8 @@ constexpr const char* kIndicatorNote = "  Indicator Record Only";
 
 void PutText(IndexRecordBytes& record, IndexField field, std::string_view text) {
   const size_t n = std::min(text.size(), field.width);
-  slot_bytes::Copy(record.data() + field.at, text.data(), n);
-  slot_bytes::Blank(record.data() + field.at + n, field.width - n);
+  if (n > 0) std::memcpy(record.data() + field.at, text.data(), n);  // an empty view may be null
+  std::memset(record.data() + field.at + n, ' ', field.width - n);
 }
 
 // A number into its field, little-endian, the low bytes of its two's

@@ -20,12 +20,13 @@ namespace {
 void PutSlot(CatalogRecord& record, int slot, std::string_view line) {
   std::string& target = record.Slot(slot);
   const size_t n = std::min<size_t>(line.size(), kSlotWidth);
-  slot_bytes::Copy(target.data(), line.data(), n);
-  slot_bytes::Blank(target.data() + n, kSlotWidth - n);
+  if (n > 0) std::memcpy(target.data(), line.data(), n);  // an empty view may be null
+  std::memset(target.data() + n, ' ', kSlotWidth - n);
 }
 
 void Put(std::string& slot, layout::Span span, std::string_view text) {
-  slot_bytes::Copy(slot.data() + span.at(), text.data(), std::min(text.size(), span.width));
+  const size_t n = std::min(text.size(), span.width);
+  if (n > 0) std::memcpy(slot.data() + span.at(), text.data(), n);
 }
 
 // The last `span.width` characters of a number's text, for its columns.

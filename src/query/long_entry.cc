@@ -184,14 +184,41 @@ bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const Entry
       }
     });
   };
+  // The entry with all its lines in memory, written by the formatters: for a
+  // row whose last field is not the description.
+  const auto whole = [&]() {
+    std::vector<std::string> all;
+    const bool ok = lines.Each([&](size_t, std::string_view line) { all.emplace_back(line); });
+    switch (format) {
+      case QueryFormat::kText:
+        out.Write(TextEntry(record, all, encoding));
+        break;
+      case QueryFormat::kCsv:
+        out.Write(CsvRow(ExtractFields(record, all, shown), encoding));
+        break;
+      case QueryFormat::kJson:
+        out.Write(JsonLine(ExtractFields(record, all, shown)));
+        break;
+      case QueryFormat::kCat:
+        out.Write(CatEntry(record, all, encoding, heldAtLimit));
+        break;
+    }
+    return ok;
+  };
   std::string piece;
   switch (format) {
     case QueryFormat::kText: {
       // The two decorated lines, then every line from the third on to the
       // last one that is not blank.
-      const std::vector<std::string> two(t.head.begin(),
-                                         t.head.begin() + std::min<size_t>(2, t.head.size()));
-      out.Write(TextEntry(record, two, encoding));
+      std::vector<std::string> two(t.head.begin(),
+                                   t.head.begin() + std::min<size_t>(2, t.head.size()));
+      const std::string start = TextEntry(record, two, encoding);
+      // Only an entry whose lines from the third on are written one a line
+      // can be written so.
+      two.resize(2);
+      two.emplace_back("X");
+      if (TextEntry(record, two, encoding) != start + "X\n") return whole();
+      out.Write(start);
       return lines.Each([&](size_t k, std::string_view line) {
         if (k < 3 || k > t.lastShown) return;
         piece = CatalogText(TrimRight(line), encoding);
@@ -201,8 +228,12 @@ bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const Entry
     }
     case QueryFormat::kCsv: {
       // The row up to the description, which is its last field.
-      std::string row = CsvRow(ExtractFields(record, t.head, shown), encoding);
+      EntryFields f = ExtractFields(record, t.head, shown);
+      std::string row = CsvRow(f, encoding);
       row.resize(row.size() - 2);  // its CR LF
+      // Only a row whose last field is the description can take it so.
+      f.description = "X";
+      if (CsvRow(f, encoding) != row + "X\r\n") return whole();
       out.Write(row);
       if (t.descriptionQuoted) out.Write("\"");
       const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
@@ -219,8 +250,11 @@ bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const Entry
     }
     case QueryFormat::kJson: {
       // The object up to the description's text, which is its last member.
-      std::string line = JsonLine(ExtractFields(record, t.head, shown));
+      EntryFields f = ExtractFields(record, t.head, shown);
+      std::string line = JsonLine(f);
       line.resize(line.size() - 3);  // the empty text's closing quote, the brace, the line end
+      f.description = "X";
+      if (JsonLine(f) != line + "X\"}\n") return whole();
       out.Write(line);
       const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
         piece.clear();
@@ -232,7 +266,16 @@ bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const Entry
       return ok;
     }
     case QueryFormat::kCat: {
-      out.Write(CatEntry(record, t.head, encoding, heldAtLimit));
+      int64_t held = 0;
+      const std::string start = CatEntry(record, t.head, encoding, held);
+      // Only a layout that ends in the description's lines can take them so.
+      std::vector<std::string> probe = t.head;
+      probe.resize(std::max<size_t>(probe.size(), layout::kKeywordLine));
+      probe.insert(probe.end(), {"", "  X"});
+      int64_t ignored = 0;
+      if (CatEntry(record, probe, encoding, ignored) != start + "\r\n  X\r\n") return whole();
+      heldAtLimit += held;
+      out.Write(start);
       if (!hasDescription) return true;
       out.Write("\r\n");
       return eachDescriptionLine([&](std::string_view text, bool) {

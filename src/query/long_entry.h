@@ -68,8 +68,11 @@ std::vector<std::string> HeldWithContinuations(const std::vector<std::string>& h
 // Writes the entry as the formatters would write it given all its lines (text,
 // CSV, JSON or a catalog), `heldAtLimit` as CatEntry counts it. The fields of
 // its first lines come from the formatters; the lines after them are read
-// from `lines` as they are written. False when the spilled lines could not
-// be read back (the entry is then written as far as they were).
+// from `lines` as they are written, where the format's layout ends in them
+// (the formatters' output for a probe line says so); otherwise the entry is
+// read back into memory whole and written by the formatters. False when the
+// spilled lines could not be read back (the entry is then written as far as
+// they were).
 bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const EntryLineSource& lines,
                     std::string_view shown, TextEncoding encoding, QueryOutput& out,
                     int64_t& heldAtLimit);

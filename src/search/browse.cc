@@ -1,9 +1,9 @@
 #include "search/browse.h"
 
 #include "catalog/line_cursor.h"
-#include "help/instructions.h"
 #include "marks/marks.h"
 #include "run/screen_texts.h"
+#include "search/function_keys.h"
 
 namespace librix {
 
@@ -15,7 +15,9 @@ BrowseOutcome ShowEntry(Context& ctx, CatalogVisit& visit, CatalogRecord& record
   if (!visit.indexed) s.PrintAt(kRuleLine, 23, 1, a.BrightAttr);
   s.PrintAt(KeyLine, 25, 1, a.BrightAttr);
   KeyCode key;
-  while ((key = s.WaitKey()) == keys::F2) MarkEntry(ctx, record, visit.baseName);
+  while ((key = s.WaitKey()) == keys::F2) {
+    MarkEntry(ctx, ctx.marks, ctx.currentRate, record, visit.catalog.baseName);
+  }
   s.ClearWindow(7, 60, 7, 80, a.NormalAttr);
   if (visit.indexed) {
     ClearSlots(record);
@@ -26,17 +28,12 @@ BrowseOutcome ShowEntry(Context& ctx, CatalogVisit& visit, CatalogRecord& record
 }
 
 BrowseOutcome HandleBrowseKey(Context& ctx, KeyCode key) {
+  if (const std::optional<Leave> leave = TakeFunctionKey(ctx, key)) {
+    return *leave == Leave::kExitRun ? BrowseOutcome::kExitRun : BrowseOutcome::kMainMenu;
+  }
   switch (key) {
     case keys::Esc:
       return BrowseOutcome::kBackToOptions;
-    case keys::F9:
-      return BrowseOutcome::kExitRun;
-    case keys::F8:
-      return BrowseOutcome::kMainMenu;
-    case keys::F1:
-      // The key that leaves the instructions has no meaning here.
-      InstructionsScreen(ctx);
-      return BrowseOutcome::kMainMenu;
     case keys::Home:
       return BrowseOutcome::kRestart;
     case keys::F3:

@@ -2,8 +2,8 @@
 // per catalog. Returns when the run is to end.
 #pragma once
 
-#include "run/context.h"
 #include "screen/menu.h"
+#include "search/context.h"
 
 namespace librix {
 

@@ -766,7 +766,7 @@ void VisitA(Flow& f, std::initializer_list<KeyCode> keys) {
   f.scriptEnded = false;
   f.term.Press(keys);
   try {
-    VisitCatalog(f.ctx, 5, keys::Enter);
+    VisitCatalog(f.ctx, 5, VisitStart::kOptions);
   } catch (const ScriptEnded&) {
     f.scriptEnded = true;
   }

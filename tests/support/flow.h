@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "run/context.h"
 #include "screen/memory_terminal.h"
 #include "screen/screen.h"
+#include "search/context.h"
 #include "shell/run.h"
 
 namespace librix::test {

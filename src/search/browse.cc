@@ -11,7 +11,6 @@ BrowseOutcome ShowEntry(Context& ctx, CatalogVisit& visit, CatalogRecord& record
   Screen& s = ctx.screen;
   const AttributeRoles& a = ctx.attr;
   for (int k = 1; k <= kEntrySlots; ++k) s.PrintAt(record.Slot(k), 8 + k, 1, a.NormalAttr);
-  visit.entryRowsUsed = true;
   if (!visit.indexed) s.PrintAt(kRuleLine, 23, 1, a.BrightAttr);
   s.PrintAt(KeyLine, 25, 1, a.BrightAttr);
   KeyCode key;
@@ -22,7 +21,6 @@ BrowseOutcome ShowEntry(Context& ctx, CatalogVisit& visit, CatalogRecord& record
   if (visit.indexed) {
     ClearSlots(record);
     s.ClearWindow(9, 1, 22, 80, a.NormalAttr);
-    visit.entryRowsUsed = false;
   }
   return HandleBrowseKey(ctx, key);
 }

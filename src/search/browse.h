@@ -28,7 +28,6 @@ struct CatalogVisit {
   CatalogSlot& catalog;
   bool indexed = false;  // the search now running goes through the index
   SearchMode mode = SearchMode::kTestEach;
-  bool entryRowsUsed = false;  // rows 9 to 22 hold an entry that was shown
 
   // What the visit's rows show while a search runs, for drawing them again.
   bool fromMenu = false;       // this search was chosen in the menu: rows 4 and 5 explain marks

@@ -77,7 +77,6 @@ SearchLoopEnd SearchEntries(Context& ctx, CatalogVisit& visit, EntryCursor& curs
       ShowProgressLine(ctx);
       // Rows 9 to 22 hold nothing but a shown entry during a scan.
       s.ClearWindow(9, 1, 22, 80, ctx.attr.NormalAttr);
-      visit.entryRowsUsed = false;
     }
     if (!GoesOn(outcome, visit)) {
       done.stopped = true;

@@ -191,10 +191,9 @@ VisitEnd VisitCatalog(Context& ctx, int item, VisitStart start) {
       if (outcome == MenuOutcome::kEndVisit) break;
     }
     s.ClearWindow(9, 1, 23, 80, a.NormalAttr);
-    visit.entryRowsUsed = false;
     s.PrintAt(kRuleLine, 23, 1, a.BrightAttr);
     visit.mode = SearchMode::kTestEach;
-    s.PrintAt(ctx.search.SearchText, 24, 49, a.InverseAttr);
+    PaintSearchRow(ctx, visit);
     s.ClearWindow(25, 1, 25, 80, a.NormalAttr);
     // A kind that the index does not hold is searched in the catalog itself.
     const bool indexed = catalog.indexState != IndexState::kNone &&

@@ -63,12 +63,12 @@ void ShowNotCreated(Context& ctx, std::string_view label, int64_t figure) {
 BuildEnd FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, bool overflow,
                           int64_t catalogBytes, bool beyondOffsets) {
   const IndexPlan plan = PlanIndex(ctx.platform, ctx.index, slot.stamp, entryCount, overflow);
-  BuildEnd end{plan.outcome, BuildOutcome::kAnswered};
+  BuildEnd result{plan.outcome, BuildOutcome::kAnswered};
   if (plan.outcome == IndexOutcome::kBuilt) {
     if (!CheckStep(ctx, ProgramLocation::kSaveIndex,
                    SaveIndexFile(ctx.platform, ctx.index, slot.indexName, entryCount))) {
-      end.end = BuildOutcome::kFailed;
-      return end;
+      result.ended = BuildOutcome::kFailed;
+      return result;
     }
     slot.indexState = IndexState::kReady;
   }
@@ -76,29 +76,29 @@ BuildEnd FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, b
   ShowIndexResult(ctx, slot, entryCount, catalogBytes);
   switch (plan.outcome) {
     case IndexOutcome::kBuilt:
-      end.end = BuildAnswer(PausePrompt(ctx));
+      result.ended = BuildAnswer(PausePrompt(ctx));
       break;
     case IndexOutcome::kNoMemory: {
       ShowNotCreated(ctx, " Max Indexes Allowed:", ctx.EntryLimit);
       // More memory would not help a catalog whose entries lie past 2 GB.
-      end.end = BuildAnswer(
+      result.ended = BuildAnswer(
           ShowWarning(ctx, beyondOffsets ? "    Entries past 2 GB: index offsets cannot hold them"
                                          : "    Not room in memory for Index"));
       const std::optional<DosError> saved =
           SaveIndicatorFile(ctx.platform, ctx.index, slot.indexName, slot.stamp, entryCount);
       if (saved && !CheckStep(ctx, ProgramLocation::kSaveIndicator, *saved)) {
-        end.end = BuildOutcome::kFailed;
+        result.ended = BuildOutcome::kFailed;
       }
       slot.indexState = IndexState::kUnusable;
       break;
     }
     case IndexOutcome::kNoDisk:
       ShowNotCreated(ctx, " Disk Room Available:", plan.diskRoom);
-      end.end = BuildAnswer(ShowWarning(ctx, "    Not room on Disk for this Index"));
+      result.ended = BuildAnswer(ShowWarning(ctx, "    Not room on Disk for this Index"));
       slot.indexState = IndexState::kUnusable;
       break;
   }
-  return end;
+  return result;
 }
 
 BuildOutcome BuildIndex(Context& ctx, CatalogSlot& slot) {
@@ -147,13 +147,15 @@ BuildOutcome BuildIndex(Context& ctx, CatalogSlot& slot) {
     rows.Clear();
     return BuildAnswer(ShowWarning(ctx, "    Catalog read error: Index not created"));
   }
-  const BuildEnd end = FinishIndexBuild(ctx, slot, cursor.progress().finished, build.overflow(),
-                                        cursor.progress().bytePos, build.beyondOffsets());
+  const BuildEnd result = FinishIndexBuild(ctx, slot, cursor.progress().finished, build.overflow(),
+                                           cursor.progress().bytePos, build.beyondOffsets());
   // An index file that could not be written shows nothing more, the
   // counters included: the run ends with the report.
-  if (end.end == BuildOutcome::kFailed && end.outcome == IndexOutcome::kBuilt) return end.end;
+  if (result.ended == BuildOutcome::kFailed && result.outcome == IndexOutcome::kBuilt) {
+    return result.ended;
+  }
   rows.Clear();
-  return end.end;
+  return result.ended;
 }
 
 bool LoadIndex(Context& ctx, const CatalogSlot& slot) {

@@ -29,7 +29,7 @@ struct BuildEnd {
   // kFailed when the full index file could not be written (ProgramLoc 4):
   // the result screen was not shown; or when the indicator-only file could
   // not be (ProgramLoc 10), after the screen.
-  BuildOutcome end = BuildOutcome::kAnswered;
+  BuildOutcome ended = BuildOutcome::kAnswered;
 };
 
 // The end of a build whose pass stored entries 1 to `entryCount` (or met more

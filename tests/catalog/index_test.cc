@@ -386,7 +386,7 @@ TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
     BuildFixture t(int64_t{1} << 30);
     t.f.dir.Write("A.INX", "old");
     t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
-    EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234).end, BuildOutcome::kFailed);
+    EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234).ended, BuildOutcome::kFailed);
     EXPECT_TRUE(t.f.ctx.err.FatalError);
     EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kSaveIndex);
     EXPECT_EQ(t.f.ctx.err.ErrorCode, dos::kDiskFull);
@@ -397,7 +397,7 @@ TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
   for (int64_t op = 1; op <= 3; ++op) {
     BuildFixture t(int64_t{1} << 30);
     t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
-    EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99).end, BuildOutcome::kFailed);
+    EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99).ended, BuildOutcome::kFailed);
     EXPECT_TRUE(t.f.ctx.err.FatalError);
     EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kSaveIndicator);
     EXPECT_FALSE(t.f.dir.Exists("A.INX"));

@@ -34,7 +34,7 @@ MenuLayout MainMenuLayout(int catalogCount) {
   return {5, 2, 2, 10, 28};
 }
 
-void PaintMainMenuHead(Context& ctx) {
+void PaintMainMenuHead(Services& ctx) {
   Screen& s = ctx.screen;
   const AttributeRoles& a = ctx.attr;
   s.ClearWindow(2, 1, 8, 80, a.NormalAttr);

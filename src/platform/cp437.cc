@@ -1,6 +1,5 @@
 #include "platform/cp437.h"
 
-#include <algorithm>
 #include <array>
 
 namespace librix {
@@ -111,7 +110,7 @@ std::string FileNameToCp437(std::string_view name) {
   return out;
 }
 
-std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& refused) {
+std::optional<std::string> Utf8ToCp437(std::string_view utf8, char32_t& lacking) {
   std::string out;
   out.reserve(utf8.size());
   size_t i = 0;
@@ -137,7 +136,7 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& refus
     valid = valid && !(length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
             !(length == 4 && (cp < 0x10000 || cp > 0x10FFFF));
     if (!valid) {
-      refused = utf8.substr(i, std::min(std::max<size_t>(length, 1), utf8.size() - i));
+      lacking = 0;
       return std::nullopt;
     }
     std::optional<uint8_t> byte = UnicodeToCp437(cp);
@@ -146,7 +145,7 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& refus
     }
     if (!byte && cp == Cp437ToUnicode(0x7F)) byte = 0x7F;
     if (!byte) {
-      refused = utf8.substr(i, length);
+      lacking = cp;
       return std::nullopt;
     }
     out += static_cast<char>(*byte);

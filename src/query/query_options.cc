@@ -408,25 +408,21 @@ bool InCodePage(const Parsing& p, const TypedCriterion& typed, std::string& text
     text = typed.value;
     return true;
   }
-  std::string refused;
-  std::optional<std::string> converted = Utf8ToCp437(typed.value, refused);
+  char32_t lacking = 0;
+  std::optional<std::string> converted = Utf8ToCp437(typed.value, lacking);
   if (converted) {
     text = std::move(*converted);
     return true;
   }
-  // A character the code page lacks is named with its code point; bytes that
-  // are no UTF-8 as they are (the message shows them safely).
-  char32_t cp = 0;
-  const auto lead = static_cast<uint8_t>(refused[0]);
-  if (refused.size() > 1 && lead >= 0xC2) {
-    cp = refused.size() == 2 ? (lead & 0x1F) : refused.size() == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (size_t k = 1; k < refused.size(); ++k) cp = (cp << 6) | (refused[k] & 0x3F);
-    std::array<char, 16> code{};
-    std::snprintf(code.data(), code.size(), "U+%04X", static_cast<unsigned>(cp));
-    error = typed.option + ": not in code page 437: '" + refused + "' (" + code.data() + ")";
-  } else {
+  if (lacking == 0) {
     error = typed.option + ": not UTF-8 (--raw takes the bytes as they are): " + typed.value;
+    return false;
   }
+  std::string character;
+  AppendUtf8(character, lacking);
+  std::array<char, 16> code{};
+  std::snprintf(code.data(), code.size(), "U+%04X", static_cast<unsigned>(lacking));
+  error = typed.option + ": not in code page 437: '" + character + "' (" + code.data() + ")";
   return false;
 }
 

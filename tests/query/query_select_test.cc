@@ -217,6 +217,9 @@ TEST(QuerySelectTest, MaxCountPerCatalog) {
     EXPECT_EQ(Selected(r, true), c.files);
     EXPECT_EQ(r.status, 0);
   }
+  // A count stops at N too: it is that of a selection of N entries.
+  EXPECT_EQ(run({"-c", "-m", "2", "X.CAT"}).out, run({"-c", "--library", "1", "X.CAT"}).out);
+  EXPECT_EQ(run({"-c", "-m", "1", "X.CAT"}).out, run({"-c", "--title", "modem", "X.CAT"}).out);
   // -m 0 reads nothing and writes nothing, even about a missing catalog.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-m", "0"}, {"-m", "0", "-c"}, {"-m", "0", "MISSING.CAT"}}) {

@@ -68,6 +68,21 @@ bool MeetsAll(const QueryCriteria& criteria, const CatalogRecord& record,
   return false;
 }
 
+// The longest piece of `text` that folding leaves as it is, without the
+// blanks at its end (a text that ends in a blank may be the padding's).
+std::string_view LongestKeptRun(std::string_view text) {
+  std::string_view longest;
+  for (size_t from = 0; from < text.size();) {
+    size_t to = from;
+    while (to < text.size() && FoldingKeeps(text.substr(to, 1))) ++to;
+    std::string_view run = text.substr(from, to - from);
+    while (!run.empty() && run.back() == ' ') run.remove_suffix(1);
+    if (run.size() > longest.size()) longest = run;
+    from = to + 1;
+  }
+  return longest;
+}
+
 }  // namespace
 
 bool SelectsEntry(const QueryCriteria& criteria, const CatalogRecord& record,
@@ -90,21 +105,17 @@ bool RejectedAtSlot(const QueryCriteria& criteria, int storedSlot, const Catalog
 std::string_view TextEverySelectedEntryHolds(const QueryCriteria& criteria,
                                              std::string_view catalogBase) {
   if (criteria.invert) return {};
-  // A folded text is found in bytes that do not hold it, unless folding
-  // changes none of its bytes.
-  const auto usable = [&](const SearchSpec& spec) {
-    return TextOnlyInLines(spec, catalogBase) &&
-           (!criteria.rule.ignoreCase || FoldingKeeps(spec.SearchText));
-  };
   std::string_view best;
-  for (const SearchSpec& spec : criteria.specs) {
-    if (usable(spec) && spec.SearchText.size() > best.size()) best = spec.SearchText;
-  }
+  const auto consider = [&](int16_t searchField, std::string_view text) {
+    // Folded, a text is found in bytes that do not hold it; its longest run
+    // of bytes that folding keeps is found exactly where the whole is.
+    if (criteria.rule.ignoreCase) text = LongestKeptRun(text);
+    if (text.size() <= best.size()) return;
+    if (TextOnlyInLines(SearchSpec{searchField, std::string(text)}, catalogBase)) best = text;
+  };
+  for (const SearchSpec& spec : criteria.specs) consider(spec.SearchField, spec.SearchText);
   // One -e text is a criterion of its own; of several, any one may be the one found.
-  if (criteria.anyTexts.size() == 1) {
-    const SearchSpec any{field::kAnyLine, criteria.anyTexts[0]};
-    if (usable(any) && any.SearchText.size() > best.size()) best = criteria.anyTexts[0];
-  }
+  if (criteria.anyTexts.size() == 1) consider(field::kAnyLine, criteria.anyTexts[0]);
   return best;
 }
 

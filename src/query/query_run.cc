@@ -131,6 +131,13 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     warn(what, reason);
     failed = true;
   };
+  // A file that cannot be read or is no catalog: said unless -s keeps it quiet.
+  const auto fileProblem = [&](std::string_view what, std::string_view reason) {
+    if (!options.noFileMessages) warn(what, reason);
+    failed = true;
+  };
+  // As grep -m 0: nothing is read.
+  if (options.maxCount == 0) return kQueryNoMatch;
   // A terminal shows glyphs whatever the options say.
   const TextEncoding encoding =
       options.raw && !out.terminal() ? TextEncoding::kRaw : TextEncoding::kUtf8;
@@ -143,7 +150,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     std::vector<std::string> names;
     std::string error;
     if (!FindCatalogs(dir, names, error)) {
-      complain(shownDir.empty() ? dir : shownDir, error);
+      fileProblem(shownDir.empty() ? dir : shownDir, error);
       return false;
     }
     for (const std::string& name : names) {
@@ -176,7 +183,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     const std::string path = Resolved(here, name);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-      if (!addCatalogsOf(name, path) && !failed) complain(name, "no *.CAT files");
+      if (!addCatalogsOf(name, path) && !failed) fileProblem(name, "no *.CAT files");
       continue;
     }
     Target t{name, "", "", false};
@@ -217,7 +224,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     {
       InputFile probe;
       if (const DosError err = platform.OpenInput(slot.fileName, probe)) {
-        complain(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
+        fileProblem(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
         continue;
       }
     }
@@ -228,7 +235,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
       slot.stamp.month = now.month;
       slot.stamp.day = now.day;
     } else if (const DosError err = platform.Stat(slot.fileName, slot.stamp)) {
-      complain(target.shown, std::string("cannot read its date: ") + DosErrorMessage(err));
+      fileProblem(target.shown, std::string("cannot read its date: ") + DosErrorMessage(err));
       continue;
     }
     slot.baseName = target.standardInput ? std::string(kStandardInputBaseName)
@@ -243,6 +250,8 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         regular ? ProbeLayout(platform, slot.fileName) : CatalogLayout::kLong);
 
     int64_t count = 0;
+    // Whether the catalog may give another entry (-m).
+    const auto more = [&] { return !options.maxCount || count < *options.maxCount; };
     const MatchHandler onEntry = [&](const CatalogRecord& record,
                                      const std::vector<std::string>& lines) {
       if (options.unique) {
@@ -257,16 +266,16 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
           out.Write(NameLine(options.format, target.shown, encoding));
           return false;
         case QueryListing::kCount:
-          return true;
+          return more();
         case QueryListing::kEntries:
           break;
       }
       if (options.sort != QuerySort::kNone) {
         held.push_back({ExtractFields(record, lines, target.shown), record, lines, target.shown});
-        return true;
+        return more();
       }
       emit(record, lines, target.shown);
-      return !out.failed();
+      return !out.failed() && more();
     };
     CaptureCounts counts;
     const std::string reason =
@@ -276,9 +285,10 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     // As grep -q: an entry found is the answer, whatever went wrong before.
     if (options.listing == QueryListing::kQuiet && total > 0) return kQueryMatched;
     if (!reason.empty()) {
-      complain(target.shown, !regular && !options.layout
-                                 ? reason + " (a pipe is read as a catalog: --layout names another)"
-                                 : reason);
+      fileProblem(target.shown,
+                  !regular && !options.layout
+                      ? reason + " (a pipe is read as a catalog: --layout names another)"
+                      : reason);
       continue;
     }
     if (counts.notes > 0) {

@@ -68,17 +68,45 @@ std::string IsoDate(std::string_view dateText) {
   return std::string(iso.data(), iso.size());
 }
 
-std::vector<std::string_view> KeywordContinuations(const std::vector<std::string>& entryLines) {
-  std::vector<std::string_view> lines;
-  for (size_t k = layout::kFirstContinuationLine; k <= entryLines.size(); ++k) {
+size_t KeywordContinuationCount(const std::vector<std::string>& entryLines) {
+  size_t count = 0;
+  for (size_t k = layout::kFirstContinuationLine; k <= entryLines.size(); ++k, ++count) {
     const std::string_view line = entryLines[k - 1];
     if (IsBlank(line) || line.size() <= layout::kContinuationIndent ||
         line.find_first_not_of(' ') < layout::kContinuationIndent) {
       break;
     }
-    lines.push_back(line);
+  }
+  return count;
+}
+
+std::vector<std::string_view> KeywordContinuations(const std::vector<std::string>& entryLines) {
+  const size_t count = KeywordContinuationCount(entryLines);
+  std::vector<std::string_view> lines;
+  lines.reserve(count);
+  for (size_t j = 0; j < count; ++j) {
+    lines.emplace_back(entryLines[layout::kFirstContinuationLine - 1 + j]);
   }
   return lines;
+}
+
+std::string_view TitleOf(const std::vector<std::string>& entryLines) {
+  return Trim(From(LineOf(entryLines, layout::kTitleLine), layout::kLabelWidth));
+}
+
+size_t DescriptionStart(const std::vector<std::string>& entryLines) {
+  size_t k = layout::kFirstContinuationLine + KeywordContinuationCount(entryLines);
+  while (k <= entryLines.size() && IsBlank(entryLines[k - 1])) ++k;
+  return k;
+}
+
+std::string_view DescriptionText(std::string_view line) {
+  line = TrimRight(line);
+  if (line.size() >= layout::kDescriptionIndent &&
+      line.find_first_not_of(' ') >= layout::kDescriptionIndent) {
+    line.remove_prefix(layout::kDescriptionIndent);
+  }
+  return line;
 }
 
 EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>& entryLines) {
@@ -125,35 +153,23 @@ void ViewPieces(const CatalogRecord& record, const std::vector<std::string>& ent
     p.type = {};
   }
 
-  p.title = Trim(From(LineOf(entryLines, layout::kTitleLine), layout::kLabelWidth));
+  p.title = TitleOf(entryLines);
 
   // The keyword line, then its continuation lines.
   p.keywords.clear();
   p.keywords.push_back(Trim(From(LineOf(entryLines, layout::kKeywordLine), layout::kLabelWidth)));
-  size_t k = layout::kFirstContinuationLine;
-  for (; k <= entryLines.size(); ++k) {
-    const std::string_view line = entryLines[k - 1];
-    if (IsBlank(line) || line.size() <= layout::kContinuationIndent ||
-        line.find_first_not_of(' ') < layout::kContinuationIndent) {
-      break;
-    }
-    p.keywords.push_back(Trim(line));
+  const size_t continuations = KeywordContinuationCount(entryLines);
+  for (size_t j = 0; j < continuations; ++j) {
+    p.keywords.push_back(Trim(entryLines[layout::kFirstContinuationLine - 1 + j]));
   }
 
   // The description: the lines after the blank line, without their 2-blank
   // indent; blank lines inside it kept, those at its ends dropped.
-  while (k <= entryLines.size() && IsBlank(entryLines[k - 1])) ++k;
+  const size_t k = DescriptionStart(entryLines);
   size_t end = entryLines.size();
   while (end >= k && IsBlank(entryLines[end - 1])) --end;
   p.description.clear();
-  for (size_t j = k; j <= end; ++j) {
-    std::string_view line = TrimRight(entryLines[j - 1]);
-    if (line.size() >= layout::kDescriptionIndent &&
-        line.find_first_not_of(' ') >= layout::kDescriptionIndent) {
-      line.remove_prefix(layout::kDescriptionIndent);
-    }
-    p.description.push_back(line);
-  }
+  for (size_t j = k; j <= end; ++j) p.description.push_back(DescriptionText(entryLines[j - 1]));
 }
 
 EntryFields ExtractFields(const CatalogRecord& record, const std::vector<std::string>& entryLines,

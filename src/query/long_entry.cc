@@ -23,17 +23,6 @@ bool IsContinuation(std::string_view line) {
          line.find_first_not_of(' ') >= layout::kContinuationIndent;
 }
 
-// A description line as the export gives it: without its trailing blanks and
-// its 2-blank indent.
-std::string_view DescriptionText(std::string_view line) {
-  line = TrimRight(line);
-  if (line.size() >= layout::kDescriptionIndent &&
-      line.find_first_not_of(' ') >= layout::kDescriptionIndent) {
-    line.remove_prefix(layout::kDescriptionIndent);
-  }
-  return line;
-}
-
 // What the lines after an entry's keyword line hold: its continuation lines
 // (kept), and where its description runs.
 struct Tail {
@@ -152,21 +141,10 @@ bool EntryLineSource::Each(const std::function<void(size_t k, std::string_view l
   return spilled.Each([&](std::string_view line) { take(++k, line); });
 }
 
-std::vector<std::string> HeldWithContinuations(const std::vector<std::string>& held,
-                                               SpilledLines& spilled) {
+std::vector<std::string> WithSpilledLines(const std::vector<std::string>& held,
+                                          SpilledLines& spilled) {
   std::vector<std::string> lines = held;
-  if (spilled.lines() == 0 || lines.size() < static_cast<size_t>(layout::kKeywordLine)) {
-    return lines;
-  }
-  // Only when the continuation lines run to the end of those held can more follow.
-  if (KeywordContinuations(lines).size() + layout::kFirstContinuationLine != lines.size() + 1) {
-    return lines;
-  }
-  bool continuing = true;
-  spilled.Each([&](std::string_view line) {
-    continuing = continuing && IsContinuation(line);
-    if (continuing) lines.emplace_back(line);
-  });
+  spilled.Each([&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 

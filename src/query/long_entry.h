@@ -60,10 +60,10 @@ struct EntryLineSource {
   bool Each(const std::function<void(size_t k, std::string_view line)>& take) const;
 };
 
-// `held` and the spilled lines as far as the keyword continuation lines
-// run: what the selection reads of an entry beyond its first lines.
-std::vector<std::string> HeldWithContinuations(const std::vector<std::string>& held,
-                                               SpilledLines& spilled);
+// `held` and every spilled line after them: the whole entry in memory, for
+// criteria that read its lines.
+std::vector<std::string> WithSpilledLines(const std::vector<std::string>& held,
+                                          SpilledLines& spilled);
 
 // Writes the entry as the formatters would write it given all its lines (text,
 // CSV, JSON or a catalog), `heldAtLimit` as CatEntry counts it. The fields of

@@ -1,9 +1,12 @@
 // Which entries a librix-query search selects: every criterion by the
-// interactive search's own rule, the keyword continuation lines on request,
-// and the selection turned round by -v.
+// interactive search's own rule or by the rule of its kind of librix-query
+// alone, compared as -i and -w ask, the keyword continuation lines on
+// request, and the selection turned round by -v.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/catalog_record.h"
@@ -12,17 +15,34 @@
 namespace librix {
 
 // Whether the finished, decorated entry is selected. `entryLines` are its own
-// lines in full; they are read only for the keyword continuation lines.
+// lines in full: the kinds that read the lines whole, -e and the keyword
+// continuation lines read them.
 bool SelectsEntry(const QueryCriteria& criteria, const CatalogRecord& record,
                   const std::vector<std::string>& entryLines);
 
 // The slot whose line alone decides a criterion of `searchField` once it is
-// stored, before the decoration; 0 when none does.
+// stored, before the decoration (the kind's deciding slot, or a threshold's
+// on columns the decoration leaves alone); 0 when none does.
 int CriterionSlot(int16_t searchField);
+
+// Whether the criteria read an entry's own lines beyond its slots (the kinds
+// that read lines whole, -e, the keyword continuation lines).
+bool CriteriaReadLines(const QueryCriteria& criteria);
 
 // Whether the line just stored into slot `storedSlot` already decides that
 // the entry is not selected, so that the rest of it need not be kept: a
 // criterion whose test reads that slot alone, and fails.
 bool RejectedAtSlot(const QueryCriteria& criteria, int storedSlot, const CatalogRecord& record);
+
+// The longest text that the bytes of every selected entry of the catalog
+// `catalogBase` must hold, so that an entry without it can be passed over
+// before its lines are cut; empty when there is none (-v, a text that folding
+// or the decoration could find elsewhere, several -e texts).
+std::string_view TextEverySelectedEntryHolds(const QueryCriteria& criteria,
+                                             std::string_view catalogBase);
+// The same for the entries that meet the criteria, whatever -v says: with
+// -v, an entry without it is selected.
+std::string_view TextEveryMeetingEntryHolds(const QueryCriteria& criteria,
+                                            std::string_view catalogBase);
 
 }  // namespace librix

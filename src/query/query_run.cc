@@ -18,6 +18,7 @@
 #include "query/formatters.h"
 #include "query/long_entry.h"
 #include "query/ordered_workers.h"
+#include "query/query_criteria.h"
 #include "query/query_scan.h"
 
 namespace librix {
@@ -140,6 +141,13 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     warn(what, reason);
     failed = true;
   };
+  // A file that cannot be read or is no catalog: said unless -s keeps it quiet.
+  const auto fileProblem = [&](std::string_view what, std::string_view reason) {
+    if (!options.noFileMessages) warn(what, reason);
+    failed = true;
+  };
+  // As grep -m 0: nothing is read.
+  if (options.maxCount == 0) return kQueryNoMatch;
   // A terminal shows glyphs whatever the options say.
   const TextEncoding encoding =
       options.raw && !out.terminal() ? TextEncoding::kRaw : TextEncoding::kUtf8;
@@ -152,7 +160,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     std::vector<std::string> names;
     std::string error;
     if (!FindCatalogs(dir, names, error)) {
-      complain(shownDir.empty() ? dir : shownDir, error);
+      fileProblem(shownDir.empty() ? dir : shownDir, error);
       return false;
     }
     for (const std::string& name : names) {
@@ -185,7 +193,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     const std::string path = Resolved(here, name);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-      if (!addCatalogsOf(name, path) && !failed) complain(name, "no *.CAT files");
+      if (!addCatalogsOf(name, path) && !failed) fileProblem(name, "no *.CAT files");
       continue;
     }
     Target t{name, "", "", false};
@@ -260,6 +268,11 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
       note(what, reason);
       tally.failed = true;
     };
+    // A file that cannot be read or is no catalog: said unless -s keeps it quiet.
+    const auto problem = [&](std::string_view what, std::string_view reason) {
+      if (!options.noFileMessages) note(what, reason);
+      tally.failed = true;
+    };
     CatalogSlot slot;
     slot.fileName = target.fileName;
     Platform platform(target.directory);
@@ -267,7 +280,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     {
       InputFile probe;
       if (const DosError err = platform.OpenInput(slot.fileName, probe)) {
-        fail(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
+        problem(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
         return;
       }
     }
@@ -278,7 +291,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
       slot.stamp.month = now.month;
       slot.stamp.day = now.day;
     } else if (const DosError err = platform.Stat(slot.fileName, slot.stamp)) {
-      fail(target.shown, std::string("cannot read its date: ") + DosErrorMessage(err));
+      problem(target.shown, std::string("cannot read its date: ") + DosErrorMessage(err));
       return;
     }
     slot.baseName = target.standardInput ? std::string(kStandardInputBaseName)
@@ -293,6 +306,8 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         regular ? ProbeLayout(platform, slot.fileName) : CatalogLayout::kLong);
 
     int64_t& count = tally.count;
+    // Whether the catalog may give another entry (-m).
+    const auto more = [&] { return !options.maxCount || count < *options.maxCount; };
     SpilledLines spill;
     Scratch scratch;
     // An entry whose lines could not all be held or read back is written cut.
@@ -316,7 +331,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
           to.Write(NameLine(options.format, target.shown, encoding));
           return false;
         case QueryListing::kCount:
-          return true;
+          return more();
         case QueryListing::kEntries:
           break;
       }
@@ -325,19 +340,21 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         std::vector<std::string> all = lines;
         if (!spill.Each([&](std::string_view line) { all.emplace_back(line); })) cut(record, lines);
         held.push_back({ExtractFields(record, all, target.shown), record, all, target.shown});
-        return true;
+        return more();
       }
       if (!emit(to, writtenHere, first, record, lines, target.shown, tally.heldAtLimit, &spill,
                 scratch)) {
         cut(record, lines);
       }
-      return !to.failed();
+      return !to.failed() && more();
     };
     CaptureCounts counts;
     QueryNeeds needs;
     needs.lines = options.listing == QueryListing::kEntries || options.unique ||
-                  options.criteria.allKeywordLines;
-    needs.countOnly = options.listing == QueryListing::kCount && !options.unique;
+                  CriteriaReadLines(options.criteria);
+    // -m stops a catalog's count at its limit: every entry is then counted.
+    needs.countOnly =
+        options.listing == QueryListing::kCount && !options.unique && !options.maxCount;
     if (needs.lines) needs.spill = &spill;
     if (environment.entryTextBytes != 0) needs.textBytes = environment.entryTextBytes;
     const std::string reason =
@@ -347,9 +364,9 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     // As grep -q: an entry found is the answer, whatever went wrong before.
     if (options.listing == QueryListing::kQuiet && count > 0) return;
     if (!reason.empty()) {
-      fail(target.shown, !regular && !options.layout
-                             ? reason + " (a pipe is read as a catalog: --layout names another)"
-                             : reason);
+      problem(target.shown, !regular && !options.layout
+                                ? reason + " (a pipe is read as a catalog: --layout names another)"
+                                : reason);
       return;
     }
     if (counts.notes > 0) {
@@ -376,6 +393,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
   }
   const auto readNothing = [&](const Target& target, QueryOutput& messages, Tally& tally) {
     tally.failed = true;
+    if (options.noFileMessages) return;
     messages.Write(ShowableName(std::string(kProgram) + target.shown +
                                 ": not a catalog: the file is empty (standard input was "
                                 "read before)") +

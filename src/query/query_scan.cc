@@ -47,11 +47,9 @@ CursorOptions PassOptions(const QueryCriteria& criteria, std::string_view catalo
     };
   }
   if (textFirst) {
-    for (const SearchSpec& spec : criteria.specs) {
-      if (TextOnlyInLines(spec, catalogBase) && spec.SearchText.size() > options.raw.text.size()) {
-        options.raw.text = spec.SearchText;
-      }
-    }
+    // With -v the entries without the text are selected: only a count,
+    // which takes them unread, asks for it then.
+    options.raw.text = TextEveryMeetingEntryHolds(criteria, catalogBase);
     if (!options.raw.text.empty()) options.raw.need = [] { return RawNeed::kText; };
   }
   return options;
@@ -141,10 +139,10 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
     ComputeAverage(entry.record);
     DecorateEntry(slot.baseName, entry.record);
     if (needs.spill != nullptr) needs.spill->Select(entry.offset);
-    // The keyword continuation lines may run on into the lines spilled.
+    // Criteria that read the entry's lines read those spilled too.
     const bool selected =
-        criteria.allKeywordLines && needs.spill != nullptr && needs.spill->lines() > 0
-            ? SelectsEntry(criteria, entry.record, HeldWithContinuations(entry.text, *needs.spill))
+        needs.spill != nullptr && needs.spill->lines() > 0 && CriteriaReadLines(criteria)
+            ? SelectsEntry(criteria, entry.record, WithSpilledLines(entry.text, *needs.spill))
             : SelectsEntry(criteria, entry.record, entry.text);
     if (capture != nullptr) {
       // Only the values of the entries written out count.

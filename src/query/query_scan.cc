@@ -92,8 +92,9 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
   // Entries passed over unread are selected when the criteria are turned
   // round (an entry lacking a text fails its criterion), or when there are
   // none: only a count can take them so.
+  const bool noCriteria = criteria.specs.empty() && criteria.anyTexts.empty();
   const bool countUnread = needs.countOnly && layout == CatalogLayout::kLong &&
-                           (criteria.invert || criteria.specs.empty()) && counts != nullptr;
+                           (criteria.invert || noCriteria) && counts != nullptr;
   if (layout == CatalogLayout::kLong) {
     CursorOptions options =
         PassOptions(criteria, slot.baseName, textFirst, needs.lines, needs.textBytes);
@@ -103,7 +104,7 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
       };
     }
     if (criteria.invert && !countUnread) options.raw = {};
-    if (criteria.specs.empty() && countUnread) {
+    if (noCriteria && countUnread) {
       options.raw.need = [] { return RawNeed::kNone; };
     }
     owned =
@@ -126,7 +127,7 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
   const auto finishCount = [&] {
     // Every entry finished and not handed out was passed over unread.
     if (!countUnread) return;
-    if (criteria.specs.empty()) {
+    if (noCriteria) {
       counts->selectedUnread = criteria.invert ? 0 : cursor.progress().finished;
     } else {
       counts->selectedUnread = cursor.progress().finished - handedOut;

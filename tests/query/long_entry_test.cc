@@ -110,6 +110,7 @@ TEST(LongEntryTest, EveryFormatWritesALongEntryWhole) {
       {"--keyword", "MODEM", "--format", "json", "F.CAT"},
       {"--keyword", "XYLOGRAPH", "--all-keyword-lines", "--format", "csv", "F.CAT"},
       {"-v", "--keyword", "SHORT", "F.CAT", "G.CAT"},
+      {"--text", "Line 9002,", "--format", "json", "F.CAT"},
       {"--sort", "name", "--format", "cat", "F.CAT"},
       {"--unique", "--format", "csv", "F.CAT", "G.CAT"},
   };
@@ -131,7 +132,12 @@ TEST(LongEntryTest, EveryFormatWritesALongEntryWhole) {
                                        whole.out.end())
                              .first);
   }
-  // The continuation line past the share decides the selection.
+  // Lines past the share decide the selection: a continuation line, a
+  // description line.
+  EXPECT_EQ(Query(dir, {"-c", "--text", "Line 9002,", "F.CAT"}, kSmallShare).out,
+            "F.CAT: 1\ntotal: 1\n");
+  EXPECT_EQ(Query(dir, {"-c", "-v", "--description", "Line 9002,", "F.CAT"}, kSmallShare).out,
+            "F.CAT: 5\ntotal: 5\n");
   EXPECT_EQ(
       Query(dir, {"-c", "--all-keyword-lines", "--keyword", "XYLOGRAPH", "F.CAT"}, kSmallShare).out,
       "F.CAT: 1\ntotal: 1\n");

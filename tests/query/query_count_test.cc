@@ -36,6 +36,16 @@ TEST(QueryCountTest, CountsWhatTheListingWrites) {
       {"--avg-min", "2"},
       {"--user", "[7000", "--library", "1"},
       {"-v", "--user", "UTILS"},
+      {"-v", "-e", "XYLOGRAPH"},
+      {"-v", "-e", "MODEM", "-e", "ZIP"},
+      {"-v", "-i", "--keyword", "xylograph"},
+      {"-i", "-w", "--text", "modem"},
+      {"-v", "-w", "--keyword", "MODEM"},
+      {"-v", "--title", "File"},
+      {"--description", "line"},
+      {"-v", "--text", "XYLOGRAPH", "--count-min", "100"},
+      {"-m", "3"},
+      {"-m", "2", "-v", "--keyword", "XYLOGRAPH"},
   };
   test::TempDir dir;
   for (const auto& [name, bytes] : files) {

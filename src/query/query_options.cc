@@ -15,6 +15,7 @@
 #include "catalog/dates.h"
 #include "catalog/search_kinds.h"
 #include "catalog/search_spec.h"
+#include "platform/showable_name.h"
 
 namespace librix {
 namespace {
@@ -50,6 +51,9 @@ enum LongOnly : int {
   kLayout,
   kSort,
   kUnique,
+  kTotal,
+  kFields,
+  kTable,
   kFirstCriterion,  // kFirstCriterion + i is Criteria()[i]
 };
 
@@ -57,6 +61,12 @@ std::vector<option> LongOptions() {
   std::vector<option> options = {
       {"count", no_argument, nullptr, 'c'},
       {"files-with-matches", no_argument, nullptr, 'l'},
+      {"files-without-match", no_argument, nullptr, 'L'},
+      {"total", no_argument, nullptr, kTotal},
+      {"null", no_argument, nullptr, 'Z'},
+      {"entry-number", no_argument, nullptr, 'n'},
+      {"fields", required_argument, nullptr, kFields},
+      {"table", required_argument, nullptr, kTable},
       {"quiet", no_argument, nullptr, 'q'},
       {"silent", no_argument, nullptr, 'q'},
       {"invert-match", no_argument, nullptr, 'v'},
@@ -187,6 +197,29 @@ std::string RefusedOption(const std::vector<option>& longOptions, std::string_vi
   return "unrecognized option '" + std::string(word) + "'";
 }
 
+// A table name that --format sql can write quoted: UTF-8 without control
+// characters, and not one of SQLite's own.
+bool CheckTableName(std::string_view name, std::string& error) {
+  if (name.empty()) {
+    error = "--table: the name is empty";
+    return false;
+  }
+  // ShowableName keeps exactly the names made of printable UTF-8.
+  if (ShowableName(name) != name) {
+    error = "--table: not a name of printable UTF-8 characters: " + std::string(name);
+    return false;
+  }
+  std::string lower(name.substr(0, 7));
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lower == "sqlite_") {
+    error = "--table: names beginning with sqlite_ are SQLite's own: " + std::string(name);
+    return false;
+  }
+  return true;
+}
+
 // One help line: the option's words, padded to the column where what it
 // does begins.
 std::string HelpLine(std::string_view words, size_t width, std::string_view what) {
@@ -237,14 +270,15 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
   const std::vector<option> longOptions = LongOptions();
 
   bool count = false;
-  bool names = false;
+  QueryListing names = QueryListing::kEntries;  // -l or -L, the last given
   bool quiet = false;
+  bool tableGiven = false;
   optind = 0;  // glibc: start afresh, as for a new program
   opterr = 0;
   for (;;) {
     // The word getopt_long works in: a refused long option has moved optind past it.
     const int before = optind == 0 ? 1 : optind;
-    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), "clqrvVh",
+    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), "clLnqrvVhZ",
                               longOptions.data(), nullptr);
     if (c == -1) break;
     if (c == '?') {
@@ -258,7 +292,31 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
         count = true;
         break;
       case 'l':
-        names = true;
+        names = QueryListing::kNames;
+        break;
+      case 'L':
+        names = QueryListing::kMissing;
+        break;
+      case 'n':
+        options.entryNumbers = true;
+        break;
+      case 'Z':
+        options.nullNames = true;
+        break;
+      case kTotal:
+        options.total = true;
+        break;
+      case kFields:
+        if (!ParseColumns(value, options.fields, error)) {
+          error = "--fields: " + error;
+          return false;
+        }
+        options.fieldsGiven = true;
+        break;
+      case kTable:
+        if (!CheckTableName(value, error)) return false;
+        options.table = value;
+        tableGiven = true;
         break;
       case 'q':
         quiet = true;
@@ -281,8 +339,10 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
           options.format = QueryFormat::kJson;
         } else if (value == "cat") {
           options.format = QueryFormat::kCat;
+        } else if (value == "sql") {
+          options.format = QueryFormat::kSql;
         } else {
-          error = "--format: unknown format: " + Shown(value) + " (text, csv, json or cat)";
+          error = "--format: unknown format: " + Shown(value) + " (text, csv, json, cat or sql)";
           return false;
         }
         break;
@@ -366,11 +426,25 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
     error = "-r: reverses the order of --sort, which is not given";
     return false;
   }
-  // As in grep: -q above -l above -c.
-  options.listing = quiet   ? QueryListing::kQuiet
-                    : names ? QueryListing::kNames
-                    : count ? QueryListing::kCount
-                            : QueryListing::kEntries;
+  if (tableGiven && options.format != QueryFormat::kSql) {
+    error = "--table: names the table of --format sql, which is not given";
+    return false;
+  }
+  if (options.format == QueryFormat::kCat && (options.fieldsGiven || options.entryNumbers)) {
+    error = std::string(options.fieldsGiven ? "--fields" : "-n") +
+            ": a catalog (--format cat) has its own layout";
+    return false;
+  }
+  if (options.total && !count) {
+    error = "--total: adds to the counts of -c, which is not given";
+    return false;
+  }
+  if (!options.fieldsGiven) options.fields = DefaultColumns(options.entryNumbers);
+  // As in grep: -q above -l and -L above -c.
+  options.listing = quiet                             ? QueryListing::kQuiet
+                    : names != QueryListing::kEntries ? names
+                    : count                           ? QueryListing::kCount
+                                                      : QueryListing::kEntries;
   return true;
 }
 
@@ -401,6 +475,17 @@ std::string QueryUsage() {
          "      --format json        JSON Lines\n"
          "      --format cat         a catalog in the long-description layout (CR LF),\n"
          "                           which librix opens: save it as NAME.CAT\n"
+         "      --format sql         SQL that replaces a table with the entries, typed\n"
+         "                           columns, in one transaction: pipe it into sqlite3\n"
+         "      --table NAME         the table of --format sql (entries)\n"
+         "      --fields LIST        the columns of CSV, JSON and SQL, and of text as one\n"
+         "                           line per entry with a tab between values, in the\n"
+         "                           order given: catalog, entry, offset, library, file,\n"
+         "                           type, user, date, date_iso, bytes, count, weeks,\n"
+         "                           avg_per_week, title, keywords, description\n"
+         "  -n, --entry-number       each entry's number in its catalog and the byte\n"
+         "                           offset of its header line: columns entry and offset,\n"
+         "                           or NUMBER:OFFSET: before each line of text\n"
          "      --layout LAYOUT      read every catalog as long, 1990 (the 1990 library\n"
          "                           capture) or 1984 (the 1984 Data Library), not as its\n"
          "                           first lines tell\n"
@@ -411,9 +496,15 @@ std::string QueryUsage() {
          "                           an earlier one's\n"
          "      --raw                text and CSV in the catalog's own bytes (code page\n"
          "                           437), not UTF-8; a terminal still gets UTF-8\n"
-         "  -c, --count              only the number of selected entries per catalog, and\n"
-         "                           the total\n"
+         "  -c, --count              only the number of selected entries: the bare number\n"
+         "                           for one catalog, NAME:COUNT lines for several\n"
+         "      --total              after the -c lines, one more: total:N\n"
          "  -l, --files-with-matches only the name of each catalog with a selected entry\n"
+         "  -L, --files-without-match  only the name of each catalog without one\n"
+         "  -Z, --null               end each name of -l and -L with NUL, and put NUL\n"
+         "                           between the name and the count of -c\n"
+         "                           (-c, -l and -L write these lines in every format;\n"
+         "                           the names as their bytes are, except to a terminal)\n"
          "  -q, --quiet, --silent    nothing; stop at the first selected entry\n"
          "  -h, --help               this text\n"
          "  -V, --version            the version\n"

@@ -10,6 +10,8 @@
 namespace librix {
 namespace {
 
+const std::vector<Column> kAll = DefaultColumns(false);
+
 CatalogRecord Decorated(const std::vector<std::string>& lines) {
   CatalogRecord r;
   for (size_t k = 0; k < lines.size() && k < 14; ++k) {
@@ -88,11 +90,11 @@ TEST(FormattersTest, CsvQuotesOnlyWhatNeedsIt) {
 
 TEST(FormattersTest, CsvRowOfTheSample) {
   const EntryFields f = ExtractFields(Decorated(kSample), kSample, "UTILS.CAT");
-  EXPECT_EQ(CsvHeaderRow(),
+  EXPECT_EQ(CsvHeaderRow(kAll),
             "catalog,library,file,type,user,date,date_iso,bytes,count,weeks,avg_per_week,title,"
             "keywords,description\r\n");
   EXPECT_EQ(
-      CsvRow(f, TextEncoding::kRaw),
+      CsvRow(f, kAll, TextEncoding::kRaw),
       "UTILS.CAT,1,ATO68B.EXE,Bin,\"70000,1001\",26-Oct-91,1991-10-26,133248,3909,20,195,"
       "\"AUTOSIG Version 6.8b: CIS \"\"communications\"\", program\","
       "ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES LIBRARY,"
@@ -101,14 +103,14 @@ TEST(FormattersTest, CsvRowOfTheSample) {
 
 TEST(FormattersTest, CsvRowInUtf8) {
   const EntryFields f = ExtractFields(Decorated(kSample), kSample, "UTILS.CAT");
-  std::string raw = CsvRow(f, TextEncoding::kRaw);
+  std::string raw = CsvRow(f, kAll, TextEncoding::kRaw);
   raw.replace(raw.find('\x9B'), 1, "\xC2\xA2");
-  EXPECT_EQ(CsvRow(f, TextEncoding::kUtf8), raw);
+  EXPECT_EQ(CsvRow(f, kAll, TextEncoding::kUtf8), raw);
 }
 
 TEST(FormattersTest, JsonLineOfTheSample) {
   const EntryFields f = ExtractFields(Decorated(kSample), kSample, "UTILS.CAT");
-  const std::string line = JsonLine(f);
+  const std::string line = JsonLine(f, kAll);
   EXPECT_EQ(line,
             "{\"catalog\":\"UTILS.CAT\",\"library\":1,\"file\":\"ATO68B.EXE\",\"type\":\"Bin\","
             "\"user\":\"70000,1001\",\"date\":\"26-Oct-91\",\"date_iso\":\"1991-10-26\",\"bytes\":"
@@ -127,7 +129,7 @@ TEST(FormattersTest, JsonLineOfTheSample) {
 TEST(FormattersTest, JsonSurvivesAFileNameThatIsNotUtf8) {
   EntryFields f;
   f.catalog = "X\xFF.CAT";
-  EXPECT_NO_THROW(nlohmann::json::parse(JsonLine(f)));
+  EXPECT_NO_THROW(nlohmann::json::parse(JsonLine(f, kAll)));
 }
 
 TEST(FormattersTest, TextEntryShowsTheDecoratedLinesThenTheEntry) {
@@ -195,7 +197,7 @@ TEST(FormattersTest, JsonEscapesControlBytes) {
   f.catalog = "A\x1B\x7F\xC2\x9B.CAT";
   f.title = std::string("\x1B]2;x\x07\0\x7F \x9B", 10);
   f.description = "one\ntwo\r";
-  const std::string line = JsonLine(f);
+  const std::string line = JsonLine(f, kAll);
   EXPECT_NE(line.find("\"catalog\":\"A\\u001b\\u007f\\u009b.CAT\""), std::string::npos) << line;
   EXPECT_NE(line.find("\"title\":\"\\u001b]2;x\\u0007\\u0000\\u007f \xC2\xA2\""), std::string::npos)
       << line;
@@ -221,25 +223,6 @@ TEST(EntryFieldsTest, IsoDates) {
       {"         ", ""},           {"26-Oct", ""},
   };
   for (const auto& [text, iso] : cases) EXPECT_EQ(IsoDate(text), iso) << text;
-}
-
-TEST(FormattersTest, CountLines) {
-  const auto utf8 = TextEncoding::kUtf8;
-  EXPECT_EQ(CountLine(QueryFormat::kText, "A.CAT", 3, utf8), "A.CAT: 3\n");
-  EXPECT_EQ(TotalLine(QueryFormat::kText, 5), "total: 5\n");
-  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kCount), "catalog,count\r\n");
-  EXPECT_EQ(CountLine(QueryFormat::kCsv, "A,B.CAT", 3, utf8), "\"A,B.CAT\",3\r\n");
-  EXPECT_EQ(TotalLine(QueryFormat::kCsv, 5), ",5\r\n");
-  EXPECT_EQ(CountLine(QueryFormat::kJson, "A.CAT", 3, utf8),
-            "{\"catalog\":\"A.CAT\",\"count\":3}\n");
-  EXPECT_EQ(TotalLine(QueryFormat::kJson, 5), "{\"total\":5}\n");
-  // The -l lines.
-  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kNames), "catalog\r\n");
-  EXPECT_EQ(NameLine(QueryFormat::kText, "d/A.CAT", utf8), "d/A.CAT\n");
-  EXPECT_EQ(NameLine(QueryFormat::kCsv, "A,B.CAT", utf8), "\"A,B.CAT\"\r\n");
-  EXPECT_EQ(NameLine(QueryFormat::kJson, "A.CAT", utf8), "{\"catalog\":\"A.CAT\"}\n");
-  EXPECT_EQ(OutputStart(QueryFormat::kText, QueryListing::kNames), "");
-  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kQuiet), "");
 }
 
 }  // namespace

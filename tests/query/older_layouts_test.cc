@@ -331,7 +331,7 @@ TEST(QuerySortTest, UniqueDropsAnEntryOfTheSameNameSizeAndDate) {
                   file("A.ZIP/Bin", "    100", "    9", "02-Jan-91"), "[20000,2]       Lib:  2",
                   file("a.zip/Bin", "    100", "    9", "01-Jan-91")}));
   Result r = Query(dir, {"-c", "--unique", "A.CAT", "B.CAT"});
-  EXPECT_EQ(r.out, "A.CAT: 2\nB.CAT: 3\ntotal: 5\n");
+  EXPECT_EQ(r.out, "A.CAT:2\nB.CAT:3\n");
   r = Query(dir, {"--format", "csv", "--unique", "--sort", "count", "-r", "B.CAT", "A.CAT"});
   const std::vector<std::string> rows = Lines(r.out);
   ASSERT_EQ(rows.size(), 6u);

@@ -111,10 +111,6 @@ void SortHeld(std::vector<HeldEntry>& held, QuerySort sort, bool reverse) {
   });
 }
 
-}  // namespace
-
-namespace {
-
 // The problems of a run, one line each on standard error.
 class Problems {
  public:

@@ -224,6 +224,52 @@ TEST(QueryOutputTest, EntryNumbersAndOffsetsInEachFormat) {
   }
 }
 
+// In SQL the two are INTEGER columns; in an older capture the offset is
+// that of the entry's "[ppn]" line, or of its entry line when it has none.
+TEST(QueryOutputTest, EntryNumbersInSqlAndInAnOlderCapture) {
+  TempDir dir;
+  dir.Write("A.CAT", kForum);
+  Result r = test::RunQueryIn(dir.path(), {"-n", "--format", "sql", "--fields", "entry,offset,file",
+                                           "--keyword", "NOTES", "A.CAT"});
+  EXPECT_NE(
+      r.out.find("CREATE TABLE \"entries\" (\"entry\" INTEGER, \"offset\" INTEGER, "
+                 "\"file\" TEXT);\nINSERT INTO \"entries\" VALUES (3, " +
+                 std::to_string(kForum.find("[70000,1001]    Lib:  2")) + ", 'NOTES.TXT');\n"),
+      std::string::npos)
+      << r.out;
+
+  const std::string capture = "PBLIB.CAT";
+  std::filesystem::copy_file(
+      std::string(LIBRIX_SOURCE_DIR) + "/tests/fixtures/real-catalogs/" + capture,
+      dir.PathOf(capture));
+  const std::string bytes = dir.Read(capture);
+  r = test::RunQueryIn(dir.path(),
+                       {"-n", "--format", "json", "--fields", "entry,offset,file", capture});
+  const std::vector<std::string> rows = Lines(r.out);
+  ASSERT_GT(rows.size(), 10u);
+  bool sawPpn = false;
+  bool sawBare = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]);
+    const auto j = nlohmann::json::parse(rows[i]);
+    EXPECT_EQ(j["entry"], static_cast<int64_t>(i + 1));
+    const auto offset = j["offset"].get<size_t>();
+    ASSERT_LT(offset, bytes.size());
+    ASSERT_TRUE(offset == 0 || bytes[offset - 1] == '\n');
+    std::string_view line = std::string_view(bytes).substr(offset);
+    if (line.starts_with('[')) {
+      sawPpn = true;
+      line = line.substr(line.find('\n') + 1);
+    } else {
+      sawBare = true;
+    }
+    const std::string file = j["file"];
+    EXPECT_TRUE(line.starts_with(file) && (line[file.size()] == '/' || line[file.size()] == ' '))
+        << line.substr(0, 40);
+  }
+  EXPECT_TRUE(sawPpn && sawBare);
+}
+
 // --fields picks and orders the columns of every format; -n adds nothing
 // to a list given; text gets one line per entry, a tab between values.
 TEST(QueryOutputTest, FieldsPickAndOrderTheColumns) {

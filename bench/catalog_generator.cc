@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/entry_layout.h"
+
 namespace librix::bench {
 namespace {
 
@@ -113,7 +115,8 @@ int64_t WriteCatalog(std::ostream& out, const GeneratorOptions& options) {
     user += ',';
     user += std::to_string(rng.Below(3) == 0 ? rng.Below(900) + 100 : rng.Below(9000) + 1000);
     user += ']';
-    emit(Padded(user, 16) + "Lib:" + RightAligned(rng.Below(18), 3));
+    emit(Padded(user, layout::kLibLabel.at()) +
+         "Lib:" + RightAligned(rng.Below(18), layout::kLibrarySearched.width));
 
     std::string stem(rng.Pick(kStems));
     if (stem.size() < 8) stem += std::to_string(rng.Below(100));
@@ -125,20 +128,26 @@ int64_t WriteCatalog(std::ostream& out, const GeneratorOptions& options) {
     char date[16];
     std::snprintf(date, sizeof date, "%02d-%s-%02d", static_cast<int>(rng.Below(28) + 1),
                   std::string(rng.Pick(kMonths)).c_str(), year);
-    emit(Padded(name, 16) + "Bytes:" + RightAligned(rng.Below(400000) + 800, 7) +
-         ", Count:" + RightAligned(rng.Below(rng.Below(10) == 0 ? 9000 : 600), 5) + ", " + date);
+    emit(Padded(name, layout::kNameArea.width) +
+         "Bytes:" + RightAligned(rng.Below(400000) + 800, layout::kSize.width) + ", Count:" +
+         RightAligned(rng.Below(rng.Below(10) == 0 ? 9000 : 600), layout::kCount.width) + ", " +
+         date);
     emit("");
     emit("  Title   : " + std::string(rng.Pick(kPhrases)) + " " + Words(rng, 2 + rng.Below(3)));
     // The marker comes first, so that it lies within the 79 columns searched.
     const bool marked = options.markerEvery > 0 && (e + 1) % options.markerEvery == 0;
     emit("  Keywords: " + (marked ? options.markerKeyword + " " : std::string()) +
          Words(rng, 4 + static_cast<int>(rng.Below(6))));
-    if (rng.Below(3) == 0) emit("            " + Words(rng, 1 + static_cast<int>(rng.Below(4))));
+    if (rng.Below(3) == 0) {
+      emit(std::string(layout::kContinuationIndent, ' ') +
+           Words(rng, 1 + static_cast<int>(rng.Below(4))));
+    }
     emit("");
     const int description =
         2 + static_cast<int>(rng.Below(rng.Below(4) == 0 ? 5 : 2)) + options.extraDescriptionLines;
     for (int d = 0; d < description; ++d) {
-      emit("  " + std::string(rng.Pick(kPhrases)) + " " + Words(rng, 1 + rng.Below(4)) + ".");
+      emit(std::string(layout::kDescriptionIndent, ' ') + std::string(rng.Pick(kPhrases)) + " " +
+           Words(rng, 1 + rng.Below(4)) + ".");
     }
     emit("");
   }

@@ -29,7 +29,6 @@
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -354,33 +353,42 @@ const char* WidthName(CompareWidth width) {
   }
 }
 
-std::string MethodName(TextFinder::Method m, CompareWidth width) {
-  switch (m) {
-    case TextFinder::Method::kFirstLast:
-      return std::string("first/last bytes, ") + WidthName(width);
-    case TextFinder::Method::kRarePair:
-      return std::string("rarest two bytes, ") + WidthName(width);
-    case TextFinder::Method::kMemmem:
-      return "glibc memmem";
-    default:
-      return "?";
-  }
-}
+// The ways of finding compared: the finder's filter on the text's rarest
+// pair (what searches use) or on its first and last bytes, memmem, Horspool.
+enum class WayKind { kRarest, kFirstLast, kMemmem, kHorspool };
 
-// A way of finding: one of the finder's at a compare width, or (no method)
-// the Horspool search.
+// A way of finding, the filter's at a compare width.
 struct Way {
-  std::optional<TextFinder::Method> method;
+  WayKind kind;
   CompareWidth width = CompareWidth::kBest;
 };
 
 std::string WayName(const Way& way) {
-  return way.method ? MethodName(*way.method, way.width) : "Horspool";
+  switch (way.kind) {
+    case WayKind::kRarest:
+      return std::string("rarest two bytes, ") + WidthName(way.width);
+    case WayKind::kFirstLast:
+      return std::string("first/last bytes, ") + WidthName(way.width);
+    case WayKind::kMemmem:
+      return "glibc memmem";
+    case WayKind::kHorspool:
+      return "Horspool";
+  }
+  return "?";
 }
 
 PassTime FindPassBy(const fs::path& file, const std::string& text, const Way& way) {
-  if (!way.method) return FindPass(file, bench::HorspoolFinder(text));
-  TextFinder finder(text, *way.method);
+  switch (way.kind) {
+    case WayKind::kHorspool:
+      return FindPass(file, bench::HorspoolFinder(text));
+    case WayKind::kMemmem:
+      return FindPass(file, TextFinder(text, TextFinder::Method::kMemmem));
+    default:
+      break;
+  }
+  TextFinder finder = way.kind == WayKind::kFirstLast && text.size() >= 2
+                          ? TextFinder(text, PairPlaces{0, text.size() - 1})
+                          : TextFinder(text, TextFinder::Method::kPairFilter);
   finder.UseCompareWidth(way.width);
   return FindPass(file, finder);
 }
@@ -457,10 +465,10 @@ int Main(int argc, char** argv) {
   }
   using Width = CompareWidth;
   const std::vector<Way> methods = {
-      {TextFinder::Method::kFirstLast, Width::k64}, {TextFinder::Method::kFirstLast, Width::k32},
-      {TextFinder::Method::kFirstLast, Width::k16}, {TextFinder::Method::kRarePair, Width::k64},
-      {TextFinder::Method::kRarePair, Width::k32},  {TextFinder::Method::kRarePair, Width::k16},
-      {TextFinder::Method::kMemmem, Width::kBest},  {std::nullopt, Width::kBest}};
+      {WayKind::kFirstLast, Width::k64}, {WayKind::kFirstLast, Width::k32},
+      {WayKind::kFirstLast, Width::k16}, {WayKind::kRarest, Width::k64},
+      {WayKind::kRarest, Width::k32},    {WayKind::kRarest, Width::k16},
+      {WayKind::kMemmem, Width::kBest},  {WayKind::kHorspool, Width::kBest}};
 
   // Warm the page cache; check that every way finds the same places.
   ReadAlone(file);

@@ -1,14 +1,15 @@
 // Finding a search text in a catalog's raw bytes, every way there is (the
-// first and last bytes as the filter, the rarest pair, memmem, the
-// best; 32 and 16 places a step), and the search of one text in many fields
-// of one width: every place found, from any starting place, must be exactly
-// where std::string_view::find finds the text, and no byte outside the
-// bytes searched is read (the input is the fuzzer's own allocation, so
+// pair filter on the rarest pair or on two places the input gives, memmem,
+// the best; 32 and 16 places a step), and the search of one text in many
+// fields of one width: every place found, from any starting place, must be
+// exactly where std::string_view::find finds the text, and no byte outside
+// the bytes searched is read (the input is the fuzzer's own allocation, so
 // AddressSanitizer sees a read past its end).
 //
 // The input: a byte giving the text's length (1 to 32) and the method; a
 // byte giving the starting place and the field width; then the text, then
-// the bytes searched.
+// the bytes searched. The filter on given places takes them from the text's
+// first byte (the first place in its low half, the second in its high).
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -22,9 +23,10 @@ namespace {
 using librix::TextFinder;
 using librix::fuzz::Require;
 
-constexpr std::array<TextFinder::Method, 4> kMethods = {
-    TextFinder::Method::kFirstLast, TextFinder::Method::kRarePair, TextFinder::Method::kMemmem,
-    TextFinder::Method::kBest};
+// The finder's methods, and (the fourth) the filter on places the input gives.
+constexpr std::array<TextFinder::Method, 3> kMethods = {
+    TextFinder::Method::kPairFilter, TextFinder::Method::kMemmem, TextFinder::Method::kBest};
+constexpr size_t kWays = kMethods.size() + 1;
 constexpr std::array<size_t, 8> kWidths = {1, 2, 13, 16, 31, 67, 79, 100};
 
 }  // namespace
@@ -33,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace librix;
   if (size < 2) return 0;
   const size_t length = 1 + (data[0] & 31);
-  const TextFinder::Method method = kMethods[(data[0] >> 5) % kMethods.size()];
-  const bool wide = (data[0] >> 5) >= kMethods.size();
+  const size_t way = (data[0] >> 5) % kWays;
+  const bool wide = (data[0] >> 5) >= kWays;
   if (size < 2 + length) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 2), length);
   // The bytes searched end where the fuzzer's input ends.
@@ -42,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t n = size - 2 - length;
   const std::string_view all(bytes, n);
 
-  TextFinder finder(text, method);
+  const auto given = static_cast<uint8_t>(text[0]);
+  const PairPlaces places{(given & 15u) % length, (given >> 4) % length};
+  TextFinder finder = way < kMethods.size() || length < 2
+                          ? TextFinder(text, kMethods[way % kMethods.size()])
+                          : TextFinder(text, places);
   finder.UseWideCompare(wide);
   Require(finder.text() == text, "the finder keeps its text");
   Require(finder.method() != TextFinder::Method::kBest, "the best method is a real one");

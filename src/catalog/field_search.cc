@@ -111,7 +111,7 @@ FieldSearch::FieldSearch(std::string_view text, size_t width) : text_(text), wid
   if (blocks_ > starts_.size()) return;
   // The last block ends at the last starting place, overlapping the one before.
   for (size_t b = 0; b < blocks_; ++b) starts_[b] = std::min(b * 16, places - 16);
-  const RarePlaces rare = RarestPlaces(text);
+  const PairPlaces rare = RarestPlaces(text);
   at1_ = rare.first;
   at2_ = rare.second;
   filtered_ = true;

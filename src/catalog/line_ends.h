@@ -3,7 +3,7 @@
 // them. The line reader lists line ends with them; the line counter counts
 // lines and finds header lines with them. NextLine applies the same rule to
 // one line of bytes held whole (an entry's text read back, a line in the
-// buffer).
+// buffer, a line of the help file).
 //
 // A CR ends a line; an LF ends one unless a CR comes right before it (then it
 // belongs to that CR's line end).

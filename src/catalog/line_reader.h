@@ -1,4 +1,5 @@
-// The buffered line reader behind every pass over a catalog.
+// The buffered line reader behind every pass over a catalog, and behind the
+// printing of a report file.
 //
 // A catalog's lines end in CR LF; LF alone and CR alone end lines too (a CR
 // followed by LF is one line end, a CR followed by anything else ends the line

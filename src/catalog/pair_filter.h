@@ -1,10 +1,10 @@
 // The two-byte filter that every search of a text in bytes shares (the
 // finder in the raw buffer, TextOccurs, the field search and with it the
 // index's keyword pre-test): at each starting place s, whether byte `at1` of
-// the text lies at s + at1 and byte `at2` at s + at2, for 16 or 32 starting
-// places in one compare. Only the places it lets through are compared in
-// full. The caller passes the bytes at its first place plus at1 and at2, and
-// the two bytes of the text broadcast (Bytes16 / Bytes32).
+// the text lies at s + at1 and byte `at2` at s + at2, for 16, 32 or 64
+// starting places in one compare. Only the places it lets through are
+// compared in full. The caller passes the bytes at its first place plus at1
+// and at2, and the two bytes of the text broadcast (Bytes16 / 32 / 64).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,21 @@ inline unsigned Bits16(__m128i hits) { return static_cast<unsigned>(_mm_movemask
 
 [[gnu::target("avx2")]] inline uint32_t Bits32(__m256i hits) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+}
+
+// 64 places a compare, in two steps (the processor must have AVX-512 BW): the
+// places where the first byte fits, bit i for s + i, then those of them
+// where the second fits too. A caller can test many places on the first
+// byte alone before it looks at the second.
+[[gnu::target("avx512f,avx512bw")]] inline __m512i Bytes64(char c) { return _mm512_set1_epi8(c); }
+
+[[gnu::target("avx512f,avx512bw")]] inline uint64_t FirstFits64(const char* first, __m512i ones) {
+  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(first), ones);
+}
+
+[[gnu::target("avx512f,avx512bw")]] inline uint64_t Hits64(uint64_t firstFits, const char* second,
+                                                           __m512i twos) {
+  return _mm512_mask_cmpeq_epi8_mask(firstFits, _mm512_loadu_si512(second), twos);
 }
 #endif
 

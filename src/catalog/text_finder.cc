@@ -31,13 +31,13 @@ int Commonness(unsigned char c) {
 
 }  // namespace
 
-RarePlaces RarestPlaces(std::string_view text) {
+PairPlaces RarestPlaces(std::string_view text) {
   const size_t n = text.size();
   auto rarer = [&](size_t a, size_t b) {
     return Commonness(static_cast<unsigned char>(text[a])) <
            Commonness(static_cast<unsigned char>(text[b]));
   };
-  RarePlaces r;
+  PairPlaces r;
   for (size_t i = 1; i < n; ++i) {
     if (rarer(i, r.first)) r.first = i;
   }
@@ -55,7 +55,6 @@ RarePlaces RarestPlaces(std::string_view text) {
 
 TextFinder::TextFinder(std::string_view text, Method method)
     : text_(text), method_(method), width_(Available(CompareWidth::kBest)) {
-  const size_t n = text_.size();
   // Measured on generated catalogs (bench/README.md): the rare pair at
   // 60-146 GB/s from the cache with AVX-512 and 61-67 with AVX2; the first
   // and last bytes within 10 % of it, but half as fast for a text of rare
@@ -63,22 +62,24 @@ TextFinder::TextFinder(std::string_view text, Method method)
   // Without SSE2 the pair filter is a byte loop, and memmem does better.
   if (method_ == Method::kBest) {
 #if defined(__SSE2__)
-    method_ = Method::kRarePair;
+    method_ = Method::kPairFilter;
 #else
     method_ = Method::kMemmem;
 #endif
   }
-  if (n >= 2) {
-    if (method_ == Method::kRarePair) {
-      const RarePlaces rare = RarestPlaces(text_);
-      at1_ = rare.first;
-      at2_ = rare.second;
-    } else {
-      at1_ = 0;
-      at2_ = n - 1;
-    }
+  if (text_.size() >= 2) {
+    const PairPlaces rare = RarestPlaces(text_);
+    at1_ = rare.first;
+    at2_ = rare.second;
   }
 }
+
+TextFinder::TextFinder(std::string_view text, PairPlaces places)
+    : text_(text),
+      method_(Method::kPairFilter),
+      at1_(places.first),
+      at2_(places.second),
+      width_(Available(CompareWidth::kBest)) {}
 
 void TextFinder::UseCompareWidth(CompareWidth width) { width_ = Available(width); }
 
@@ -186,8 +187,8 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
                                                                           size_t size,
                                                                           size_t from) const {
   const size_t lastStart = size - text_.size();
-  const __m512i ones = _mm512_set1_epi8(text_[at1_]);
-  const __m512i twos = _mm512_set1_epi8(text_[at2_]);
+  const __m512i ones = pair_filter::Bytes64(text_[at1_]);
+  const __m512i twos = pair_filter::Bytes64(text_[at2_]);
   const char* first = data + at1_;
   const char* second = data + at2_;
   size_t s = from;
@@ -199,18 +200,15 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
   size_t steps = 0;
   size_t busy = 0;
   for (; s + 255 <= lastStart; s += 256) {
-    std::array<__mmask64, 4> fit;
-    for (size_t k = 0; k < 4; ++k) {
-      fit[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(first + s + 64 * k), ones);
-    }
+    std::array<uint64_t, 4> fit;
+    for (size_t k = 0; k < 4; ++k) fit[k] = pair_filter::FirstFits64(first + s + 64 * k, ones);
     ++steps;
     if ((fit[0] | fit[1] | fit[2] | fit[3]) == 0) continue;
     // Then the second byte, compared only where the first fits.
     for (size_t k = 0; k < 4; ++k) {
       const size_t at = s + 64 * k;
-      const __mmask64 hits =
-          _mm512_mask_cmpeq_epi8_mask(fit[k], _mm512_loadu_si512(second + at), twos);
-      for (uint64_t bits = hits; bits != 0; bits &= bits - 1) {
+      for (uint64_t bits = pair_filter::Hits64(fit[k], second + at, twos); bits != 0;
+           bits &= bits - 1) {
         const size_t place = at + static_cast<size_t>(std::countr_zero(bits));
         if (WholeAt(data + place)) return place;
       }

@@ -4,12 +4,13 @@
 // search needs lines only around these places: an entry without one cannot
 // hold the text in any of its lines.
 //
-// Several ways of finding, measured against each other (bench/README.md):
-// two bytes of the text compared at 64 places a step (AVX-512 where the
-// processor has it, 32 with AVX2, 16 with SSE2, one by one otherwise) and
-// the candidates compared in full, the two bytes being the text's first and
-// last or its two rarest in catalog text; and the C library's memmem (a
-// Horspool skip search, the benchmarks' other comparison, is theirs).
+// Two ways of finding: a pair filter, two bytes of the text (its two rarest
+// in catalog text) compared at 64 places a step (AVX-512 where the processor
+// has it, 32 with AVX2, 16 with SSE2, one by one otherwise) and the
+// candidates compared in full; and the C library's memmem, where the
+// processor has no SSE2. The benchmarks measure the filter on other places of
+// the text (its first and last bytes) and a Horspool skip search beside them
+// (bench/README.md).
 #pragma once
 
 #include <array>
@@ -22,29 +23,34 @@
 
 namespace librix {
 
+// Two places of a text, whose bytes the pair filter compares.
+struct PairPlaces {
+  size_t first = 0;
+  size_t second = 1;
+};
+
 // The two places of `text` (two bytes or more) whose bytes are the rarest in
 // catalog text, the second unlike the first where the text has such a byte:
 // two equal bytes side by side (the ZZ of ZZZQQ, as in PUZZLE) filter far
 // worse than two different ones. Only the speed of a search depends on it.
-struct RarePlaces {
-  size_t first = 0;
-  size_t second = 1;
-};
-RarePlaces RarestPlaces(std::string_view text);
+PairPlaces RarestPlaces(std::string_view text);
 
 class TextFinder {
  public:
   enum class Method {
-    kFirstLast,  // the first and last bytes of the text filter, then a full compare
-    kRarePair,   // the same filter on the text's two rarest bytes
-    kMemmem,     // the C library's memmem
-    kBest,       // the one measured fastest at every length: the rare pair
-                 // (memmem where the processor has no SSE2)
+    kPairFilter,  // two bytes of the text filter, then a full compare
+    kMemmem,      // the C library's memmem
+    kBest,        // the one measured fastest at every length: the filter on
+                  // the rarest pair (memmem where the processor has no SSE2)
   };
   static constexpr size_t npos = std::string_view::npos;
 
-  // Finds `text` (copied); an empty text occurs everywhere.
+  // Finds `text` (copied); an empty text occurs everywhere. The filter
+  // compares the text's rarest pair.
   explicit TextFinder(std::string_view text, Method method = Method::kBest);
+  // The filter on the bytes at `places` of a text of two bytes or more (both
+  // below its length), for comparing another choice with the rarest pair.
+  TextFinder(std::string_view text, PairPlaces places);
 
   // The first place at or after `from` where the whole text lies within
   // data[0, size), or npos. Reads no byte outside data[0, size).
@@ -55,6 +61,8 @@ class TextFinder {
 
   Method method() const { return method_; }  // never kBest: the one chosen
   const std::string& text() const { return text_; }
+  // The places the filter compares (for a text of two bytes or more).
+  PairPlaces places() const { return {at1_, at2_}; }
   // Compares as many places a step as the processor can (the default), or
   // 16; tests and benchmarks compare them.
   void UseWideCompare(bool on) { UseCompareWidth(on ? CompareWidth::kBest : CompareWidth::k16); }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "catalog/line_ends.h"
+
 namespace librix {
 namespace {
 
@@ -19,11 +21,17 @@ DosError HelpFileReader::Open(std::string_view name) {
 
 DosError HelpFileReader::Fill() {
   if (pos_ < buffer_.size() || ended_) return dos::kOk;
-  buffer_.resize(kBlockBytes);
+  return ReadMore();
+}
+
+DosError HelpFileReader::ReadMore() {
+  buffer_.erase(0, pos_);
   pos_ = 0;
+  const size_t held = buffer_.size();
+  buffer_.resize(held + kBlockBytes);
   size_t got = 0;
-  const DosError err = file_.Read(buffer_.data(), kBlockBytes, got);
-  buffer_.resize(err == dos::kOk ? got : 0);
+  const DosError err = file_.Read(buffer_.data() + held, kBlockBytes, got);
+  buffer_.resize(err == dos::kOk ? held + got : 0);
   if (err == dos::kOk && got == 0) ended_ = true;
   return err;
 }
@@ -44,17 +52,22 @@ DosError HelpFileReader::ReadLine(std::string& line) {
   if (!file_.IsOpen()) return dos::kBadFileNumber;
   for (;;) {
     if (DosError err = Fill()) return err;
-    if (pos_ == buffer_.size()) break;
-    const char c = buffer_[pos_++];
-    if (c == '\r') {
-      if (DosError err = Fill()) return err;
-      if (pos_ < buffer_.size() && buffer_[pos_] == '\n') ++pos_;
-      break;
-    }
-    if (c == '\n') break;
+    const std::string_view held(buffer_);
+    const line_ends::LineSpan span = line_ends::NextLine(held, pos_);
     // One byte more than a line may hold: room for a 0x1A that is dropped.
-    if (line.size() > kMaxHelpLine) return dos::kBufferTooSmall;
-    line += c;
+    // Known as soon as it is held, before any further read.
+    if (span.end - pos_ > kMaxHelpLine + 1) return dos::kBufferTooSmall;
+    // A line that runs to the end of the bytes held, or ends in a CR there
+    // (an LF may follow it), is finished by the next block, if there is one.
+    const bool open =
+        span.end == held.size() || (held[span.end] == '\r' && span.next == held.size());
+    if (open && !ended_) {
+      if (DosError err = ReadMore()) return err;
+      continue;
+    }
+    line.assign(held.substr(pos_, span.end - pos_));
+    pos_ = span.next;
+    break;
   }
   if (!line.empty() && line.back() == '\x1A') line.pop_back();
   if (line.size() > kMaxHelpLine) return dos::kBufferTooSmall;

@@ -37,6 +37,8 @@ class HelpFileReader {
  private:
   // Reads the next block when the buffer is used up.
   DosError Fill();
+  // Reads the next block behind the bytes not yet taken.
+  DosError ReadMore();
 
   Platform& platform_;
   InputFile file_;

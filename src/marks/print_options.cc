@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/line_reader.h"
 #include "catalog/numbers.h"
 #include "marks/marks.h"
 #include "marks/report.h"
@@ -35,60 +36,28 @@ constexpr PlacedText kOptionTexts[] = {
 const std::vector<std::string> kPrintItems = {" No file to Printer ", " Print Headers only ",
                                               " Print Desc only    ", "    Print Both      "};
 
-// The lines of a file as the catalog line reader hands them out: split at
-// every CR (the byte after it is passed over), then the rest after the last
-// line end as one more line, cut at a ^Z or else without its last byte. A
-// file that ends in CR LF therefore gives one empty line more.
-std::vector<std::string> ReadBackLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  if (bytes.empty()) return lines;
-  size_t pos = 0;
+// The lines of a file as the catalog's line reader hands them out, each
+// followed by CR LF (a line longer than the reader's buffer whole); nothing
+// when the file cannot be opened, is empty or cannot be read to its end.
+std::string PrintJob(Platform& platform, std::string_view name) {
+  LineReader reader(platform);
+  std::string job;
+  int16_t endFlag = 0;
   for (;;) {
-    const size_t cr = bytes.find('\r', pos);
-    if (cr == std::string::npos || cr + 1 >= bytes.size()) break;
-    lines.push_back(bytes.substr(pos, cr - pos));
-    pos = cr + 2;
+    const std::string_view line = reader.ReadLine(name, endFlag);
+    if (endFlag != 0) break;
+    job += line;
+    if (reader.LineEndBytes() != 0) job += "\r\n";
   }
-  std::string last = pos < bytes.size() ? bytes.substr(pos) : std::string();
-  const size_t eof = last.find('\x1A');
-  if (eof != std::string::npos) {
-    last.resize(eof);
-  } else if (!last.empty()) {
-    last.pop_back();
-  }
-  lines.push_back(last);
-  return lines;
-}
-
-bool ReadWholeFile(Platform& platform, std::string_view name, std::string& bytes) {
-  bytes.clear();
-  InputFile file;
-  if (platform.OpenInput(name, file) != dos::kOk) return false;
-  char chunk[4096];
-  for (;;) {
-    size_t got = 0;
-    if (file.Read(chunk, sizeof chunk, got) != dos::kOk) return false;
-    if (got == 0) break;
-    bytes.append(chunk, got);
-  }
-  file.Close();
-  return true;
+  if (reader.ReadFailed()) job.clear();
+  return job;
 }
 
 }  // namespace
 
 void PrintFile(Context& ctx, std::string_view name) {
-  std::string bytes;
-  // A file that cannot be read, or is empty, prints nothing.
-  if (!ReadWholeFile(ctx.platform, name, bytes)) return;
-  const std::vector<std::string> lines = ReadBackLines(bytes);
-  if (lines.empty()) return;
-  std::string job;
-  job.reserve(bytes.size() + 2 * lines.size());
-  for (const std::string& line : lines) {
-    job += line;
-    job += "\r\n";
-  }
+  const std::string job = PrintJob(ctx.platform, name);
+  if (job.empty()) return;
   PrintWait wait;
   wait.limitMillis = ctx.platform.printWaitOverride.value_or(kPrintWaitMillis);
   // Ctrl-C arrives as a key: the keyboard is looked at while lp has the job.

@@ -38,9 +38,9 @@ std::string Le32(int64_t v) {
   return out;
 }
 
-std::string EntryBytes(std::string_view user, std::string_view file, std::string_view lib,
-                       std::string_view keywords, int weeks, int64_t size, int count, int length,
-                       int64_t offset) {
+std::string RecordBytes(std::string_view user, std::string_view file, std::string_view lib,
+                        std::string_view keywords, int weeks, int64_t size, int count, int length,
+                        int64_t offset) {
   return Txt(user, 13) + Txt(file, 10) + Le16(0) + Txt(lib, 2) + Txt(keywords, 67) + Le16(weeks) +
          Le32(size) + Le16(count) + Le16(length) + Le32(offset);
 }
@@ -87,7 +87,7 @@ TEST(IndexFormatTest, EntryAndHeaderBytes) {
   e.entryOffset = 70000;
   const IndexRecordBytes rec = EncodeIndexEntry(e);
   const std::string want =
-      EntryBytes("[70000,1001] ", "ATO68B.EXE", " 1", "ATO AUTOSIG", 20, 133248, -2, 300, 70000);
+      RecordBytes("[70000,1001] ", "ATO68B.EXE", " 1", "ATO AUTOSIG", 20, 133248, -2, 300, 70000);
   EXPECT_EQ(std::string(rec.data(), rec.size()), want);
   const IndexEntry back = DecodeIndexEntry(want);
   EXPECT_EQ(back.keywords, Txt("ATO AUTOSIG", 67));
@@ -125,7 +125,7 @@ struct CheckCase {
 TEST(CheckIndexTest, StatesInTheirOrder) {
   const int64_t size = static_cast<int64_t>(kCatalog.size());
   const std::string good = "920315102030";
-  const std::string entry = EntryBytes("[1] ", "X", " 1", "", 0, 0, 0, 10, 0);
+  const std::string entry = RecordBytes("[1] ", "X", " 1", "", 0, 0, 0, 10, 0);
   const std::vector<CheckCase> cases = {
       {"matching", HeaderBytes(good, " 2", 0, 2, size) + entry, 5, IndexState::kReady},
       {"other date", HeaderBytes("920315102032", " 2", 0, 2, size) + entry, 5, IndexState::kNone},
@@ -224,7 +224,7 @@ TEST(LoadIndexTest, ReadsWholeRecordsAsFarAsTheRoomGoes) {
   const std::string header = HeaderBytes("920315102030", " 4", 0, 4, 100);
   std::string records;
   for (int k = 1; k <= 6; ++k) {
-    records += EntryBytes("[" + std::to_string(k) + "]", "F", " 1", "", 0, 0, 0, 10, k);
+    records += RecordBytes("[" + std::to_string(k) + "]", "F", " 1", "", 0, 0, 0, 10, k);
   }
   struct Case {
     std::string file;
@@ -304,7 +304,7 @@ struct BuildFixture {
     f.term.Press('x');
   }
   std::string Entry(int k) const {
-    return EntryBytes("[" + std::to_string(k) + "]", "F", " 1", "", 0, 0, 0, 10, k);
+    return RecordBytes("[" + std::to_string(k) + "]", "F", " 1", "", 0, 0, 0, 10, k);
   }
   void Store(int entries) {
     for (int k = 1; k <= entries; ++k) {
@@ -447,12 +447,12 @@ std::string ThreeEntryIndex(int64_t catalogSize) {
   }
   lengths.back() += 2;  // the empty line delivered before the end
   return HeaderBytes("920315102030", " 4", 0, 4, catalogSize) +
-         EntryBytes("[70000,1001] ", "ATO68B.EXE", " 1", "ATO AUTOSIG FORUM", weeks1, 133248, 3909,
-                    static_cast<int>(lengths[0]), offsets[0]) +
-         EntryBytes("[71111,2222] ", "NEWFILE.ZI", "23", "NEW", 0, 512, 32767,
-                    static_cast<int>(lengths[1]), offsets[1]) +
-         EntryBytes("[72222,3333] ", "X.TXT", " 7", "LAST ONE", weeks3, 10, 3,
-                    static_cast<int>(lengths[2]), offsets[2]);
+         RecordBytes("[70000,1001] ", "ATO68B.EXE", " 1", "ATO AUTOSIG FORUM", weeks1, 133248, 3909,
+                     static_cast<int>(lengths[0]), offsets[0]) +
+         RecordBytes("[71111,2222] ", "NEWFILE.ZI", "23", "NEW", 0, 512, 32767,
+                     static_cast<int>(lengths[1]), offsets[1]) +
+         RecordBytes("[72222,3333] ", "X.TXT", " 7", "LAST ONE", weeks3, 10, 3,
+                     static_cast<int>(lengths[2]), offsets[2]);
 }
 
 // Start-up in a directory with A.CAT up to the main menu, then the build of
@@ -848,7 +848,7 @@ TEST(IndexedSearchTest, EntriesOutsideTheCatalogAreReportedNeverShown) {
     Flow f;
     StartWithIndex(f, catalog,
                    HeaderBytes("920315102030", " 2", 0, 2, size) +
-                       EntryBytes("[70000,1001] ", "X", " 1", "", 0, 0, 0, c.length, c.offset));
+                       RecordBytes("[70000,1001] ", "X", " 1", "", 0, 0, 0, c.length, c.offset));
     VisitA(f, {keys::Enter});
     EXPECT_TRUE(f.ctx.err.FatalError) << c.offset;
     EXPECT_EQ(static_cast<int>(f.ctx.err.ProgramLoc), c.loc) << c.offset;
@@ -859,7 +859,7 @@ TEST(IndexedSearchTest, EntriesOutsideTheCatalogAreReportedNeverShown) {
   Flow f;
   WriteCatalog(f, catalog);
   f.dir.Write("A.INX", HeaderBytes("920315102030", " 2", 0, 2, size) +
-                           EntryBytes("[1]", "X", " 1", "", 0, 0, 0, 10, size + 100));
+                           RecordBytes("[1]", "X", " 1", "", 0, 0, 0, 10, size + 100));
   f.term.Press(kChooseA);
   f.term.Press(keys::Enter);
   f.Run();

@@ -7,6 +7,7 @@
 
 #include "catalog/dates.h"
 #include "catalog/decoration.h"
+#include "support/catalog_entry.h"
 
 namespace librix {
 namespace {
@@ -16,19 +17,13 @@ std::string Slot(std::string text) {
   return text;
 }
 
-std::string Right(int n, size_t width) {
-  std::string digits = std::to_string(n);
-  return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
-}
-
 // A sequential-search record of catalog UTILS with the given figures,
 // decorated as the search decorates it.
 CatalogRecord Record(int library, int size, int count, int16_t weeks, const char* keywords) {
   CatalogRecord r;
-  r.Slot(1) = Slot("[70000,1001]    Lib:" + Right(library, 3));
-  r.Slot(2) = Slot("ATO68B.EXE/Bin  Bytes:" + Right(size, 7) + ", Count:" + Right(count, 5) +
-                   ", 26-Oct-91");
-  r.Slot(5) = Slot(std::string("  Keywords: ") + keywords);
+  r.Slot(1) = Slot(test::HeaderLine("[70000,1001]", library));
+  r.Slot(2) = Slot(test::FileLine("ATO68B.EXE/Bin", size, count, "26-Oct-91"));
+  r.Slot(5) = Slot(test::KeywordLine(keywords));
   r.weeksOld = weeks;
   r.avgPerWeek = AveragePerWeek(count, weeks);
   DecorateEntry("UTILS", r);

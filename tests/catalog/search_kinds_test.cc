@@ -12,6 +12,7 @@
 #include "catalog/decoration.h"
 #include "catalog/index.h"
 #include "catalog/matching.h"
+#include "support/catalog_entry.h"
 
 namespace librix {
 namespace {
@@ -27,7 +28,7 @@ CatalogRecord Undecorated(const std::string& header, const std::string& fileLine
   CatalogRecord r;
   r.Slot(layout::kHeaderLine) = Slot(header);
   r.Slot(layout::kFileLine) = Slot(fileLine);
-  r.Slot(layout::kKeywordLine) = Slot("  Keywords: " + keywords);
+  r.Slot(layout::kKeywordLine) = Slot(test::KeywordLine(keywords));
   r.weeksOld = 20;
   r.avgPerWeek = AveragePerWeek(3909, 20);
   return r;

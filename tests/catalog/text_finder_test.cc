@@ -1,6 +1,8 @@
-// The text finder: every way of finding gives the first place that a plain
-// substring search gives, at every edge of the buffer, and reads nothing
-// outside it (the buffers are exactly their size, for the sanitizer).
+// The text finder: every way of finding (the pair filter on the rarest pair
+// and on every other pair of places a short text has, memmem) gives the first
+// place that a plain substring search gives, at every edge of the buffer, and
+// reads nothing outside it (the buffers are exactly their size, for the
+// sanitizer).
 #include "catalog/text_finder.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +20,33 @@ namespace librix {
 namespace {
 
 using Method = TextFinder::Method;
-constexpr Method kMethods[] = {Method::kFirstLast, Method::kRarePair, Method::kMemmem,
-                               Method::kBest};
+
+// The finders of `text` compared: every method, and the filter on pairs of
+// places other than the rarest (every pair of a text up to 5 bytes, else its
+// first and last bytes and the same place twice).
+std::vector<TextFinder> Finders(std::string_view text) {
+  std::vector<TextFinder> finders;
+  for (const Method method : {Method::kPairFilter, Method::kMemmem, Method::kBest}) {
+    finders.emplace_back(text, method);
+  }
+  const size_t n = text.size();
+  if (n < 2) return finders;
+  if (n <= 5) {
+    for (size_t a = 0; a < n; ++a) {
+      for (size_t b = 0; b < n; ++b) finders.emplace_back(text, PairPlaces{a, b});
+    }
+  } else {
+    finders.emplace_back(text, PairPlaces{0, n - 1});
+    finders.emplace_back(text, PairPlaces{n - 1, 0});
+    finders.emplace_back(text, PairPlaces{n / 2, n / 2});
+  }
+  return finders;
+}
+
+std::string Describe(const TextFinder& finder) {
+  return "method " + std::to_string(static_cast<int>(finder.method())) + ", places " +
+         std::to_string(finder.places().first) + " and " + std::to_string(finder.places().second);
+}
 
 // A heap copy exactly as long as the bytes: a read past the end is caught.
 std::unique_ptr<char[]> Exact(std::string_view bytes) {
@@ -32,14 +59,12 @@ void ExpectAllFind(std::string_view text, std::string_view bytes, size_t from,
                    const std::string& what) {
   const auto data = Exact(bytes);
   const size_t want = bytes.find(text, from);
-  for (const Method method : kMethods) {
+  for (TextFinder& finder : Finders(text)) {
     for (const CompareWidth width : {CompareWidth::k16, CompareWidth::k32, CompareWidth::k64}) {
-      TextFinder finder(text, method);
       finder.UseCompareWidth(width);
       ASSERT_EQ(finder.Find(data.get(), bytes.size(), from), want)
-          << what << ": method " << static_cast<int>(method) << ", width "
-          << static_cast<int>(width) << ", text of " << text.size() << ", bytes " << bytes.size()
-          << ", from " << from;
+          << what << ": " << Describe(finder) << ", width " << static_cast<int>(width)
+          << ", text of " << text.size() << ", bytes " << bytes.size() << ", from " << from;
     }
   }
   // The benchmarks' comparison, held to the same answers.
@@ -107,14 +132,13 @@ TEST(TextFinderTest, EveryPlaceInAGeneratedCatalog) {
     for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
       want.push_back(at);
     }
-    for (const Method method : kMethods) {
-      TextFinder finder(text, method);
+    for (const TextFinder& finder : Finders(text)) {
       std::vector<size_t> got;
       for (size_t at = finder.Find(data.get(), bytes.size()); at != TextFinder::npos;
            at = finder.Find(data.get(), bytes.size(), at + 1)) {
         got.push_back(at);
       }
-      EXPECT_EQ(got, want) << text << ", method " << static_cast<int>(method);
+      EXPECT_EQ(got, want) << text << ", " << Describe(finder);
     }
   }
 }

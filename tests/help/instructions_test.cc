@@ -300,6 +300,80 @@ TEST(HelpFileReaderTest, LinesOfAFile) {
   }
 }
 
+// `count` lines of 100 q's, each with CR LF: 40 of them fill all but the
+// last 16 bytes of the reader's first 4096-byte block.
+std::string QLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string(100, 'q') + "\r\n";
+  return text;
+}
+
+std::vector<std::string> QLineList(int count) {
+  return std::vector<std::string>(static_cast<size_t>(count), std::string(100, 'q'));
+}
+
+std::vector<std::string> Plus(std::vector<std::string> lines, std::vector<std::string> more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+// Lines across the reader's blocks: a line end split between two blocks is
+// one line end, a line held in two blocks comes whole, and a line too long
+// is known from the bytes it has, whichever block they are in. `faultAt`
+// fails that operation of the file (the open is 1, each block read one more):
+// a line is read no further than it needs.
+TEST(HelpFileReaderTest, LinesAcrossBlocks) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+    DosError error;  // of the read after those lines
+    int faultAt = 0;
+  };
+  const std::string r15(15, 'r');
+  const Case cases[] = {
+      {"CR LF across blocks", QLines(40) + r15 + "\r\nnext\r\n", Plus(QLineList(40), {r15, "next"}),
+       dos::kOk},
+      {"a CR ending a block", QLines(40) + r15 + "\rzz", Plus(QLineList(40), {r15, "zz"}),
+       dos::kOk},
+      {"an LF ending a block", QLines(40) + r15 + "\nzz", Plus(QLineList(40), {r15, "zz"}),
+       dos::kOk},
+      {"a CR ending the file at a block's end", QLines(40) + r15 + "\r", Plus(QLineList(40), {r15}),
+       dos::kOk},
+      {"a line in two blocks", QLines(40) + std::string(150, 's') + "\r\nend",
+       Plus(QLineList(40), {std::string(150, 's'), "end"}), dos::kOk},
+      {"0x1A dropped in the second block", QLines(40) + std::string(159, 's') + "\x1A\r\n",
+       Plus(QLineList(40), {std::string(159, 's')}), dos::kOk},
+      {"too long in the second block", QLines(40) + std::string(161, 's') + "\r\n", QLineList(40),
+       dos::kBufferTooSmall},
+      {"the second block's read fails", QLines(40) + std::string(150, 's') + "\r\n", QLineList(40),
+       dos::kDeviceIo, 3},
+      {"a CR at a block's end reads the next", QLines(40) + r15 + "\r\n", QLineList(40),
+       dos::kDeviceIo, 3},
+      {"too long within the first block: no second read", QLines(30) + std::string(2000, 's'),
+       QLineList(30), dos::kBufferTooSmall, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    dir.Write("LIBRIX.HLP", c.bytes);
+    Platform platform(dir.path());
+    if (c.faultAt > 0) platform.faults = {c.faultAt, dos::kDeviceIo};
+    HelpFileReader reader(platform);
+    ASSERT_EQ(reader.Open("LIBRIX.HLP"), dos::kOk);
+    std::vector<std::string> lines;
+    DosError error = dos::kOk;
+    while (!reader.AtEnd() && lines.size() < 100) {
+      std::string line;
+      error = reader.ReadLine(line);
+      if (error != dos::kOk) break;
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 TEST(HelpFileReaderTest, BinaryBytesAlwaysComeToAnEnd) {
   std::string bytes;
   uint32_t seed = 12345;

@@ -26,18 +26,13 @@ std::string Shipped(const std::string& name) {
 // The lines of a file whose every line ends in CR LF; a failure names the
 // first line that does not.
 std::vector<std::string> CrLfLines(const std::string& bytes, const std::string& name) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    const size_t lf = bytes.find('\n', start);
-    if (lf == std::string::npos || lf == start || bytes[lf - 1] != '\r') {
-      ADD_FAILURE() << name << " line " << lines.size() + 1 << " does not end in CR LF";
+  std::vector<std::string> lines = test::CrLfLines(bytes);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find_first_of("\r\n") != std::string::npos || lines[i].ends_with(test::kNoCrLf)) {
+      ADD_FAILURE() << name << " line " << i + 1 << " does not end in CR LF";
+      lines.resize(i);
       break;
     }
-    std::string line = bytes.substr(start, lf - 1 - start);
-    EXPECT_EQ(line.find('\r'), std::string::npos) << name << " line " << lines.size() + 1;
-    lines.push_back(std::move(line));
-    start = lf + 1;
   }
   return lines;
 }

@@ -2,6 +2,7 @@
 // by an indexed search, then the files at the end of the run.
 #include <gtest/gtest.h>
 
+#include "support/catalog_entry.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -86,9 +87,8 @@ TEST(MarkFlowTest, MarksFromSequentialAndIndexedSearchesReachAllThreeFiles) {
   // The description file keeps marking order, each header line numbered at column 74.
   std::vector<std::string> headers;
   const std::string des = f.dir.Read("RIDEDIZU.DES");
-  for (size_t start = 0, end; (end = des.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    if (des.compare(start, 1, "[") == 0) headers.push_back(des.substr(start, end - start));
+  for (const std::string& line : test::CrLfLines(des)) {
+    if (line.starts_with("[")) headers.push_back(line);
   }
   ASSERT_EQ(headers.size(), 3u);
   EXPECT_EQ(headers[0].substr(0, 32), "[70000,1001]    Lib:  1    2000 ");
@@ -112,7 +112,7 @@ TEST(MarkFlowTest, TheLibraryIsTheSameInBothSearches) {
     for (const bool indexed : {false, true}) {
       const std::string what = c.column + (indexed ? ", indexed" : ", sequential");
       Flow f;
-      f.dir.Write("A.CAT", CrLf({"[70000,1001]    Lib:" + c.column,
+      f.dir.Write("A.CAT", CrLf({test::HeaderLine("[70000,1001]", c.column),
                                  "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91", "",
                                  "  Title   : AUTOSIG"}));
       if (!indexed) test::WriteTooLargeIndex(f.dir, "A.CAT");

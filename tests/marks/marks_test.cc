@@ -16,17 +16,21 @@
 #include <map>
 #include <optional>
 
+#include "catalog/entry_layout.h"
+#include "catalog/line_reader.h"
 #include "marks/report.h"
 #include "platform/signals.h"
 #include "shell/exit_sequence.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
+#include "support/catalog_entry.h"
 #include "support/flow.h"
 
 namespace librix {
 namespace {
 
 using test::CrLf;
+using test::CrLfLines;
 using test::Flow;
 using test::TempDir;
 
@@ -63,19 +67,18 @@ struct EntryFixture {
   std::string user = "[70000,1001]";
   std::string library = "  1";
   std::string catalogName = "UTILS";
-  std::string fileLine = "ATO68B.EXE/Bin  Bytes: 133248, Count: 3909, 26-Oct-91";
-  std::vector<std::string> rest = {"", "  Title   : AUTOSIG Version 6.8b",
-                                   "  Keywords: ATO AUTOSIG FORUM"};
+  std::string fileLine = test::FileLine("ATO68B.EXE/Bin", 133248, 3909, "26-Oct-91");
+  std::vector<std::string> rest = {"", test::TitleLine("AUTOSIG Version 6.8b"),
+                                   test::KeywordLine("ATO AUTOSIG FORUM")};
 };
 
 CatalogRecord Shown(const EntryFixture& e) {
   CatalogRecord r;
-  std::string line1 = Pad(e.user);
-  line1 = Put(line1, 17, "Lib:" + e.library);
-  line1 = Put(line1, 28, e.catalogName);
-  line1 = Put(line1, 62, "Avg/Wk: 195");
+  std::string line1 = Pad(test::HeaderLine(e.user, e.library));
+  line1 = Put(line1, layout::kCatalogName.first, e.catalogName);
+  line1 = Put(line1, layout::kAverageLabel.first, "Avg/Wk: 195");
   r.Slot(1) = line1;
-  r.Slot(2) = Put(Pad(e.fileLine), 65, "Wks:  20");
+  r.Slot(2) = Put(Pad(e.fileLine), layout::kWeeksLabel.first, "Wks:  20");
   for (size_t i = 0; i < e.rest.size() && i < 12; ++i)
     r.Slot(static_cast<int>(i) + 3) = Pad(e.rest[i]);
   return r;
@@ -91,32 +94,10 @@ std::vector<std::string> Block(const CatalogRecord& r, int seq) {
   return lines;
 }
 
-// A file line with the size in columns 23 to 29, the count in 38 to 42 and
-// the date in 45 to 53.
-std::string FileLine(const std::string& name, const std::string& size7, const std::string& count5,
-                     const std::string& date) {
-  return Pad(name, 16) + "Bytes:" + size7 + ", Count:" + count5 + ", " + date;
-}
-
 std::string Join(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";
   return out;
-}
-
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t end = bytes.find("\r\n", pos);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(pos) + "<no CR LF>");
-      break;
-    }
-    lines.push_back(bytes.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
 }
 
 void StartRun(Flow& f) {
@@ -204,7 +185,7 @@ TEST(MarkEntryTest, SeparatorsAndABreakInsideABlock) {
     }
   }
   expected.push_back(kEndLine);
-  EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.DES")), expected);
+  EXPECT_EQ(CrLfLines(f.dir.Read("RIDEDIZU.DES")), expected);
   EXPECT_EQ(f.Text(22, 51, 2), " 2");  // the description pages on the print options
 }
 
@@ -222,13 +203,13 @@ TEST(MarkEntryTest, TheMarkAfterTheHundredthWarnsAndStoresNothing) {
   ASSERT_TRUE(Exit(f, {keys::Esc}));
   const std::string cur = f.dir.Read("RIDEDIZU.CUR");
   ASSERT_EQ(cur.size(), 6400u);
-  const std::vector<std::string> des = SplitLines(f.dir.Read("RIDEDIZU.DES"));
+  const std::vector<std::string> des = CrLfLines(f.dir.Read("RIDEDIZU.DES"));
   EXPECT_EQ(std::count_if(
                 des.begin(), des.end(),
                 [](const std::string& l) { return l.size() == 79 && l.substr(73) == "[ 100]"; }),
             1);
   EXPECT_EQ(des.back(), kEndLine);
-  const std::vector<std::string> txt = SplitLines(f.dir.Read("RIDEDIZU.TXT"));
+  const std::vector<std::string> txt = CrLfLines(f.dir.Read("RIDEDIZU.TXT"));
   EXPECT_EQ(txt[txt.size() - 2].substr(0, 10), " Total 100");
 }
 
@@ -256,13 +237,13 @@ TEST(MarkEntryTest, FieldsOfTheStoredItem) {
     uint32_t accesses;
   };
   EntryFixture noSlash;
-  noSlash.fileLine = "ATO68B.EXE      Bytes: 133248, Count: 3909, 26-Oct-91";
+  noSlash.fileLine = test::FileLine("ATO68B.EXE", 133248, 3909, "26-Oct-91");
   EntryFixture longName;
-  longName.fileLine = FileLine("VERYLONGNAM/Bin", " 133248", " 3909", "26-Oct-91");
+  longName.fileLine = test::FileLine("VERYLONGNAM/Bin", 133248, 3909, "26-Oct-91");
   EntryFixture digitsName;  // a catalog named 2000 after library 1
   digitsName.catalogName = "2000";
   EntryFixture popular;
-  popular.fileLine = FileLine("ATO68B.EXE/Bin", " 133248", "40000", "26-Oct-91");
+  popular.fileLine = test::FileLine("ATO68B.EXE/Bin", 133248, 40000, "26-Oct-91");
   EntryFixture lib12;
   lib12.library = " 12";
   const Case cases[] = {
@@ -295,7 +276,7 @@ TEST(MarkEntryTest, StoreRecordsAreSortedAndLittleEndian) {
   beta.library = "  2";
   EntryFixture alpha10;
   alpha10.library = " 10";
-  alpha10.fileLine = FileLine("BIG.ZIP/Bin", "1000000", "   12", "01-Jan-92");
+  alpha10.fileLine = test::FileLine("BIG.ZIP/Bin", 1000000, 12, "01-Jan-92");
   EntryFixture alpha2 = beta;
   MarkEntry(f.ctx, Shown(beta), "BETA");
   MarkEntry(f.ctx, Shown(alpha10), "ALPHA");
@@ -337,9 +318,9 @@ TEST(MarkEntryTest, StoreRecordsAreSortedAndLittleEndian) {
       Pad(" Total   3" + std::string(49, ' ') + "    97   20.70"),
       kFF,
   };
-  EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.TXT")), expected);
+  EXPECT_EQ(CrLfLines(f.dir.Read("RIDEDIZU.TXT")), expected);
   // The description file keeps the marking order.
-  const std::vector<std::string> des = SplitLines(f.dir.Read("RIDEDIZU.DES"));
+  const std::vector<std::string> des = CrLfLines(f.dir.Read("RIDEDIZU.DES"));
   EXPECT_EQ(des[2].substr(73, 4), "[ 1]");
   EXPECT_EQ(des[8].substr(73, 4), "[ 2]");
   EXPECT_EQ(des[14].substr(73, 4), "[ 3]");
@@ -373,12 +354,12 @@ TEST(HeaderListTest, MinutesTotalIsLimitedNotWrapped) {
   StartRun(f);
   f.ctx.currentRate = {1695, 2133};
   EntryFixture big;
-  big.fileLine = FileLine("HUGE.ZIP/Bin", "9999999", "   12", "01-Jan-92");
+  big.fileLine = test::FileLine("HUGE.ZIP/Bin", 9999999, 12, "01-Jan-92");
   // 9999999 bytes at 1695 a minute: 5900 minutes rounded, plus one; six of
   // them are 35406, more than 16 bits hold. 5901 x 21.33 = 125868.33 cents.
   for (int i = 0; i < 6; ++i) MarkEntry(f.ctx, Shown(big), "UTILS");
   ASSERT_TRUE(Exit(f, {keys::Esc}));
-  const std::vector<std::string> txt = SplitLines(f.dir.Read("RIDEDIZU.TXT"));
+  const std::vector<std::string> txt = CrLfLines(f.dir.Read("RIDEDIZU.TXT"));
   ASSERT_EQ(txt.size(), 13u);
   EXPECT_EQ(txt[4].substr(47), "%99999   12   5901 1258.68   1  ");
   EXPECT_EQ(txt[11], Pad(" Total   6" + std::string(49, ' ') + " 32767 7552.08"));
@@ -397,7 +378,7 @@ TEST(HeaderListTest, PageBreaksFrom51To54Items) {
     const CatalogRecord shown = Shown(EntryFixture{});
     for (int i = 0; i < c.items; ++i) MarkEntry(f.ctx, shown, "UTILS");
     ASSERT_TRUE(Exit(f, {keys::Esc}));
-    const std::vector<std::string> txt = SplitLines(f.dir.Read("RIDEDIZU.TXT"));
+    const std::vector<std::string> txt = CrLfLines(f.dir.Read("RIDEDIZU.TXT"));
     const std::string item = Pad(
         ItemText("UTILS", " 1", "ATO68B.EXE [70000,1001]  26-Oct-91 133248 3909     11    2.35"));
     const std::string head =
@@ -516,6 +497,52 @@ TEST(PrintTest, PrintBothSendsTheHeaderListThenTheDescriptions) {
             "-t RIDEDIZU.TXT /dev/null pipe:\n-t RIDEDIZU.DES /dev/null pipe:\n");
   EXPECT_EQ(f.term.Beeps(), 0);
   EXPECT_EQ(f.screen.cursor().row, 24);
+}
+
+// A report file whose reading fails part-way is not printed at all (half a
+// header list is no use on paper); the other file still is. Each read the
+// header list takes fails in turn, up to the last it takes.
+TEST(PrintTest, AFileThatCannotBeReadToItsEndPrintsNothing) {
+  for (int failing = 1;; ++failing) {
+    SCOPED_TRACE(failing);
+    TempDir bin;
+    WriteFakeLp(bin, 0);
+    PathGuard path(bin.path() + ":/usr/bin:/bin");
+    Flow f;
+    StartRun(f);
+    MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    int reads = -1;  // counted from the open of the written header list
+    f.platform.operationObserver = [&](std::string_view what, std::string_view file) {
+      if (file != "RIDEDIZU.TXT") return;
+      if (what == "open") reads = 0;
+      if (what == "read" && reads >= 0 && ++reads == failing) {
+        f.platform.faults = {f.platform.operationCount(), dos::kDeviceIo};
+      }
+    };
+    ASSERT_TRUE(Exit(f, {keys::Down, keys::Down, keys::Down, keys::Enter}));
+    if (reads < failing) {
+      ASSERT_GT(failing, 1) << "the header list was read";
+      EXPECT_EQ(bin.Read("calls"),
+                "-t RIDEDIZU.TXT /dev/null pipe:\n-t RIDEDIZU.DES /dev/null pipe:\n");
+      break;
+    }
+    EXPECT_EQ(bin.Read("calls"), "-t RIDEDIZU.DES /dev/null pipe:\n");
+    EXPECT_EQ(bin.Read("job"), Utf8Job(f.dir.Read("RIDEDIZU.DES") + "\r\n"));
+  }
+}
+
+// A file is printed line by line as the catalog's line reader reads it, each
+// line with CR LF, a line longer than the reader's buffer whole.
+TEST(PrintTest, LinesAreThoseTheLineReaderReads) {
+  TempDir bin;
+  WriteFakeLp(bin, 0);
+  PathGuard path(bin.path() + ":/usr/bin:/bin");
+  Flow f;
+  const std::string longLine(LineReader::kBufferBytes + 1000, 'w');
+  f.dir.Write("NOTES.TXT", "one\r\ntwo\nthree\r" + longLine + "\r\n\x0C\r\nlast\x1A");
+  PrintFile(f.ctx, "NOTES.TXT");
+  EXPECT_TRUE(bin.Read("job") == "one\r\ntwo\r\nthree\r\n" + longLine + "\r\n\x0C\r\nlast\r\n");
+  EXPECT_EQ(bin.Read("calls"), "-t NOTES.TXT /dev/null pipe:\n");
 }
 
 TEST(PrintTest, MenuChoicesPrintTheirFiles) {
@@ -724,7 +751,7 @@ TEST(MarkFilesTest, MarkingWritesNothingUntilTheEnd) {
   earlier.ExpectUntouched();  // no temporary file either
   ASSERT_FALSE(Exit(f, {}));
   EXPECT_EQ(f.Row(9), "     40 Items saved.");
-  EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.DES")).back(), kEndLine);
+  EXPECT_EQ(CrLfLines(f.dir.Read("RIDEDIZU.DES")).back(), kEndLine);
 }
 
 TEST(MarkFilesTest, AnErrorExitKeepsTheMarksElsewhere) {
@@ -741,7 +768,7 @@ TEST(MarkFilesTest, AnErrorExitKeepsTheMarksElsewhere) {
   earlier.ExpectUntouched();  // nothing here is replaced
   const std::string kept = state.path() + "/deep/librix/1992-03-15_11-00-00/";
   EXPECT_EQ(std::filesystem::file_size(kept + "RIDEDIZU.CUR"), 40u * 64);
-  EXPECT_EQ(SplitLines(ReadFile(kept + "RIDEDIZU.DES")).back(), kEndLine);
+  EXPECT_EQ(CrLfLines(ReadFile(kept + "RIDEDIZU.DES")).back(), kEndLine);
   EXPECT_TRUE(ExitReport(f.ctx).ends_with("; the 40 marked items are in " + kept));
   // The second run in the same second gets a directory of its own; a state
   // directory that cannot be made loses the marks, and says why.
@@ -789,9 +816,9 @@ TEST(MarkFilesTest, ASignalWritesTheFilesWithoutScreens) {
       for (const std::string& line : Block(shown, seq)) expected.push_back(line);
     }
     expected.push_back(kEndLine);
-    EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.DES")), expected);
-    EXPECT_EQ(SplitLines(f.dir.Read("RIDEDIZU.TXT")).size(), 10u);  // 4 + 3 + 3
-    EXPECT_EQ(f.Row(9), "");                                        // no " Items saved." screen
+    EXPECT_EQ(CrLfLines(f.dir.Read("RIDEDIZU.DES")), expected);
+    EXPECT_EQ(CrLfLines(f.dir.Read("RIDEDIZU.TXT")).size(), 10u);  // 4 + 3 + 3
+    EXPECT_EQ(f.Row(9), "");                                       // no " Items saved." screen
     EXPECT_EQ(RidedizuNames(f.dir),
               (std::vector<std::string>{"RIDEDIZU.CUR", "RIDEDIZU.DES", "RIDEDIZU.TXT"}));
   }

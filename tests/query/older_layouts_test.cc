@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "catalog/line_cursor.h"
 #include "query/query_options.h"
 #include "query/query_run.h"
+#include "support/catalog_entry.h"
 #include "support/flow.h"
 #include "support/query_run.h"
 #include "support/test_catalogs.h"
@@ -316,20 +316,18 @@ TEST(QuerySortTest, EveryKeyInEitherDirectionIsAStableSort) {
 
 TEST(QuerySortTest, UniqueDropsAnEntryOfTheSameNameSizeAndDate) {
   TempDir dir;
-  const auto file = [](const char* name, const char* size, const char* count, const char* date) {
-    return std::string(name) + std::string(16 - std::strlen(name), ' ') + "Bytes:" + size +
-           ", Count:" + count + ", " + date;
-  };
+  using test::FileLine;
+  const std::string a = test::HeaderLine("[10000,1]", 1);
+  const std::string b = test::HeaderLine("[20000,2]", 2);
   dir.Write("A.CAT",
-            CrLf({"[10000,1]       Lib:  1", file("A.ZIP/Bin", "    100", "    1", "01-Jan-91"), "",
-                  "  Title   : The first", "  Keywords: K", "[10000,1]       Lib:  1",
-                  file("B.ZIP/Bin", "    100", "    1", "01-Jan-91")}));
+            CrLf({a, FileLine("A.ZIP/Bin", 100, 1, "01-Jan-91"), "", test::TitleLine("The first"),
+                  test::KeywordLine("K"), a, FileLine("B.ZIP/Bin", 100, 1, "01-Jan-91")}));
   dir.Write("B.CAT",
-            CrLf({"[20000,2]       Lib:  2",  // a repeat of A.ZIP
-                  file("A.ZIP/Asc", "    100", "    9", "01-Jan-91"), "[20000,2]       Lib:  2",
-                  file("A.ZIP/Bin", "    101", "    9", "01-Jan-91"), "[20000,2]       Lib:  2",
-                  file("A.ZIP/Bin", "    100", "    9", "02-Jan-91"), "[20000,2]       Lib:  2",
-                  file("a.zip/Bin", "    100", "    9", "01-Jan-91")}));
+            CrLf({b,  // a repeat of A.ZIP
+                  FileLine("A.ZIP/Asc", 100, 9, "01-Jan-91"), b,
+                  FileLine("A.ZIP/Bin", 101, 9, "01-Jan-91"), b,
+                  FileLine("A.ZIP/Bin", 100, 9, "02-Jan-91"), b,
+                  FileLine("a.zip/Bin", 100, 9, "01-Jan-91")}));
   Result r = Query(dir, {"-c", "--unique", "A.CAT", "B.CAT"});
   EXPECT_EQ(r.out, "A.CAT:2\nB.CAT:3\n");
   r = Query(dir, {"--format", "csv", "--unique", "--sort", "count", "-r", "B.CAT", "A.CAT"});

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 
+#include "support/catalog_entry.h"
 #include "support/flow.h"
 
 namespace librix {
@@ -45,49 +46,12 @@ std::string At(std::initializer_list<std::pair<int, std::string>> parts) {
   return out;
 }
 
-struct Entry {
-  std::string user = "[70000,1001]";
-  int library = 1;
-  std::string file = "ATO68B.EXE/Bin";
-  int size = 133248;
-  int count = 3909;
-  std::string date = "26-Oct-91";
-  std::string title = "AUTOSIG Version 6.8b: CIS communications program";
-  std::string keywords = "ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES";
-  std::vector<std::string> description = {"  AUTOSIG version 6.8B executable program file.",
-                                          "  Free software."};
-};
-
-std::string Right(int n, size_t width) {
-  std::string digits = std::to_string(n);
-  return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
-}
-
-std::string HeaderLine(const Entry& e) {
-  std::string user = e.user;
-  user.resize(16, ' ');
-  return user + "Lib:" + Right(e.library, 3);
-}
-
-std::string FileLine(const Entry& e) {
-  std::string name = e.file;
-  name.resize(16, ' ');
-  return name + "Bytes:" + Right(e.size, 7) + ", Count:" + Right(e.count, 5) + ", " + e.date;
-}
-
-// The lines of an entry, ending with one blank separator line.
-std::vector<std::string> Lines(const Entry& e) {
-  std::vector<std::string> lines = {
-      HeaderLine(e), FileLine(e), "", "  Title   : " + e.title, "  Keywords: " + e.keywords, ""};
-  for (const auto& d : e.description) lines.push_back(d);
-  lines.push_back("");
-  return lines;
-}
+using Entry = test::CatalogEntry;
 
 std::string Catalog(const std::vector<Entry>& entries, bool ctrlZ = true) {
   std::string out = "Library catalog of the IBM Systems/Utilities Forum\r\n\r\n";
   for (const Entry& e : entries) {
-    for (const std::string& line : Lines(e)) out += line + "\r\n";
+    for (const std::string& line : test::EntryLines(e)) out += line + "\r\n";
   }
   if (ctrlZ) out += '\x1A';
   return out;

@@ -85,6 +85,21 @@ std::string CrLf(std::initializer_list<std::string_view> lines) {
   return out;
 }
 
+std::vector<std::string> CrLfLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t end = bytes.find("\r\n", pos);
+    if (end == std::string_view::npos) {
+      lines.push_back(std::string(bytes.substr(pos)) + std::string(kNoCrLf));
+      break;
+    }
+    lines.emplace_back(bytes.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
 std::string OneEntryCatalog() {
   return CrLf({
       "[70000,1001]    Lib:  1",

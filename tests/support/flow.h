@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "run/context.h"
@@ -43,6 +44,13 @@ bool HasTemporaryFile(const std::string& dir);
 
 // Lines joined with CR LF, each line ended by CR LF.
 std::string CrLf(std::initializer_list<std::string_view> lines);
+
+// The lines of a file the program writes with CR LF, without their CR LF; a
+// CR or LF not part of a CR LF stays in its line, and bytes after the last
+// CR LF come as one more line ending in kNoCrLf, so that no check of a
+// file's lines can miss a line end that is not CR LF.
+std::vector<std::string> CrLfLines(std::string_view bytes);
+inline constexpr std::string_view kNoCrLf = "<no CR LF>";
 
 // A catalog of one entry (library 1, AUTOSIG, no keywords line), each line
 // ended by CR LF.

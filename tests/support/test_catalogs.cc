@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "catalog_generator.h"
+#include "support/catalog_entry.h"
 
 namespace librix::test {
 
@@ -15,18 +16,13 @@ std::string NumberedCatalog(int entries, const NumberedShape& shape) {
   std::string out = shape.preamble + "\r\n\r\n";
   for (int i = 1; i <= entries; ++i) {
     const std::string n = std::to_string(i);
-    std::string user = "[7" + n + ",1001]";
-    user.resize(16, ' ');
-    std::string file = "F" + n + ".ZIP/Bin";
-    if (shape.fileColumns) {
-      file.resize(16, ' ');
-    } else {
-      file += "  ";
-    }
-    out += user + "Lib:  1\r\n";
-    out += file + "Bytes: 133248, Count: 3909, 26-Oct-91\r\n\r\n";
-    out += "  Title   : File number " + n + "\r\n";
-    out += "  Keywords: " + shape.keywords(n) + "\r\n\r\n";
+    const std::string file = "F" + n + ".ZIP/Bin";
+    out += HeaderLine("[7" + n + ",1001]", 1) + "\r\n";
+    out += (shape.fileColumns ? FileLine(file, 133248, 3909, "26-Oct-91")
+                              : file + "  " + FileFigures(133248, 3909, "26-Oct-91")) +
+           "\r\n\r\n";
+    out += TitleLine("File number " + n) + "\r\n";
+    out += KeywordLine(shape.keywords(n)) + "\r\n\r\n";
     if (shape.description) out += shape.description(n) + "\r\n\r\n";
   }
   return out;

@@ -75,10 +75,19 @@ LIBRIX_FUZZ_CHECKER int32_t ModelNumber(std::string_view text) {
 }
 
 // The last two characters of the number right-aligned in 4 columns.
-LIBRIX_FUZZ_CHECKER std::string LastTwo(int16_t number) {
-  std::string text = std::to_string(number);
-  if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
-  return text.substr(text.size() - 2);
+LIBRIX_FUZZ_CHECKER std::array<char, 2> LastTwo(int16_t number) {
+  // The text from its end: the digits of the magnitude, then the sign,
+  // then blanks.
+  std::array<char, 8> text{};
+  size_t n = 0;
+  uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : number;
+  do {
+    text[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (number < 0) text[n++] = '-';
+  while (n < 4) text[n++] = ' ';
+  return {text[1], text[0]};
 }
 
 // An entry as the model cuts it: its lines are lines[firstLine, firstLine +
@@ -183,16 +192,36 @@ LIBRIX_FUZZ_CHECKER void Cut(std::string_view file, const Choice& c, Model& m) {
   if (!current.rejected) m.entries.push_back(current);
 }
 
+// Whether the n bytes at p are blanks: sixteen at a time where the processor
+// has SSE2, the last sixteen overlapping the ones before.
+LIBRIX_FUZZ_CHECKER bool AllBlanks(const char* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i blanks = _mm_set1_epi8(' ');
+    for (;; i += 16) {
+      const size_t at = n - i > 16 ? i : n - 16;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks)) != 0xFFFF) return false;
+      if (at == n - 16) return true;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] != ' ') return false;
+  }
+  return true;
+}
+
 // Whether a slot holds the line (cut or padded to 79), or blanks for none.
 LIBRIX_FUZZ_CHECKER bool SlotHolds(const std::string& slot, const Line* line) {
-  static const std::string kBlanks(kWidth, ' ');
   if (slot.size() != kWidth) return false;
   size_t n = 0;
   if (line != nullptr) {
     n = std::min(line->bytes.size(), kWidth);
     if (!SameBytes(slot.data(), line->bytes.data(), n)) return false;
   }
-  return SameBytes(slot.data() + n, kBlanks.data(), kWidth - n);
+  return AllBlanks(slot.data() + n, kWidth - n);
 }
 
 // Whether a kept text line is the line in full (with the blanks of a short one).
@@ -200,6 +229,14 @@ LIBRIX_FUZZ_CHECKER bool TextHolds(const std::string& text, const Line& line) {
   const size_t n = line.bytes.size();
   return text.size() == line.size() && SameBytes(text.data(), line.bytes.data(), n) &&
          SameBytes(text.data() + n, "    ", text.size() - n);
+}
+
+// The line slot k of the entry holds (`lines` are its lines), or null
+// when the slot is not stored or the entry is shorter.
+LIBRIX_FUZZ_CHECKER const Line* LineOfSlot(const Choice& c, const ModelEntry& want,
+                                           const Line* lines, int k) {
+  if (((c.slots >> k) & 1u) == 0 || want.lineCount < static_cast<size_t>(k)) return nullptr;
+  return k < kSlots ? &lines[k - 1] : &lines[want.lineCount - 1];
 }
 
 LIBRIX_FUZZ_CHECKER void CheckEntry(const Choice& c, const Model& m, const ModelEntry& want,
@@ -210,22 +247,24 @@ LIBRIX_FUZZ_CHECKER void CheckEntry(const Choice& c, const Model& m, const Model
   Require(got.length == want.length, "an entry's length is that of its lines with their ends");
   const CatalogRecord& r = got.record;
   const Line* lines = m.lines.data() + want.firstLine;
-  auto lineOfSlot = [&](int k) -> const Line* {
-    if (((c.slots >> k) & 1u) == 0 || want.lineCount < static_cast<size_t>(k)) return nullptr;
-    return k < kSlots ? &lines[k - 1] : &lines[want.lineCount - 1];
-  };
+  const std::string* slots = r.lines.data();
   for (int k = 1; k <= kSlots; ++k) {
-    Require(SlotHolds(r.Slot(k), lineOfSlot(k)),
+    Require(SlotHolds(slots[k - 1], LineOfSlot(c, want, lines, k)),
             "slot k holds line k of the entry when it is stored, blanks otherwise");
   }
-  const int32_t library = ModelNumber(std::string_view(r.Slot(1)).substr(20));
+  const int32_t library = ModelNumber(std::string_view(slots[0].data() + 20, kWidth - 20));
   Require(r.libraryNumber == static_cast<int16_t>(static_cast<uint16_t>(library)),
           "the library number is read from column 21 of the header line");
-  Require(r.libraryText == LastTwo(r.libraryNumber), "the library text is its last two characters");
+  const std::array<char, 2> lastTwo = LastTwo(r.libraryNumber);
+  Require(
+      r.libraryText.size() == 2 && r.libraryText[0] == lastTwo[0] && r.libraryText[1] == lastTwo[1],
+      "the library text is its last two characters");
   Require(p.library[0] == r.libraryText[0] && p.library[1] == r.libraryText[1],
           "the progress shows the library of the entry finished last");
-  const std::string_view date = std::string_view(r.Slot(2)).substr(44, 9);
-  Require(r.dateText == date, "the date is columns 45-53 of the file line");
+  const std::string_view date(slots[1].data() + 44, 9);
+  Require(
+      r.dateText.size() == date.size() && SameBytes(r.dateText.data(), date.data(), date.size()),
+      "the date is columns 45-53 of the file line");
   Require(r.weeksOld >= 0, "an age is never negative");
   if (c.keepText != 0 && c.slots == kAllSlots) {
     Require(got.text.size() == want.textLines, "the text keeps the lines that fit the limit");
@@ -235,6 +274,65 @@ LIBRIX_FUZZ_CHECKER void CheckEntry(const Choice& c, const Model& m, const Model
   } else if (c.keepText == 0) {
     Require(got.text.empty(), "no text unless it is asked for");
   }
+}
+
+// The pass over the file, every step checked against the model, then the
+// figures it ends with. Its loop is the check's: left out of the coverage,
+// as the checks are (librix's own branches steer the fuzzer).
+LIBRIX_FUZZ_CHECKER void RunAndCheck(librix::LineCursor& cursor, const Choice& c, const Model& want,
+                                     const int& asked) {
+  using namespace librix;
+  size_t handed = 0;
+  int64_t ticks = 0;
+  bool closed = false;
+  CursorStep step;
+  for (;;) {
+    step = cursor.Next();
+    if (step == CursorStep::kTick) {
+      Require(c.tickEvery != 0, "no tick unless asked for");
+      Require(++ticks <= want.delivered + 1, "no more ticks than reads");
+      continue;
+    }
+    if (step != CursorStep::kEntry) break;
+    Require(handed < want.entries.size(), "no entry beyond the catalog's");
+    CheckEntry(c, want, want.entries[handed], cursor.entry(), cursor.progress());
+    ++handed;
+    if (c.closeAfter != 0 && static_cast<int64_t>(handed) == c.closeAfter) {
+      cursor.Close();
+      closed = true;
+    }
+  }
+  Require(cursor.Next() == step && cursor.Next() == step, "a finished pass stays finished");
+  Require(!cursor.ReadFailed(), "a regular file reads without failure");
+  const PassProgress& p = cursor.progress();
+  Require(p.shownLines == p.lines - p.lines % PassProgress::kCounterStride,
+          "the shown line count is the latest multiple of the stride");
+  if (closed) {
+    Require(step == CursorStep::kEnd, "a closed pass ends");
+    Require(p.lines <= want.delivered, "a closed pass read no line beyond the file's");
+    return;
+  }
+  Require(handed == want.entries.size(), "every entry not turned down is handed out");
+  Require(p.lines == want.delivered && p.bytePos == want.bytePos,
+          "the pass counts the lines and bytes up to where it ended");
+  if (want.stopped) {
+    Require(step == CursorStep::kStopped, "a file that is not a catalog stops the pass");
+    Require(cursor.verdict() == want.verdict, "the verdict names the test that failed");
+    Require(cursor.lastLine() == want.lastLine, "the last line is the one the pass ended on");
+    Require(JudgeFormat(want.lastLine, want.delivered) == want.verdict,
+            "the verdict follows from the last line and the count");
+    return;
+  }
+  Require(step == CursorStep::kEnd, "a catalog ends");
+  Require(cursor.verdict() == FormatVerdict::kCatalog, "a catalog keeps its verdict");
+  Require(p.entryNumber == want.headers + 1, "the entry number counts the headers and the end");
+  Require(p.finished == want.finished, "every entry is counted as finished, taken or not");
+  if (c.askSlot == 0 && c.slots == kAllSlots && c.tickEvery != 0) {
+    // Nothing skipped: a tick before every tickEvery-th read, the one that
+    // meets the end included.
+    Require(ticks == want.delivered / c.tickEvery + 1, "a tick every so many lines");
+  }
+  if (c.askSlot == 0) Require(asked == 0, "nothing asked unless a slot is");
 }
 
 }  // namespace
@@ -285,57 +383,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return Rejects(c, record.Slot(slot)[0]);
     };
   }
-  LineCursor cursor(scratch.platform(), kName, kReferenceDay, options, c.buffer);
-  size_t handed = 0;
-  int64_t ticks = 0;
-  bool closed = false;
-  CursorStep step;
-  for (;;) {
-    step = cursor.Next();
-    if (step == CursorStep::kTick) {
-      Require(c.tickEvery != 0, "no tick unless asked for");
-      Require(++ticks <= want.delivered + 1, "no more ticks than reads");
-      continue;
-    }
-    if (step != CursorStep::kEntry) break;
-    Require(handed < want.entries.size(), "no entry beyond the catalog's");
-    CheckEntry(c, want, want.entries[handed], cursor.entry(), cursor.progress());
-    ++handed;
-    if (c.closeAfter != 0 && static_cast<int64_t>(handed) == c.closeAfter) {
-      cursor.Close();
-      closed = true;
-    }
-  }
-  Require(cursor.Next() == step && cursor.Next() == step, "a finished pass stays finished");
-  Require(!cursor.ReadFailed(), "a regular file reads without failure");
-  const PassProgress& p = cursor.progress();
-  Require(p.shownLines == p.lines - p.lines % PassProgress::kCounterStride,
-          "the shown line count is the latest multiple of the stride");
-  if (closed) {
-    Require(step == CursorStep::kEnd, "a closed pass ends");
-    Require(p.lines <= want.delivered, "a closed pass read no line beyond the file's");
-    return 0;
-  }
-  Require(handed == want.entries.size(), "every entry not turned down is handed out");
-  Require(p.lines == want.delivered && p.bytePos == want.bytePos,
-          "the pass counts the lines and bytes up to where it ended");
-  if (want.stopped) {
-    Require(step == CursorStep::kStopped, "a file that is not a catalog stops the pass");
-    Require(cursor.verdict() == want.verdict, "the verdict names the test that failed");
-    Require(cursor.lastLine() == want.lastLine, "the last line is the one the pass ended on");
-    Require(JudgeFormat(want.lastLine, want.delivered) == want.verdict,
-            "the verdict follows from the last line and the count");
-    return 0;
-  }
-  Require(step == CursorStep::kEnd, "a catalog ends");
-  Require(cursor.verdict() == FormatVerdict::kCatalog, "a catalog keeps its verdict");
-  Require(p.entryNumber == want.headers + 1, "the entry number counts the headers and the end");
-  Require(p.finished == want.finished, "every entry is counted as finished, taken or not");
-  if (c.askSlot == 0 && c.slots == kAllSlots && c.tickEvery != 0) {
-    // Nothing skipped: a tick before every tickEvery-th read, the one that
-    // meets the end included.
-    Require(ticks == want.delivered / c.tickEvery + 1, "a tick every so many lines");
-  }
-  if (c.askSlot == 0) Require(asked == 0, "nothing asked unless a slot is");
+  // One cursor from input to input, opened again on each: its buffer (of
+  // the same size), slots and text strings keep their room, as a fresh
+  // cursor's are fresh chunks of the sanitizer's allocator, filled and
+  // faulted in.
+  static LineCursor cursor(scratch.platform(), kName, kReferenceDay);
+  cursor.Reopen(kName, kReferenceDay, std::move(options), c.buffer);
+  RunAndCheck(cursor, c, want, asked);
   return 0;
 }

@@ -33,6 +33,7 @@
 namespace {
 
 using librix::fuzz::Require;
+using librix::fuzz::SameBytes;
 
 constexpr std::string_view kCatMarker = "@@CAT@@";
 constexpr const char* kCatalogName = "T.CAT";
@@ -60,18 +61,23 @@ LIBRIX_FUZZ_CHECKER int32_t Le(std::string_view r, size_t at, size_t n) {
   return n == 2 ? static_cast<int16_t>(static_cast<uint16_t>(bits)) : static_cast<int32_t>(bits);
 }
 
+// Whether two texts are the same, by the check's own loop (see SameBytes).
+LIBRIX_FUZZ_CHECKER bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
+}
+
 LIBRIX_FUZZ_CHECKER void CheckRecord(std::string_view rec, const librix::IndexEntry& e) {
-  Require(e.userId == rec.substr(0, 13) && e.fileName == rec.substr(13, 10) &&
-              e.library == rec.substr(25, 2) && e.keywords == rec.substr(27, 67),
+  Require(Same(e.userId, rec.substr(0, 13)) && Same(e.fileName, rec.substr(13, 10)) &&
+              Same(e.library, rec.substr(25, 2)) && Same(e.keywords, rec.substr(27, 67)),
           "a record's texts are its bytes");
   Require(e.weeksOld == Le(rec, 94, 2) && e.fileSize == Le(rec, 96, 4) &&
               e.downloadCount == Le(rec, 100, 2) && e.entryLength == Le(rec, 102, 2) &&
               e.entryOffset == Le(rec, 104, 4),
           "a record's numbers are its little-endian fields");
   const librix::IndexRecordBytes again = librix::EncodeIndexEntry(e);
-  Require(std::memcmp(again.data(), rec.data(), 23) == 0 &&
-              std::memcmp(again.data() + 25, rec.data() + 25, kRecord - 25) == 0 &&
-              again[23] == 0 && again[24] == 0,
+  Require(SameBytes(again.data(), rec.data(), 23) &&
+              SameBytes(again.data() + 25, rec.data() + 25, kRecord - 25) && again[23] == 0 &&
+              again[24] == 0,
           "a decoded record encodes to its bytes, the unused field zero");
 }
 
@@ -117,19 +123,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     made[limitChoice] = true;
   }
 
-  // The start-up check.
-  IndexHeader header;
+  // The start-up check. One header from input to input: its note keeps
+  // its room.
+  static IndexHeader header;
   const DosError headerErr = ReadIndexHeader(platform, kIndexName, index, header);
   if (indexFile.size() < kRecord) {
     Require(headerErr == dos::kInputPastEnd, "a file shorter than a record has no header");
   } else {
     Require(headerErr == dos::kOk, "a whole record is a header");
     const std::string_view h(indexFile.data(), kRecord);
-    Require(header.stamp == h.substr(0, 12) && header.note == h.substr(27, 67) &&
+    Require(Same(header.stamp, h.substr(0, 12)) && Same(header.note, h.substr(27, 67)) &&
                 header.indicatorFlag == Le(h, 94, 2) && header.recordCount == Le(h, 102, 2) &&
                 header.catalogSize == Le(h, 104, 4),
             "the header's fields are its bytes");
-    Require(index.Record(0) == h, "the header is record 0 of the index");
+    Require(Same(index.Record(0), h), "the header is record 0 of the index");
     const bool sameVersion =
         header.stamp == StampText(stamp) && header.catalogSize == CatalogSizeField(stamp.size);
     IndexState want = sameVersion ? IndexState::kReady : IndexState::kNone;

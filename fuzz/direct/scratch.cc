@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check.h"
+#include "platform/file_helpers.h"
 
 namespace librix::fuzz {
 namespace {
@@ -46,6 +47,23 @@ std::string MakeDirectory() {
   return pattern;
 }
 
+// Whether a counted operation writes: create, write, commit, rename, link
+// and unlink, not open, read, seek, close, stat, list or syncdir. Told
+// apart by length and letters, as the observer sees every read of a small
+// buffer, and a string comparison is a memcmp the fuzzer files.
+LIBRIX_FUZZ_CHECKER bool Writes(std::string_view operation) {
+  switch (operation.size()) {
+    case 6:
+      return true;  // create, commit, rename, unlink
+    case 5:
+      return operation[0] == 'w';  // write, not close
+    case 4:
+      return operation[0] == 'l' && operation[3] == 'k';  // link, not list
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 Scratch& Scratch::Get() {
@@ -58,12 +76,23 @@ Scratch::Scratch(std::string directory) : directory_(std::move(directory)), plat
   // A reader opens the files put here from the bytes kept, without a system
   // call for each of its reads (a target's small buffers make many): the
   // same bytes and sizes as the file on disk gives. A file a reader has
-  // replaced (no longer linked) is read from disk.
+  // replaced is read from disk. The platform says when it writes, so that
+  // telling costs no system call at each open.
   platform_.inMemory = [this](std::string_view name) -> const std::string* {
     const auto it = files_.find(name);
-    struct stat st {};
-    if (it == files_.end() || ::fstat(it->second.fd, &st) != 0 || st.st_nlink == 0) return nullptr;
+    if (it == files_.end() || it->second.replaced) return nullptr;
     return &it->second.bytes;
+  };
+  platform_.identityInMemory = [this](std::string_view name, FileIdentity& identity) {
+    const auto it = files_.find(name);
+    if (it == files_.end() || it->second.replaced) return false;
+    identity = it->second.identity;
+    return true;
+  };
+  platform_.operationObserver = [this](std::string_view operation, std::string_view file) {
+    if (!Writes(operation)) return;
+    const auto it = files_.find(file);
+    if (it != files_.end()) it->second.replaced = true;
   };
 }
 
@@ -76,9 +105,9 @@ Scratch::~Scratch() {
 void Scratch::Put(std::string_view name, std::string_view bytes) {
   auto it = files_.find(name);
   // A reader that writes (LIBRIX.CNF is saved) replaces the file by a new
-  // one: the one kept open is then no longer linked, and is given up.
-  struct stat st {};
-  if (it != files_.end() && (::fstat(it->second.fd, &st) != 0 || st.st_nlink == 0)) {
+  // one: the one kept open is then no longer the file of that name, and is
+  // given up.
+  if (it != files_.end() && it->second.replaced) {
     ::close(it->second.fd);
     files_.erase(it);
     it = files_.end();
@@ -87,7 +116,7 @@ void Scratch::Put(std::string_view name, std::string_view bytes) {
     const std::string path = platform_.PathOf(name);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     Require(fd >= 0, "a scratch file can be written");
-    it = files_.emplace(std::string(name), Kept{fd, {}}).first;
+    it = files_.emplace(std::string(name), Kept{fd, {}, {}, false}).first;
   } else if (it->second.bytes == bytes) {
     return;
   }
@@ -104,6 +133,9 @@ void Scratch::Put(std::string_view name, std::string_view bytes) {
             "a scratch file can be cut to its bytes");
   }
   kept.bytes.assign(bytes);
+  struct stat st {};
+  Require(::fstat(kept.fd, &st) == 0, "a scratch file has a status");
+  kept.identity = files::IdentityOf(st);
 }
 
 void Scratch::Remove(std::string_view name) {

@@ -1,6 +1,7 @@
 #include "catalog/index.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -133,13 +134,15 @@ IndexHeader MakeIndexHeader(const FileStamp& stamp, int64_t entries, bool indica
 }
 
 std::string StampText(const FileStamp& stamp) {
-  std::string text;
+  // Each value's last two characters in 4 columns, blanks as zeros.
+  std::array<char, 12> text{};
+  size_t at = 0;
   for (int value : {stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second}) {
-    std::string pair = FormatNumber(value, 4).substr(2);
-    std::replace(pair.begin(), pair.end(), ' ', '0');
-    text += pair;
+    std::array<char, 4> columns{};
+    FormatNumberInto(columns, value);
+    for (size_t i = 2; i < columns.size(); ++i) text[at++] = columns[i] == ' ' ? '0' : columns[i];
   }
-  return text;
+  return std::string(text.data(), text.size());
 }
 
 // --- CatalogIndex ------------------------------------------------------------
@@ -225,16 +228,26 @@ int32_t CatalogDayNumber(const FileStamp& stamp) {
 
 DosError ReadIndexHeader(Platform& platform, const std::string& indexName, CatalogIndex& index,
                          IndexHeader& header) {
-  std::string bytes;
-  DosError err = platform.ReadPrefix(indexName, kIndexRecordBytes, bytes);
-  if (err == dos::kOk && bytes.size() < static_cast<size_t>(kIndexRecordBytes)) {
-    err = dos::kInputPastEnd;
-  }
-  if (err != dos::kOk) return err;
+  // The first record read straight into its place, as ReadPrefix would read
+  // it (open, one read, close), without a string of its bytes.
   IndexRecordBytes record{};
-  std::copy(bytes.begin(), bytes.end(), record.begin());
+  size_t got = 0;
+  {
+    InputFile file;
+    DosError err = platform.OpenInput(indexName, file);
+    if (err == dos::kOk) err = file.Read(record.data(), record.size(), got);
+    if (err == dos::kOk) err = file.Close();
+    if (err == dos::kOk && got < record.size()) err = dos::kInputPastEnd;
+    if (err != dos::kOk) return err;
+  }
   index.Store(0, record);
-  header = DecodeIndexHeader(bytes);
+  const std::string_view bytes(record.data(), record.size());
+  // Into the header's own strings: their room is kept from call to call.
+  header.stamp.assign(inx::kStamp.Of(bytes));
+  header.note.assign(inx::kNote.Of(bytes));
+  header.indicatorFlag = Get16(bytes, inx::kIndicatorFlag);
+  header.recordCount = Get16(bytes, inx::kRecordCount);
+  header.catalogSize = Get32(bytes, inx::kCatalogSize);
   return dos::kOk;
 }
 

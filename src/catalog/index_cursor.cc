@@ -12,6 +12,7 @@
 #include "catalog/line_ends.h"
 #include "catalog/matching.h"
 #include "catalog/numbers.h"
+#include "catalog/slot_bytes.h"
 
 namespace librix {
 namespace {
@@ -54,7 +55,7 @@ void PrepareIndexedEntry(std::string_view catalogBase, std::string_view indexRec
   WeeksTextInto(weeksText, fields.weeksOld);
   record.weeksOld = static_cast<int16_t>(ReadNumber(std::string_view(weeksText.data(), 4)));
   record.avgPerWeek = AveragePerWeek(fields.downloadCount, record.weeksOld);
-  record.libraryText.assign(fields.library);
+  slot_bytes::Assign(record.libraryText, fields.library);
   record.libraryNumber = static_cast<int16_t>(ReadNumber(record.libraryText));
   DecorateEntry(catalogBase, record);
 
@@ -65,8 +66,8 @@ void PrepareIndexedEntry(std::string_view catalogBase, std::string_view indexRec
   Put(line2, layout::kSize, Tail(sizeText, layout::kSize));
   Put(line2, layout::kCountLabel, ", Count:");
   Put(line2, layout::kCount, Tail(countText, layout::kCount));
-  kept[0].assign(line1);
-  kept[1].assign(line2);
+  slot_bytes::Assign(kept[0], line1);
+  slot_bytes::Assign(kept[1], line2);
 }
 
 EntryReadResult ReadEntryText(InputFile& catalog, const IndexEntry& entry,
@@ -126,8 +127,8 @@ EntryReadResult ReadEntryText(InputFile& catalog, const IndexEntry& entry,
   constexpr size_t kNameColumns = layout::kNameArea.width;
   std::string name = own.substr(0, std::min(own.find_first_of("/ "), kNameColumns));
   name.resize(kNameColumns, ' ');
-  record.Slot(layout::kHeaderLine) = kept[0];
-  record.Slot(layout::kFileLine) = kept[1];
+  slot_bytes::Assign(record.Slot(layout::kHeaderLine), kept[0]);
+  slot_bytes::Assign(record.Slot(layout::kFileLine), kept[1]);
   record.Slot(layout::kFileLine).replace(layout::kNameArea.at(), kNameColumns, name);
   record.Slot(layout::kFileLine).replace(layout::kDate.at(), layout::kDate.width, date);
   record.dateText = date;

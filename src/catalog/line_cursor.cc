@@ -9,6 +9,7 @@
 #include "catalog/dates.h"
 #include "catalog/line_ends.h"
 #include "catalog/numbers.h"
+#include "catalog/slot_bytes.h"
 
 namespace librix {
 namespace {
@@ -53,38 +54,46 @@ size_t LastHeaderStart(std::string_view bytes, size_t limit) {
   return 0;
 }
 
-// Fixed-size pieces, the last one overlapping the one before.
-inline void CopyBytes(char* to, const char* from, size_t n) {
-  if (n >= 16) {
-    size_t i = 0;
-    for (; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
 }  // namespace
 
 LineCursor::LineCursor(Platform& platform, std::string fileName, int32_t referenceDay,
                        CursorOptions options, size_t bufferBytes)
-    : reader_(platform, bufferBytes),
-      fileName_(std::move(fileName)),
-      referenceDay_(referenceDay),
-      storedSlots_(options.slots & kAllSlots),
-      tickEvery_(options.tickEvery == 0 ? UINT64_MAX : options.tickEvery),
-      askSlots_(options.reject ? options.askSlots & kAllSlots : 0),
-      reject_(std::move(options.reject)),
-      keepTextBytes_(options.keepTextBytes),
-      rawNeed_(std::move(options.raw.need)),
-      // The first tick comes before the first line.
-      untilTick_(options.tickEvery == 0 ? UINT64_MAX : 0) {
+    : reader_(platform, bufferBytes) {
+  Start(std::move(fileName), referenceDay, std::move(options));
+}
+
+void LineCursor::Reopen(std::string fileName, int32_t referenceDay, CursorOptions options,
+                        size_t bufferBytes) {
+  reader_.Reopen(bufferBytes);
+  // What the last pass and its taker left in the entry: a taker may have
+  // written any slot, and the text's strings are kept for the new pass.
+  if (!entry_.text.empty()) ForgetText();
+  CatalogRecord& record = entry_.record;
+  for (std::string& slot : record.lines) slot.assign(kSlotWidth, ' ');
+  record.libraryNumber = 0;
+  record.libraryText.assign(2, ' ');
+  record.dateText.assign(9, ' ');
+  record.weeksOld = 0;
+  record.avgPerWeek = 0;
+  entry_.number = entry_.offset = entry_.length = 0;
+  progress_ = PassProgress{};
+  verdict_ = FormatVerdict::kCatalog;
+  lastLine_.clear();
+  Start(std::move(fileName), referenceDay, std::move(options));
+}
+
+void LineCursor::Start(std::string fileName, int32_t referenceDay, CursorOptions options) {
+  fileName_ = std::move(fileName);
+  referenceDay_ = referenceDay;
+  storedSlots_ = options.slots & kAllSlots;
+  tickEvery_ = options.tickEvery == 0 ? UINT64_MAX : options.tickEvery;
+  askSlots_ = options.reject ? options.askSlots & kAllSlots : 0;
+  reject_ = std::move(options.reject);
+  keepTextBytes_ = options.keepTextBytes;
+  rawNeed_ = std::move(options.raw.need);
+  // The first tick comes before the first line.
+  untilTick_ = options.tickEvery == 0 ? UINT64_MAX : 0;
+  finder_.reset();
   const std::string& text = options.raw.text;
   if (rawNeed_ && !text.empty() && text.back() != ' ') finder_.emplace(text);
   int next = kNextEntry;
@@ -99,6 +108,21 @@ LineCursor::LineCursor(Platform& platform, std::string fileName, int32_t referen
     const int after = k < kEntrySlots ? k + 1 : kEntrySlots;
     if (((storedSlots_ >> after) & 1u) == 0) actions_ |= 1u << k;
   }
+  resume_ = Resume::kRead;
+  doneStep_ = CursorStep::kEnd;
+  lastLineBytes_ = 0;
+  slot_ = 1;
+  entryBytes_ = 0;
+  entryStart_ = 0;
+  firstHeaderPending_ = true;
+  skipEntry_ = false;
+  badFormat_ = false;
+  stop_ = false;
+  rejected_ = false;
+  skipUntilSlot_ = 0;
+  textBytes_ = 0;
+  textFull_ = false;
+  line_ = {};
   slotsTouched_ = kEntrySlots;
   ClearSlots();
 }
@@ -149,8 +173,8 @@ inline void LineCursor::StoreLine() {
   // takes line after line. The compiler's inline string instructions for a
   // bounded variable size cost more than these copies.
   char* target = entry_.record.Slot(k).data();
-  if (k == kEntrySlots) std::memset(target, ' ', kSlotWidth);
-  CopyBytes(target, text.data(), n);
+  if (k == kEntrySlots) slot_bytes::Blank(target, kSlotWidth);
+  slot_bytes::Copy(target, text.data(), n);
 }
 
 [[gnu::always_inline]] inline void LineCursor::SkipLines() {
@@ -216,7 +240,7 @@ void LineCursor::ParseLibrary() {
   CatalogRecord& record = entry_.record;
   LibraryOf(LibraryColumns(record.Slot(layout::kHeaderLine), headerLength_), record.libraryNumber,
             p.library);
-  record.libraryText.assign(p.library.data(), 2);
+  slot_bytes::Assign(record.libraryText, std::string_view(p.library.data(), 2));
   ++p.finished;
 }
 
@@ -354,7 +378,7 @@ bool LineCursor::PassOverHeld(RawNeed need) {
 
 void LineCursor::ParseDate() {
   CatalogRecord& record = entry_.record;
-  record.dateText.assign(record.Slot(layout::kFileLine), layout::kDate.at(), layout::kDate.width);
+  slot_bytes::Assign(record.dateText, layout::kDate.Of(record.Slot(layout::kFileLine)));
   record.weeksOld = EntryWeeks(record.dateText, referenceDay_);
 }
 
@@ -391,7 +415,7 @@ void LineCursor::ForgetText() {
 }
 
 void ClearSlots(CatalogRecord& record) {
-  for (std::string& text : record.lines) std::memset(text.data(), ' ', kSlotWidth);
+  for (std::string& text : record.lines) slot_bytes::Blank(text.data(), kSlotWidth);
 }
 
 inline void LineCursor::ClearSlots() {
@@ -400,7 +424,7 @@ inline void LineCursor::ClearSlots() {
   const int last = std::max(slotsTouched_, 2);
   for (int k = 1; k <= last; ++k) {
     if (k <= 2 || ((storedSlots_ >> k) & 1u)) {
-      std::memset(entry_.record.Slot(k).data(), ' ', kSlotWidth);
+      slot_bytes::Blank(entry_.record.Slot(k).data(), kSlotWidth);
     }
   }
   slotsTouched_ = 0;

@@ -27,6 +27,13 @@ class LineCursor final : public EntryCursor {
   LineCursor(const LineCursor&) = delete;
   LineCursor& operator=(const LineCursor&) = delete;
 
+  // Closes the pass and makes the cursor a new one over `fileName`, as the
+  // constructor would, keeping the room it holds: the reader's buffer (of
+  // the same size), the slots and the strings of the entry's text. A taker
+  // that passes over file after file makes its room once.
+  void Reopen(std::string fileName, int32_t referenceDay, CursorOptions options = {},
+              size_t bufferBytes = LineReader::kBufferBytes);
+
   CursorStep Next() override;
   void Close() override;
   bool ReadFailed() const override { return reader_.ReadFailed(); }
@@ -35,6 +42,10 @@ class LineCursor final : public EntryCursor {
   // Where the next Next() goes on.
   enum class Resume { kRead, kAfterEntry, kDone };
   static constexpr int kNextEntry = kEntrySlots + 1;  // skip up to the next header
+
+  // The pass's settings and its state before the first Next(), for the
+  // constructor and Reopen.
+  void Start(std::string fileName, int32_t referenceDay, CursorOptions options);
 
   // Counts the line (`lineEndBytes` from the reader); a line shorter than 3
   // characters gets 4 blanks appended.
@@ -91,16 +102,16 @@ class LineCursor final : public EntryCursor {
 
   LineReader reader_;
   std::string fileName_;
-  int32_t referenceDay_;
-  uint32_t storedSlots_;
-  uint64_t tickEvery_;  // lines read between ticks; never with no ticks
-  uint32_t askSlots_;
+  int32_t referenceDay_ = 0;
+  uint32_t storedSlots_ = 0;
+  uint64_t tickEvery_ = 0;  // lines read between ticks; never with no ticks
+  uint32_t askSlots_ = 0;
   // The slots after whose line AfterStore has something to do: the slots
   // asked about, those followed by a slot not stored, and all of them when
   // the text is kept.
   uint32_t actions_ = 0;
   std::function<bool(const CatalogRecord&, int)> reject_;
-  size_t keepTextBytes_;
+  size_t keepTextBytes_ = 0;
   // For each slot, the next wanted one at or after it (kNextEntry: none).
   std::array<uint8_t, kEntrySlots + 2> nextWanted_{};
   std::function<RawNeed()> rawNeed_;
@@ -108,7 +119,7 @@ class LineCursor final : public EntryCursor {
 
   Resume resume_ = Resume::kRead;
   CursorStep doneStep_ = CursorStep::kEnd;
-  uint64_t untilTick_;  // lines the loop reads itself before the next tick, then 0
+  uint64_t untilTick_ = 0;  // lines the loop reads itself before the next tick, then 0
 
   int32_t lastLineBytes_ = 0;  // what the latest line counts in bytePos
   int slot_ = 1;               // the slot the next line goes to, 1 to 14

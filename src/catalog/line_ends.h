@@ -27,6 +27,22 @@ struct LineSpan {
 
 inline LineSpan NextLine(std::string_view bytes, size_t from) {
   size_t end = from;
+#if defined(__SSE2__)
+  // Sixteen bytes a compare while sixteen are left; the rest one by one.
+  const char* p = bytes.data();
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; bytes.size() - end >= 16; end += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end));
+    const auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+    if (ends != 0) {
+      end += static_cast<size_t>(__builtin_ctz(ends));
+      const bool crLf = p[end] == '\r' && end + 1 < bytes.size() && p[end + 1] == '\n';
+      return {end, end + (crLf ? 2 : 1)};
+    }
+  }
+#endif
   while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
   if (end == bytes.size()) return {end, end};
   const bool crLf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';

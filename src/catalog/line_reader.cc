@@ -17,11 +17,25 @@ void LineReader::UseWideCompare(bool on) { useAvx2_ = on && cpu::HaveAvx2(); }
 
 void LineReader::Close() {
   file_.Close();
-  buffer_.reset();
+  if (!keepsRoom_) {
+    buffer_.reset();
+    ends_.reset();
+  }
   data_ = nullptr;
-  ends_.reset();
   ForgetLineEnds();
   begin_ = end_ = 0;
+}
+
+void LineReader::Reopen(size_t bufferBytes) {
+  const size_t capacity = std::max<size_t>(bufferBytes, 4);
+  // Room of exactly the buffer's size, so that the sanitizers still see a
+  // read beyond it.
+  keepsRoom_ = capacity == capacity_;
+  Close();
+  capacity_ = capacity;
+  keepsRoom_ = true;
+  readFailed_ = false;
+  lineEndBytes_ = 2;
 }
 
 namespace {
@@ -201,12 +215,12 @@ std::string_view LineReader::ReadLineSlow(std::string_view fileName, int16_t& en
     if (platform_.OpenInput(fileName, file_) != dos::kOk) return {};
     // Two pages more than the bytes held where they are placed: room to
     // place them (PlacedFor).
-    buffer_.reset(new char[capacity_ + 1 + (capacity_ < kPlacedFrom ? 0 : 2 * 4096)]);
+    if (!buffer_) buffer_.reset(new char[capacity_ + 1 + (capacity_ < kPlacedFrom ? 0 : 2 * 4096)]);
     readPos_ = 0;
     data_ = PlacedFor(0);
     // A listing covers at most kListBytes of the bytes held (capacity_ + 1
     // at most), and writes up to 3 entries beyond its count.
-    ends_.reset(new uint32_t[std::min(kListBytes, capacity_ + 1) + 64]);
+    if (!ends_) ends_.reset(new uint32_t[std::min(kListBytes, capacity_ + 1) + 64]);
     begin_ = end_ = 0;
     eof_ = finalDone_ = false;
     scanned_ = 0;

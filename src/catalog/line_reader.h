@@ -79,6 +79,12 @@ class LineReader {
   // The buffer's size: a line that long without a line end comes in pieces.
   size_t capacity() const { return capacity_; }
 
+  // Readies the reader for another file with a buffer of `bufferBytes`
+  // (at least 4), closing the one open. The buffer and the list of line ends
+  // are kept from then on, Close included, and made anew only for another
+  // size: a taker that passes over file after file makes its room once.
+  void Reopen(size_t bufferBytes);
+
   bool IsOpen() const { return file_.IsOpen(); }
   // Whether the last file ended because a read failed rather than at its
   // end: a pass that must see every line (an index build) asks.
@@ -124,11 +130,13 @@ class LineReader {
   Platform& platform_;
   size_t capacity_;
   InputFile file_;
-  // Exists only while a file is open, and is left uninitialised: a byte of
-  // it is read only after a read has written it (end_ bounds every scan), so
-  // an open costs no fill of the whole buffer, only the pages a file's bytes
-  // reach.
+  // Exists only while a file is open (or, once Reopen was called, from the
+  // first open on), and is left uninitialised: a byte of it is read only
+  // after a read of the current file has written it (end_ bounds every
+  // scan), so an open costs no fill of the whole buffer, only the pages a
+  // file's bytes reach.
   std::unique_ptr<char[]> buffer_;
+  bool keepsRoom_ = false;  // Close keeps buffer_ and ends_ (Reopen)
   // Where the held bytes start in buffer_: placed at each refill so that the
   // read's target lies at the same place in its page as the file offset it
   // reads (the kernel's copy runs at a third of its speed when the target is

@@ -325,10 +325,20 @@ bool Platform::Exists(std::string_view name) {
 
 DosError Platform::Stat(std::string_view name, FileStamp& stamp) {
   if (DosError fault = CountOperation("stat", name)) return fault;
-  struct stat st {};
-  if (::stat(PathOf(name).c_str(), &st) != 0) return SystemFailure(name);
+  time_t mtime = 0;
+  int64_t size = 0;
+  FileIdentity known;
+  if (identityInMemory && identityInMemory(name, known)) {
+    constexpr int64_t kNs = 1000000000;
+    mtime = static_cast<time_t>(known.modifiedNs / kNs - (known.modifiedNs % kNs < 0 ? 1 : 0));
+    size = known.size;
+  } else {
+    struct stat st {};
+    if (::stat(PathOf(name).c_str(), &st) != 0) return SystemFailure(name);
+    mtime = st.st_mtime;
+    size = static_cast<int64_t>(st.st_size);
+  }
   struct tm local {};
-  const time_t mtime = st.st_mtime;
   localtime_r(&mtime, &local);
   stamp.year = local.tm_year + 1900;
   stamp.month = local.tm_mon + 1;
@@ -336,11 +346,12 @@ DosError Platform::Stat(std::string_view name, FileStamp& stamp) {
   stamp.hour = local.tm_hour;
   stamp.minute = local.tm_min;
   stamp.second = local.tm_sec;
-  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.size = size;
   return dos::kOk;
 }
 
 bool Platform::Identify(std::string_view name, FileIdentity& identity) const {
+  if (identityInMemory && identityInMemory(name, identity)) return true;
   struct stat st {};
   if (::stat(PathOf(name).c_str(), &st) != 0) return false;
   identity = IdentityOf(st);

@@ -300,6 +300,10 @@ class Platform {
   // null to read it from the directory. The operations are counted as for
   // the file on disk; only the system calls of open, read and seek go.
   std::function<const std::string*(std::string_view name)> inMemory;
+  // The identity of such a file as the one who wrote it knows it (that of
+  // the file on disk), or false to ask the system: Stat and Identify then
+  // make no system call. Stat is counted as before.
+  std::function<bool(std::string_view name, FileIdentity& identity)> identityInMemory;
   // "rename RIDEDIZU.TXT": the program stops itself (SIGSTOP) just before
   // that operation, so that a test can kill it there and nowhere else.
   std::string pauseBefore;

@@ -107,6 +107,9 @@ TEST(IndexFormatTest, EntryAndHeaderBytes) {
 TEST(IndexFormatTest, StampTextAndWideFields) {
   EXPECT_EQ(StampText({1992, 3, 15, 10, 20, 30, 0}), "920315102030");
   EXPECT_EQ(StampText({2005, 12, 1, 0, 0, 9, 0}), "051201000009");
+  // Each value's last two characters in four columns, blanks as zeros: a
+  // sign stays, a value too wide keeps its last digits.
+  EXPECT_EQ(StampText({12345, -5, 0, -12, 100, 7, 0}), "45-500120007");
   EXPECT_EQ(Field16(32767), 32767);
   EXPECT_EQ(Field16(32768), 32767);
   EXPECT_EQ(Field16(70000), 32767);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "catalog/dates.h"
 #include "catalog/numbers.h"
 #include "support/flow.h"
@@ -368,6 +370,120 @@ TEST(LineCursorTest, ThePreambleIsNeverSkipped) {
   const SkipRun run = RunSkipping(sixty + "[1,1] Lib: 1\r\n", LineReader::kBufferBytes, 1u << 1);
   EXPECT_EQ(run.end, CursorStep::kStopped);
   EXPECT_EQ(run.lastLine, "text line 51");
+}
+
+// Everything a pass hands out, step by step: each tick's counters, each
+// entry's slots, figures and text, the end, the verdict and the last line.
+// The taker writes every slot of each entry after reading it (more than the
+// decoration does), and closes the pass after `closeAfter` entries (0:
+// never).
+std::string Trace(LineCursor& cursor, int closeAfter) {
+  std::ostringstream out;
+  auto counters = [&out](const PassProgress& p) {
+    out << p.lines << "/" << p.bytePos << "/" << p.entryNumber << "/" << p.storedEntry << "/"
+        << p.library[0] << p.library[1] << "/" << p.finished << "/" << p.shownLines << "/"
+        << p.shownEntry << "\n";
+  };
+  CursorStep step;
+  int handed = 0;
+  while ((step = cursor.Next()) == CursorStep::kEntry || step == CursorStep::kTick) {
+    counters(cursor.progress());
+    if (step == CursorStep::kTick) continue;
+    FinishedEntry& e = cursor.entry();
+    const CatalogRecord& r = e.record;
+    out << "entry " << e.number << " " << e.offset << " " << e.length << " " << r.libraryNumber
+        << " [" << r.libraryText << "] [" << r.dateText << "] " << r.weeksOld << " " << r.avgPerWeek
+        << "\n";
+    for (const std::string& slot : r.lines) out << "|" << slot << "|\n";
+    for (const std::string& line : e.text) out << "text |" << line << "|\n";
+    for (std::string& slot : e.record.lines) slot.assign(kSlotWidth, '#');
+    if (++handed == closeAfter) cursor.Close();
+  }
+  counters(cursor.progress());
+  out << "end " << static_cast<int>(step) << " " << static_cast<int>(cursor.verdict()) << " |"
+      << cursor.lastLine() << "| " << cursor.ReadFailed() << "\n";
+  return out.str();
+}
+
+TEST(LineCursorTest, AReopenedCursorPassesAsANewOne) {
+  // One cursor opened again on file after file, with other options and
+  // buffers each time, hands out what a new cursor over the same file hands
+  // out: nothing of the pass before it (its bytes in the buffer kept, its
+  // slots, its text, its counters, its end) shows.
+  std::string catalog = "preamble\r\n\r\n";
+  for (int e = 0; e < 30; ++e) {
+    catalog += "[7000" + std::to_string(e) + ",1]    Lib: " + std::to_string(e % 18) + "\r\n";
+    catalog += "F" + std::to_string(e) + ".ZIP/Bin  Bytes: " + std::to_string(100 * e) +
+               ", Count: " + std::to_string(e) + ", 0" + std::to_string(1 + e % 9) + "-Jan-92\r\n";
+    for (int k = 0; k < e % 19; ++k) {
+      catalog += k % 4 == 0 ? "" : "  line " + std::to_string(k) + std::string(k * 5, 'y');
+      catalog += k % 5 == 2 ? "\n" : "\r\n";
+    }
+    if (e == 12) catalog += std::string(300, 'L') + "\r\n";
+  }
+  std::string sixty;
+  for (int i = 1; i <= 60; ++i) sixty += "text line " + std::to_string(i) + "\r\n";
+  const std::string shortOne = "[1,1] Lib: 7\r\nA.ZIP/Bin  Bytes: 5, Count: 1, 01-Feb-92";
+  auto slots = [](std::initializer_list<int> ks) {
+    uint32_t bits = 0;
+    for (int k : ks) bits |= 1u << k;
+    return bits;
+  };
+  struct PassCase {
+    const char* what;
+    std::string bytes;
+    uint32_t slots;
+    uint32_t tickEvery;
+    size_t keepText;
+    int askAt;  // entries of even number turned down once this slot is stored
+    bool rawNone;
+    size_t buffer;
+    int closeAfter;
+  };
+  const std::vector<PassCase> cases = {
+      {"all slots, ticks, text kept", catalog, kAllSlots, 4, 1 << 20, 0, false, 256, 0},
+      {"a short file after it in the same buffer", shortOne, kAllSlots, 0, 0, 0, false, 256, 0},
+      {"the build's slots", catalog, slots({1, 2, 5}), 16, 0, 0, false, 61, 0},
+      {"closed after three entries", catalog, kAllSlots, 0, 200, 0, false, 61, 3},
+      {"entries turned down at slot 2", catalog, kAllSlots, 1, 0, 2, false, 61, 0},
+      {"not a catalog", sixty, kAllSlots, 0, 1 << 20, 0, false, 4096, 0},
+      {"counted in bulk", catalog, slots({1}), 16, 0, 0, true, LineReader::kBufferBytes, 0},
+      {"no file at all", "", kAllSlots, 2, 0, 0, false, LineReader::kBufferBytes, 0},
+      {"the real buffer again", catalog, kAllSlots, 0, 1 << 20, 1, false, LineReader::kBufferBytes,
+       0},
+      {"slots 1 and 14, the first header without Lib", "[1,1] no library\r\nx\r\n", slots({1, 14}),
+       0, 0, 0, false, 32, 0},
+  };
+  test::TempDir dir;
+  Platform platform(dir.path());
+  LineCursor reopened(platform, "NONE.CAT", 0);
+  int64_t number = 0;
+  auto optionsOf = [&number](const PassCase& c, const LineCursor* const& self) {
+    CursorOptions options;
+    options.slots = c.slots;
+    options.tickEvery = c.tickEvery;
+    options.keepTextBytes = c.keepText;
+    if (c.askAt != 0) {
+      options.askSlots = 1u << c.askAt;
+      options.reject = [&self, &number](const CatalogRecord&, int) {
+        number = self->progress().entryNumber;
+        return number % 2 == 0;
+      };
+    }
+    if (c.rawNone) options.raw.need = [] { return RawNeed::kNone; };
+    return options;
+  };
+  for (const PassCase& c : cases) {
+    const std::string name = std::string("C") + std::to_string(&c - cases.data()) + ".CAT";
+    if (!c.bytes.empty()) dir.Write(name, c.bytes);
+    const LineCursor* self = nullptr;
+    LineCursor fresh(platform, name, DayNumber(92, 3, 15), optionsOf(c, self), c.buffer);
+    self = &fresh;
+    const std::string want = Trace(fresh, c.closeAfter);
+    const LineCursor* reopenedSelf = &reopened;
+    reopened.Reopen(name, DayNumber(92, 3, 15), optionsOf(c, reopenedSelf), c.buffer);
+    EXPECT_EQ(Trace(reopened, c.closeAfter), want) << c.what;
+  }
 }
 
 TEST(NumbersTest, FormatNumberIntoMatchesFormatNumber) {

@@ -1,9 +1,13 @@
 // Input files served from memory (Platform::inMemory, the fuzz targets'
 // scratch files) read as the same file on disk reads: the same bytes, sizes,
-// counted operations, injected faults and identity, through the line reader too.
+// counted operations, injected faults and identity, through the line reader too;
+// and a file's identity served (Platform::identityInMemory) stats as on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "catalog/line_reader.h"
@@ -103,6 +107,56 @@ TEST(InputFromMemoryTest, TheLineReaderDeliversTheSameLinesFromMemory) {
     }
     EXPECT_GT(lines, 40) << buffer;
   }
+}
+
+TEST(InputFromMemoryTest, StatAndIdentityServedAreTheFileOnDisksOwn) {
+  // Modification times before 1970, at it, a nanosecond after it and an
+  // ordinary one: the stamp from the identity served is the one the system
+  // gives, and so is the identity.
+  test::TempDir dir;
+  dir.Write(kName, "[70000,1]  Lib: 1\r\n");
+  const std::string path = dir.path() + "/" + kName;
+  for (const timespec when :
+       {timespec{-2, 500000000}, timespec{0, 0}, timespec{0, 1}, timespec{688480496, 789000000}}) {
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    Platform disk(dir.path());
+    FileIdentity onDisk;
+    ASSERT_TRUE(disk.Identify(kName, onDisk));
+    Platform memory(dir.path());
+    memory.identityInMemory = [&](std::string_view name, FileIdentity& identity) {
+      if (name != kName) return false;
+      identity = onDisk;
+      return true;
+    };
+    FileStamp want;
+    FileStamp got;
+    ASSERT_EQ(disk.Stat(kName, want), dos::kOk);
+    ASSERT_EQ(memory.Stat(kName, got), dos::kOk);
+    const std::string at = std::to_string(when.tv_sec) + " s " + std::to_string(when.tv_nsec);
+    EXPECT_EQ(
+        std::tie(got.year, got.month, got.day, got.hour, got.minute, got.second, got.size),
+        std::tie(want.year, want.month, want.day, want.hour, want.minute, want.second, want.size))
+        << at;
+    FileIdentity identity;
+    EXPECT_TRUE(memory.Identify(kName, identity) && identity == onDisk) << at;
+    EXPECT_EQ(memory.operationCount(), disk.operationCount()) << "a stat is counted";
+  }
+  // Served, they ask the system nothing: the file gone, they still give it,
+  // and a stat's injected fault still fails it.
+  Platform memory(dir.path());
+  FileIdentity kept;
+  ASSERT_TRUE(memory.Identify(kName, kept));
+  memory.identityInMemory = [&](std::string_view, FileIdentity& identity) {
+    identity = kept;
+    return true;
+  };
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  FileStamp stamp;
+  EXPECT_EQ(memory.Stat(kName, stamp), dos::kOk);
+  EXPECT_EQ(stamp.size, kept.size);
+  memory.faults.failAt = memory.operationCount() + 1;
+  EXPECT_NE(memory.Stat(kName, stamp), dos::kOk);
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ LIBRIX_FUZZ_CHECKER void CheckIsoDate(std::string_view iso) {
 LIBRIX_FUZZ_CHECKER void CheckCsv(const librix::EntryFields& f) {
   for (const TextEncoding encoding : kEncodings) {
     const auto text = [&](std::string_view t) { return librix::CatalogText(t, encoding); };
-    const std::string row = librix::CsvRow(f, Columns(), encoding);
+    const std::string row = librix::CsvRow(f, encoding, Columns());
     std::vector<std::string> fields;
     Require(ParseCsvRow(row, fields), "a CSV row is one RFC 4180 record");
     const std::vector<std::string> want = {librix::NameText(f.catalog, encoding),

@@ -92,8 +92,8 @@ std::string CsvHeaderRow(const std::vector<Column>& columns) {
   return row + kCrLf;
 }
 
-std::string CsvRow(const EntryFields& f, const std::vector<Column>& columns,
-                   TextEncoding encoding) {
+std::string CsvRow(const EntryFields& f, TextEncoding encoding,
+                   const std::vector<Column>& columns) {
   std::string row;
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) row += ',';

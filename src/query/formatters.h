@@ -35,12 +35,13 @@ std::string NameText(std::string_view name, TextEncoding encoding);
 std::string CsvField(std::string_view text);
 
 // The header row and one row per entry of `columns`, each ended by CR LF.
-std::string CsvHeaderRow(const std::vector<Column>& columns);
-std::string CsvRow(const EntryFields& f, const std::vector<Column>& columns, TextEncoding encoding);
+std::string CsvHeaderRow(const std::vector<Column>& columns = StandardColumns());
+std::string CsvRow(const EntryFields& f, TextEncoding encoding,
+                   const std::vector<Column>& columns = StandardColumns());
 
 // One JSON object of `columns` and "\n", always UTF-8: texts converted from
 // CP437, their control bytes (and those of names) written as escapes.
-std::string JsonLine(const EntryFields& f, const std::vector<Column>& columns);
+std::string JsonLine(const EntryFields& f, const std::vector<Column>& columns = StandardColumns());
 
 // The values of `columns` on one line, separated by a tab, for text with
 // --fields: a line end inside a text (the description's) becomes a blank.

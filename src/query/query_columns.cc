@@ -39,6 +39,11 @@ std::vector<Column> DefaultColumns(bool entryNumbers) {
   return columns;
 }
 
+const std::vector<Column>& StandardColumns() {
+  static const std::vector<Column> columns = DefaultColumns(false);
+  return columns;
+}
+
 bool ParseColumns(std::string_view list, std::vector<Column>& columns, std::string& error) {
   columns.clear();
   const auto known = [] {

@@ -54,6 +54,9 @@ const ColumnInfo& InfoOf(Column column);
 // `entryNumbers` (-n) adds after the catalog.
 std::vector<Column> DefaultColumns(bool entryNumbers);
 
+// DefaultColumns(false), made once.
+const std::vector<Column>& StandardColumns();
+
 // A comma-separated list of column names, in the order given. False with
 // `error` set for an empty list, an unknown name (the known names listed)
 // or a name given twice.

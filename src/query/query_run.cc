@@ -314,7 +314,7 @@ class ResultWriter {
         }
         break;
       case QueryFormat::kCsv:
-        out_.Write(CsvRow(fields, options_.fields, encoding_));
+        out_.Write(CsvRow(fields, encoding_, options_.fields));
         break;
       case QueryFormat::kJson:
         out_.Write(JsonLine(fields, options_.fields));

@@ -10,8 +10,6 @@
 namespace librix {
 namespace {
 
-const std::vector<Column> kAll = DefaultColumns(false);
-
 CatalogRecord Decorated(const std::vector<std::string>& lines) {
   CatalogRecord r;
   for (size_t k = 0; k < lines.size() && k < 14; ++k) {
@@ -90,11 +88,11 @@ TEST(FormattersTest, CsvQuotesOnlyWhatNeedsIt) {
 
 TEST(FormattersTest, CsvRowOfTheSample) {
   const EntryFields f = ExtractFields(Decorated(kSample), kSample, "UTILS.CAT");
-  EXPECT_EQ(CsvHeaderRow(kAll),
+  EXPECT_EQ(CsvHeaderRow(),
             "catalog,library,file,type,user,date,date_iso,bytes,count,weeks,avg_per_week,title,"
             "keywords,description\r\n");
   EXPECT_EQ(
-      CsvRow(f, kAll, TextEncoding::kRaw),
+      CsvRow(f, TextEncoding::kRaw),
       "UTILS.CAT,1,ATO68B.EXE,Bin,\"70000,1001\",26-Oct-91,1991-10-26,133248,3909,20,195,"
       "\"AUTOSIG Version 6.8b: CIS \"\"communications\"\", program\","
       "ATO AUTOSIG FORUM SIG AUTOMATIC MESSAGES FILES LIBRARIES LIBRARY,"
@@ -103,14 +101,14 @@ TEST(FormattersTest, CsvRowOfTheSample) {
 
 TEST(FormattersTest, CsvRowInUtf8) {
   const EntryFields f = ExtractFields(Decorated(kSample), kSample, "UTILS.CAT");
-  std::string raw = CsvRow(f, kAll, TextEncoding::kRaw);
+  std::string raw = CsvRow(f, TextEncoding::kRaw);
   raw.replace(raw.find('\x9B'), 1, "\xC2\xA2");
-  EXPECT_EQ(CsvRow(f, kAll, TextEncoding::kUtf8), raw);
+  EXPECT_EQ(CsvRow(f, TextEncoding::kUtf8), raw);
 }
 
 TEST(FormattersTest, JsonLineOfTheSample) {
   const EntryFields f = ExtractFields(Decorated(kSample), kSample, "UTILS.CAT");
-  const std::string line = JsonLine(f, kAll);
+  const std::string line = JsonLine(f);
   EXPECT_EQ(line,
             "{\"catalog\":\"UTILS.CAT\",\"library\":1,\"file\":\"ATO68B.EXE\",\"type\":\"Bin\","
             "\"user\":\"70000,1001\",\"date\":\"26-Oct-91\",\"date_iso\":\"1991-10-26\",\"bytes\":"
@@ -129,7 +127,7 @@ TEST(FormattersTest, JsonLineOfTheSample) {
 TEST(FormattersTest, JsonSurvivesAFileNameThatIsNotUtf8) {
   EntryFields f;
   f.catalog = "X\xFF.CAT";
-  EXPECT_NO_THROW(nlohmann::json::parse(JsonLine(f, kAll)));
+  EXPECT_NO_THROW(nlohmann::json::parse(JsonLine(f)));
 }
 
 TEST(FormattersTest, TextEntryShowsTheDecoratedLinesThenTheEntry) {
@@ -197,7 +195,7 @@ TEST(FormattersTest, JsonEscapesControlBytes) {
   f.catalog = "A\x1B\x7F\xC2\x9B.CAT";
   f.title = std::string("\x1B]2;x\x07\0\x7F \x9B", 10);
   f.description = "one\ntwo\r";
-  const std::string line = JsonLine(f, kAll);
+  const std::string line = JsonLine(f);
   EXPECT_NE(line.find("\"catalog\":\"A\\u001b\\u007f\\u009b.CAT\""), std::string::npos) << line;
   EXPECT_NE(line.find("\"title\":\"\\u001b]2;x\\u0007\\u0000\\u007f \xC2\xA2\""), std::string::npos)
       << line;

@@ -17,10 +17,10 @@
 #include "catalog/line_reader.h"
 #include "catalog/matching.h"
 #include "catalog_generator.h"
-#include "run/context.h"
 #include "screen/memory_terminal.h"
 #include "screen/screen.h"
 #include "search/browse.h"
+#include "search/context.h"
 #include "search/index_screens.h"
 #include "search/search_loop.h"
 

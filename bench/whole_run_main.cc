@@ -40,9 +40,9 @@
 #include "catalog_generator.h"
 #include "platform/large_buffer.h"
 #include "platform/platform.h"
-#include "run/context.h"
 #include "screen/memory_terminal.h"
 #include "screen/screen.h"
+#include "search/context.h"
 #include "shell/run.h"
 
 extern char** environ;

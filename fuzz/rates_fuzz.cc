@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "run/rate_table.h"
+#include "rates/rate_table.h"
 #include "support/flow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

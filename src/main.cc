@@ -14,9 +14,9 @@
 #include "platform/platform.h"
 #include "platform/showable_name.h"
 #include "platform/signals.h"
-#include "run/context.h"
 #include "screen/curses_terminal.h"
 #include "screen/screen.h"
+#include "search/context.h"
 #include "shell/run.h"
 
 namespace {

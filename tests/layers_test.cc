@@ -1,6 +1,7 @@
 // The layers of src/ point down only: every include names a folder of the
 // same layer or of one below it, the catalog engine reaches nothing but the
-// platform, and librix-query's binary holds no screen and no curses. (The
+// platform, the instructions, the rates and the marks nothing of the visit,
+// and librix-query's binary holds no screen and no curses. (The
 // build's link checks catch a call that points up; this catches the include,
 // even of a header that needs no object.)
 #include <gtest/gtest.h>
@@ -23,10 +24,10 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"screen", {"screen", "platform"}},
     {"catalog", {"catalog", "platform"}},
     {"run", {"run", "catalog", "screen", "platform"}},
+    {"help", {"help", "run", "catalog", "screen", "platform"}},
+    {"rates", {"rates", "run", "catalog", "screen", "platform"}},
+    {"marks", {"marks", "rates", "run", "catalog", "screen", "platform"}},
     {"search", {"search", "marks", "rates", "help", "run", "catalog", "screen", "platform"}},
-    {"marks", {"search", "marks", "rates", "help", "run", "catalog", "screen", "platform"}},
-    {"rates", {"search", "marks", "rates", "help", "run", "catalog", "screen", "platform"}},
-    {"help", {"search", "marks", "rates", "help", "run", "catalog", "screen", "platform"}},
     {"shell",
      {"shell", "search", "marks", "rates", "help", "run", "catalog", "screen", "platform"}},
     {"query", {"query", "catalog", "platform"}},

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "check.h"
-#include "run/rate_table.h"
+#include "rates/rate_table.h"
 #include "scratch.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "check.h"
 #include "help/help_file.h"
-#include "run/context.h"
+#include "help/instructions.h"
 #include "scratch.h"
 
 namespace {

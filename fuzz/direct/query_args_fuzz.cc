@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "catalog/matching.h"
+#include "catalog/search_kinds.h"
 #include "catalog/search_spec.h"
+#include "catalog/text_rule.h"
 #include "check.h"
 #include "platform/showable_name.h"
 #include "query/query_options.h"
@@ -24,8 +26,12 @@ LIBRIX_FUZZ_CHECKER bool Same(const librix::QueryOptions& a, const librix::Query
       return false;
     }
   }
-  return a.criteria.allKeywordLines == b.criteria.allKeywordLines &&
-         a.criteria.invert == b.criteria.invert && a.format == b.format && a.listing == b.listing &&
+  return a.criteria.anyTexts == b.criteria.anyTexts &&
+         a.criteria.rule.ignoreCase == b.criteria.rule.ignoreCase &&
+         a.criteria.rule.wholeWord == b.criteria.rule.wholeWord &&
+         a.criteria.allKeywordLines == b.criteria.allKeywordLines &&
+         a.criteria.invert == b.criteria.invert && a.maxCount == b.maxCount &&
+         a.noFileMessages == b.noFileMessages && a.format == b.format && a.listing == b.listing &&
          a.raw == b.raw && a.asOfDay == b.asOfDay && a.help == b.help && a.version == b.version &&
          a.catalogs == b.catalogs && a.fields == b.fields && a.fieldsGiven == b.fieldsGiven &&
          a.entryNumbers == b.entryNumbers && a.nullNames == b.nullNames && a.total == b.total &&
@@ -84,21 +90,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Require(error.empty(), "a good command line has no error");
   Require(InOrderWithin(options.catalogs, args), "the catalogs are arguments, in their order");
+  // With -i, every text is compared folded.
+  const auto foldedAsAsked = [&](std::string_view text) {
+    return !options.criteria.rule.ignoreCase || FoldedText(text) == text;
+  };
   for (const SearchSpec& spec : options.criteria.specs) {
-    Require(spec.SearchField >= field::kKeyword && spec.SearchField <= field::kSizeAtLeast &&
-                spec.SearchField != field::kContinueSame && spec.SearchField != field::kQuit &&
-                spec.SearchField != field::kSeparator,
-            "a criterion is a search option");
+    const SearchKind* kind = FindSearchKind(spec.SearchField);
+    Require(kind != nullptr && !kind->queryOption.empty(), "a criterion is a kind with an option");
     Require(!spec.SearchText.empty(), "a criterion has a text");
-    if (spec.SearchField >= field::kAvgAtMost) {
+    if (kind->test != KindTest::kText) {
       // A threshold holds the number as the search prompt would: plain decimal.
       const long long n = std::stoll(spec.SearchText);
       Require(std::to_string(n) == spec.SearchText && n >= INT32_MIN && n <= INT32_MAX,
               "a threshold is a 32-bit number");
-    } else {
-      Require(SearchTextFromTyped(spec.SearchText) == spec.SearchText,
-              "a text is trimmed and upper-cased");
+      continue;
     }
+    if (kind->reach == Reach::kSlot) {
+      Require(SearchTextFromTyped(spec.SearchText) == spec.SearchText,
+              "a text of librix's own kinds is trimmed and upper-cased");
+    }
+    Require(foldedAsAsked(spec.SearchText), "a text is folded with -i");
+  }
+  for (const std::string& text : options.criteria.anyTexts) {
+    Require(foldedAsAsked(text), "an -e text is folded with -i");
   }
   return 0;
 }

@@ -60,6 +60,8 @@ bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record) {
     case KindTest::kEvery:
       return true;
     case KindTest::kText:
+      // The record's slots cannot answer a kind that reads the lines whole.
+      if (kind->reach != Reach::kSlot) return false;
       return Occurs(text, kind->span.Of(record.Slot(kind->slot)));
     case KindTest::kAtMost:
     case KindTest::kAtLeast:

@@ -22,7 +22,8 @@ namespace librix {
 
 // Tested after DecorateEntry, so slots 1 and 2 hold the library label, the
 // catalog name, the average and the weeks as they will be shown: a User ID
-// search also finds its text there.
+// search also finds its text there. False for a kind that reads the entry's
+// lines whole (its Reach), which the record does not hold: its taker decides.
 bool EntryMatches(const SearchSpec& spec, const CatalogRecord& record);
 
 // The slot whose line alone decides the test of `searchField`, in columns

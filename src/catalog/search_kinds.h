@@ -20,6 +20,8 @@ constexpr int16_t kViewAll = 1, kKeyword = 2, kFileName = 3, kUserId = 4, kLibra
                   kContinueSame = 6, kQuit = 7, kSeparator = 8, kAvgAtMost = 9, kAvgAtLeast = 10,
                   kCountAtMost = 11, kCountAtLeast = 12, kWeeksAtMost = 13, kWeeksAtLeast = 14,
                   kSizeAtMost = 15, kSizeAtLeast = 16;
+// librix-query's own kinds, after the menu's items.
+constexpr int16_t kTitle = 17, kDescription = 18, kAnyLine = 19;
 }  // namespace field
 
 // How a kind decides.
@@ -37,6 +39,16 @@ enum class Figure : uint8_t {
   kCount,    // 32 bits
   kWeeks,    // 16 bits
   kSize,     // 32 bits
+};
+
+// What a text kind reads: a slot's columns, or the entry's own lines whole
+// (librix-query's kinds, which the slots' 14 lines of 79 columns cannot
+// answer: neither librix's test of a record nor an index record can).
+enum class Reach : uint8_t {
+  kSlot,         // the span of the slot, as the search of librix tests it
+  kTitle,        // the title, after its label, without blanks at either end
+  kDescription,  // each description line, without its indent and trailing blanks
+  kEveryLine,    // each of the entry's lines as the catalog has them, header and file line too
 };
 
 struct SearchKind {
@@ -63,6 +75,7 @@ struct SearchKind {
   // Whether an entry made from an index record holds what the test reads,
   // so that an indexed search can answer it.
   bool indexed;
+  Reach reach;  // kSlot for every kind but a text kind of librix-query alone
 };
 
 // Every kind, in SEARCH OPTIONS order.

@@ -34,21 +34,21 @@ constexpr std::array<const char*, 22> kBuiltInText = {
     "     Complete instructions are avialable for printing in \"LIBRIX.DOC\".",
 };
 
-void ShowQuitKey(Context& ctx) {
+void ShowQuitKey(Services& ctx) {
   ctx.screen.PrintAt(" [ESC ]", 25, 5, ctx.attr.InverseAttr);
   ctx.screen.PrintAt("- To Quit", 25, 12, ctx.attr.BrightAttr);
 }
 
 // Fills the page with the next lines of the file; true when the page holds
 // the end of the file (or the reading had to stop).
-bool FillPageFromFile(Context& ctx, HelpFileReader& reader) {
+bool FillPageFromFile(Services& ctx, HelpState& help, HelpFileReader& reader) {
   ctx.err.ProgramLoc = ProgramLocation::kReadHelp;
-  const HelpPageRead read = ReadHelpPage(reader, ctx.helpPage);
+  const HelpPageRead read = ReadHelpPage(reader, help.page);
   if (read.reads > 0) ctx.err.ErrorCode = read.error;
   if (read.error != dos::kOk) {
     // Not fatal: the help file is given up for the rest of the run.
     ReportDosError(ctx);
-    ctx.helpFileMode = false;
+    help.helpFileMode = false;
   }
   return read.last;
 }
@@ -67,29 +67,29 @@ std::string FindHelpFile(Platform& platform, const std::string& installed) {
   return {};
 }
 
-void LoadBuiltInInstructions(Context& ctx) {
-  for (size_t i = 0; i < ctx.helpPage.size(); ++i) {
-    ctx.helpPage[i] = i < kBuiltInText.size() ? kBuiltInText[i] : "";
+void LoadBuiltInInstructions(HelpState& help) {
+  for (size_t i = 0; i < help.page.size(); ++i) {
+    help.page[i] = i < kBuiltInText.size() ? kBuiltInText[i] : "";
   }
 }
 
-void InstructionsScreen(Context& ctx) {
+void InstructionsScreen(Services& ctx, HelpState& help) {
   Screen& s = ctx.screen;
   const AttributeRoles& a = ctx.attr;
   HelpFileReader reader(ctx.platform);
   bool lastPage = true;
-  if (ctx.helpFileMode) {
+  if (help.helpFileMode) {
     lastPage = false;
     // A file that has gone since start-up reads as empty: one page of
     // blanks, nothing reported.
-    reader.Open(ctx.helpFile);
+    reader.Open(help.helpFile);
   }
   s.ClearWindow(2, 1, 25, 80, a.NormalAttr);
   ShowQuitKey(ctx);
   for (;;) {
     s.ClearWindow(2, 1, 24, 80, a.NormalAttr);
-    if (ctx.helpFileMode && FillPageFromFile(ctx, reader)) lastPage = true;
-    for (int i = 0; i < kHelpLines; ++i) s.PrintAt(ctx.helpPage[i], i + 2, 5, a.NormalAttr);
+    if (help.helpFileMode && FillPageFromFile(ctx, help, reader)) lastPage = true;
+    for (int i = 0; i < kHelpLines; ++i) s.PrintAt(help.page[i], i + 2, 5, a.NormalAttr);
     const KeyCode key = PausePrompt(ctx);
     ShowQuitKey(ctx);
     if (key == keys::Esc || lastPage) break;

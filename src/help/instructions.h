@@ -1,10 +1,11 @@
 // The Instructions screen: the built-in page, or "LIBRIX.HLP" page by page.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
-#include "run/context.h"
+#include "run/services.h"
 
 namespace librix {
 
@@ -21,10 +22,23 @@ std::string InstalledHelpFile(std::string_view executable);
 // `installed` when that exists, else none (empty).
 std::string FindHelpFile(Platform& platform, const std::string& installed);
 
+constexpr int kHelpLines = 23;
+
+// The instructions' state for the run.
+struct HelpState {
+  bool helpFileMode = false;  // the help file is shown, until reading it fails
+  // The help file: "LIBRIX.HLP" of the catalog directory, or the copy
+  // installed with the program (an absolute path) when there is none there.
+  std::string helpFile;
+  // The page as it was last filled: the built-in text until the help file is
+  // read. After a failed read, later screens show it as it was left.
+  std::array<std::string, kHelpLines> page;
+};
+
 // Fills the help page with the built-in text (start-up).
-void LoadBuiltInInstructions(Context& ctx);
+void LoadBuiltInInstructions(HelpState& help);
 
 // Shows the instructions and returns after Esc or the last page.
-void InstructionsScreen(Context& ctx);
+void InstructionsScreen(Services& run, HelpState& help);
 
 }  // namespace librix

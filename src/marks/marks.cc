@@ -17,7 +17,7 @@
 namespace librix {
 namespace {
 
-MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown,
+MarkedItem ItemFromRecord(const CurrentRate& rate, const CatalogRecord& shown,
                           std::string_view catalogBase, int sequence) {
   const std::string& line1 = shown.Slot(layout::kHeaderLine);
   const std::string& line2 = shown.Slot(layout::kFileLine);
@@ -38,7 +38,7 @@ MarkedItem ItemFromRecord(const Context& ctx, const CatalogRecord& shown,
   item.bytes = ReadNumber(layout::kSize.Of(line2));
   const int32_t accesses = ReadNumber(layout::kCount.Of(line2));
   item.accesses = static_cast<int16_t>(std::clamp<int32_t>(accesses, INT16_MIN, INT16_MAX));
-  const DownloadEstimate estimate = EstimateDownload(ctx.currentRate, item.bytes);
+  const DownloadEstimate estimate = EstimateDownload(rate, item.bytes);
   item.minutes = estimate.minutes;
   item.costCents = estimate.costCents;
   return item;
@@ -110,24 +110,22 @@ struct MarkFiles {
 };
 
 // The three files of the run as they are to be written.
-MarkFiles ComposeMarkFiles(Context& ctx) {
-  MarksState& marks = ctx.marks;
+MarkFiles ComposeMarkFiles(MarksState& marks) {
   MarkFiles files;
-  files.des = CloseDescriptionFile(ctx);
+  files.des = CloseDescriptionFile(marks);
   SortItems(marks.items);
   marks.writer.Start(kHeaderListFile);
   WriteHeaderList(marks);
   files.txt = marks.writer.Close();
-  files.cur = SaveMarkedItems(ctx);
+  files.cur = SaveMarkedItems(marks);
   return files;
 }
 
 // Where the program's directory refused the files: a new directory of the
 // state directory, named by the date and time.
-void KeepElsewhere(Context& ctx, const MarkFiles& files) {
-  MarksState& marks = ctx.marks;
+void KeepElsewhere(Platform& platform, MarksState& marks, const MarkFiles& files) {
   std::string why;
-  const std::string dir = ctx.platform.NewStateSubdirectory(ctx.platform.Now(), why);
+  const std::string dir = platform.NewStateSubdirectory(platform.Now(), why);
   if (dir.empty()) {
     marks.lostBecause = why;
     return;
@@ -151,26 +149,27 @@ void KeepElsewhere(Context& ctx, const MarkFiles& files) {
 
 // The end-of-run step without its screen: the three files replace the
 // earlier ones as one set (location 5), or go elsewhere.
-void WriteMarkFiles(Context& ctx) {
-  ctx.marks.finished = true;
-  const MarkFiles files = ComposeMarkFiles(ctx);
-  FileSet set(ctx.platform, kLargestReportFile);
+bool WriteMarkFiles(Services& run, MarksState& marks) {
+  marks.finished = true;
+  const MarkFiles files = ComposeMarkFiles(marks);
+  FileSet set(run.platform, kLargestReportFile);
   for (size_t i = 0; i < kReportSet.size(); ++i) {
-    set.SeenAtStart(kReportSet[i], ctx.marks.setAtStart[i]);
+    set.SeenAtStart(kReportSet[i], marks.setAtStart[i]);
   }
   DosError err = set.Stage(kDescriptionFile, files.des);
   if (err == dos::kOk) err = set.Stage(kHeaderListFile, files.txt);
   if (err == dos::kOk) err = set.Stage(kStoreFile, files.cur);
   if (err == dos::kOk) err = set.Commit();
-  ctx.marks.earlierSetKeptIn = set.earlierKeptIn();
-  if (!CheckStep(ctx, ProgramLocation::kSaveMarks, err)) KeepElsewhere(ctx, files);
+  marks.earlierSetKeptIn = set.earlierKeptIn();
+  if (CheckStep(run, ProgramLocation::kSaveMarks, err)) return true;
+  KeepElsewhere(run.platform, marks, files);
+  return false;
 }
 
 }  // namespace
 
-void StartMarkFiles(Context& ctx, const LocalTime& startTime) {
-  ctx.marks = MarksState{};
-  MarksState& marks = ctx.marks;
+void StartMarkFiles(Platform& platform, MarksState& marks, const LocalTime& startTime) {
+  marks = MarksState{};
   marks.titleText = TitleText(startTime);
   marks.description.headerLines = {""};
   marks.headerList.headerLines = {"", kColumnLine, ""};
@@ -178,65 +177,64 @@ void StartMarkFiles(Context& ctx, const LocalTime& startTime) {
   BeginPage(marks, marks.description);
   // Seen under the lock: a set half replaced by another run is no set to
   // compare with, and one that another run is replacing counts as none.
-  if (!ctx.platform.TryLockDirectory()) return;
+  if (!platform.TryLockDirectory()) return;
   for (size_t i = 0; i < kReportSet.size(); ++i) {
     FileIdentity seen;
-    if (ctx.platform.Identify(kReportSet[i], seen)) marks.setAtStart[i] = seen;
+    if (platform.Identify(kReportSet[i], seen)) marks.setAtStart[i] = seen;
   }
-  ctx.platform.UnlockDirectory();
+  platform.UnlockDirectory();
 }
 
 std::vector<std::string> ReportSetNames() { return {kReportSet.begin(), kReportSet.end()}; }
 
-int MarkedCount(const Context& ctx) { return static_cast<int>(ctx.marks.items.size()); }
+int MarkedCount(const MarksState& marks) { return static_cast<int>(marks.items.size()); }
 
-void MarkEntry(Context& ctx, const CatalogRecord& shown, std::string_view catalogBase) {
-  MarksState& marks = ctx.marks;
+void MarkEntry(Services& run, MarksState& marks, const CurrentRate& rate,
+               const CatalogRecord& shown, std::string_view catalogBase) {
   if (marks.finished) return;
-  if (MarkedCount(ctx) >= kMaxMarkedItems) {
-    ShowWarning(ctx, "Limit of " + NumberText(kMaxMarkedItems) + " has been reached.");
+  if (MarkedCount(marks) >= kMaxMarkedItems) {
+    ShowWarning(run, "Limit of " + NumberText(kMaxMarkedItems) + " has been reached.");
     return;
   }
-  const int sequence = MarkedCount(ctx) + 1;
-  marks.items.push_back(ItemFromRecord(ctx, shown, catalogBase, sequence));
+  const int sequence = MarkedCount(marks) + 1;
+  marks.items.push_back(ItemFromRecord(rate, shown, catalogBase, sequence));
   AppendDescription(marks, shown, sequence);
-  ctx.screen.PrintAt("*Marked*  #", 7, 60, ctx.attr.BrightAttr);
-  ctx.screen.PrintAt(FormatNumber(sequence, 4), 7, 72, ctx.attr.BrightAttr);
+  run.screen.PrintAt("*Marked*  #", 7, 60, run.attr.BrightAttr);
+  run.screen.PrintAt(FormatNumber(sequence, 4), 7, 72, run.attr.BrightAttr);
 }
 
-std::string CloseDescriptionFile(Context& ctx) {
-  MarksState& marks = ctx.marks;
+std::string CloseDescriptionFile(MarksState& marks) {
   WriteRawLine(marks, marks.description, std::string(kDescriptionEndLine) + kFormFeed);
   return marks.writer.Close();
 }
 
-std::string SaveMarkedItems(const Context& ctx) {
+std::string SaveMarkedItems(const MarksState& marks) {
   std::string bytes;
-  bytes.reserve(ctx.marks.items.size() * kMarkedItemBytes);
-  for (const MarkedItem& item : ctx.marks.items) bytes += MarkedItemBytes(item);
+  bytes.reserve(marks.items.size() * kMarkedItemBytes);
+  for (const MarkedItem& item : marks.items) bytes += MarkedItemBytes(item);
   return bytes;
 }
 
-void FinishMarkFiles(Context& ctx) {
-  if (ctx.marks.finished) return;
-  Screen& s = ctx.screen;
-  s.ClearWindow(4, 1, 5, 80, ctx.attr.NormalAttr);
-  s.PrintAt(kMarkExplanation[0], 4, 1, ctx.attr.NormalAttr);
-  s.PrintAt(kMarkExplanation[1], 5, 1, ctx.attr.NormalAttr);
-  WriteMarkFiles(ctx);
+bool FinishMarkFiles(Services& run, MarksState& marks) {
+  if (marks.finished) return true;
+  Screen& s = run.screen;
+  s.ClearWindow(4, 1, 5, 80, run.attr.NormalAttr);
+  s.PrintAt(kMarkExplanation[0], 4, 1, run.attr.NormalAttr);
+  s.PrintAt(kMarkExplanation[1], 5, 1, run.attr.NormalAttr);
+  return WriteMarkFiles(run, marks);
 }
 
-void FinishMarkFilesQuietly(Context& ctx) {
-  if (ctx.marks.finished || MarkedCount(ctx) == 0) return;
-  WriteMarkFiles(ctx);
+void FinishMarkFilesQuietly(Services& run, MarksState& marks) {
+  if (marks.finished || MarkedCount(marks) == 0) return;
+  WriteMarkFiles(run, marks);
 }
 
-void KeepUnsavedMarks(Context& ctx) {
-  if (!ctx.marks.finished && MarkedCount(ctx) >= 1) {
-    ctx.marks.finished = true;
-    KeepElsewhere(ctx, ComposeMarkFiles(ctx));
+void KeepUnsavedMarks(Platform& platform, MarksState& marks) {
+  if (!marks.finished && MarkedCount(marks) >= 1) {
+    marks.finished = true;
+    KeepElsewhere(platform, marks, ComposeMarkFiles(marks));
   }
-  ctx.marks.writer.Discard();
+  marks.writer.Discard();
 }
 
 }  // namespace librix

@@ -12,38 +12,42 @@
 #include <vector>
 
 #include "catalog/catalog_record.h"
-#include "run/context.h"
+#include "marks/marked_items.h"
+#include "rates/rate_table.h"
+#include "run/services.h"
 
 namespace librix {
 
 // Start-up: empties the store, composes the title of the output files from
 // the time the run started and begins page 1 of the description file.
-void StartMarkFiles(Context& ctx, const LocalTime& startTime);
-int MarkedCount(const Context& ctx);
+void StartMarkFiles(Platform& platform, MarksState& marks, const LocalTime& startTime);
+int MarkedCount(const MarksState& marks);
 // The names of the three files, which only the end-of-run step replaces
 // together (and which start-up's recovery may put back).
 std::vector<std::string> ReportSetNames();
 // F2 at a shown entry: stores the item with its estimate, appends the entry
 // to the description file and confirms on row 7 (or warns at the limit).
-void MarkEntry(Context& ctx, const CatalogRecord& shown, std::string_view catalogBase);
+// The estimate is the working rate's.
+void MarkEntry(Services& run, MarksState& marks, const CurrentRate& rate,
+               const CatalogRecord& shown, std::string_view catalogBase);
 // The end line of the description file; hands over its bytes.
-std::string CloseDescriptionFile(Context& ctx);
+std::string CloseDescriptionFile(MarksState& marks);
 // The items in their current order as 64-byte records.
-std::string SaveMarkedItems(const Context& ctx);
+std::string SaveMarkedItems(const MarksState& marks);
 // End of a run with marks: the description file, the header list and the
 // store replace the earlier files as one set, or none of them does. A
-// failure is reported with program location 5, and the files go to the
-// state directory.
-void FinishMarkFiles(Context& ctx);
+// failure is recorded with program location 5, and the files go to the
+// state directory. False after that failure.
+bool FinishMarkFiles(Services& run, MarksState& marks);
 // The print options after the " Items saved." line.
-void ShowPrintOptions(Context& ctx);
+void ShowPrintOptions(Services& run, const MarksState& marks);
 // One text file to the printer, as its lines are read back.
-void PrintFile(Context& ctx, std::string_view name);
+void PrintFile(Services& run, std::string_view name);
 // A run ended by a signal: the marked-items files are written without any screen.
-void FinishMarkFilesQuietly(Context& ctx);
+void FinishMarkFilesQuietly(Services& run, MarksState& marks);
 // The end of every run: marks that an error kept from the end-of-run step
-// are written to the state directory (ctx.marks.keptIn or lostBecause say
-// how that went).
-void KeepUnsavedMarks(Context& ctx);
+// are written to the state directory (marks.keptIn or lostBecause say how
+// that went).
+void KeepUnsavedMarks(Platform& platform, MarksState& marks);
 
 }  // namespace librix

@@ -55,7 +55,7 @@ std::string PrintJob(Platform& platform, std::string_view name) {
 
 }  // namespace
 
-void PrintFile(Context& ctx, std::string_view name) {
+void PrintFile(Services& ctx, std::string_view name) {
   const std::string job = PrintJob(ctx.platform, name);
   if (job.empty()) return;
   PrintWait wait;
@@ -84,14 +84,14 @@ void PrintFile(Context& ctx, std::string_view name) {
   }
 }
 
-void ShowPrintOptions(Context& ctx) {
+void ShowPrintOptions(Services& ctx, const MarksState& marks) {
   Screen& s = ctx.screen;
   s.ClearWindow(10, 1, 25, 80, ctx.attr.NormalAttr);
   for (const PlacedText& t : kOptionTexts) {
     s.PrintAt(t.text, t.row, t.col, t.bright ? ctx.attr.BrightAttr : ctx.attr.NormalAttr);
   }
-  const int listPages = ctx.marks.headerList.pageNumber;
-  const int descriptionPages = ctx.marks.description.pageNumber;
+  const int listPages = marks.headerList.pageNumber;
+  const int descriptionPages = marks.description.pageNumber;
   s.PrintAt(NumberText(listPages), 21, 51, ctx.attr.NormalAttr);
   s.PrintAt(NumberText(descriptionPages), 22, 51, ctx.attr.NormalAttr);
   s.PrintAt(NumberText(listPages + descriptionPages), 23, 51, ctx.attr.NormalAttr);

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "marks/marked_items.h"
 #include "platform/platform.h"
-#include "run/marked_items.h"
 
 namespace librix {
 

@@ -110,6 +110,50 @@ std::string FileNameToCp437(std::string_view name) {
   return out;
 }
 
+std::optional<std::string> Utf8ToCp437(std::string_view utf8, char32_t& lacking) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // Well-formed UTF-8 only: no overlong form, no surrogate, nothing beyond U+10FFFF.
+    const size_t length = b >= 0xC2 && b <= 0xDF   ? 2
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4 ? 4
+                                                   : 0;
+    char32_t cp = length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    bool valid = length > 0 && i + length <= utf8.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<uint8_t>(utf8[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    valid = valid && !(length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
+            !(length == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+    if (!valid) {
+      lacking = 0;
+      return std::nullopt;
+    }
+    std::optional<uint8_t> byte = UnicodeToCp437(cp);
+    for (uint8_t low = 0x01; !byte && low < 0x20; ++low) {
+      if (kLow[low] == cp) byte = low;
+    }
+    if (!byte && cp == Cp437ToUnicode(0x7F)) byte = 0x7F;
+    if (!byte) {
+      lacking = cp;
+      return std::nullopt;
+    }
+    out += static_cast<char>(*byte);
+    i += length;
+  }
+  return out;
+}
+
 char Cp437ToAscii(uint8_t b) {
   if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
   switch (b) {

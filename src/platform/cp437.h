@@ -29,6 +29,12 @@ std::string Cp437ToUtf8Glyphs(std::string_view cp437);
 // character CP437 has becomes its byte, any other character or stray byte "?".
 std::string FileNameToCp437(std::string_view name);
 
+// A UTF-8 text (a command line's) in CP437: each character as the byte that
+// shows it, the IBM PC glyphs (☺, ⌂ ...) as their control bytes and a control
+// character as itself. Nullopt at the first character CP437 lacks, `lacking`
+// then its code point, or at bytes that are no UTF-8, `lacking` then 0.
+std::optional<std::string> Utf8ToCp437(std::string_view utf8, char32_t& lacking);
+
 // A plain ASCII stand-in for a CP437 byte, for terminals without UTF-8.
 char Cp437ToAscii(uint8_t b);
 

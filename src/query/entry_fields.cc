@@ -59,17 +59,45 @@ std::string IsoDate(std::string_view dateText) {
   return std::string(iso.data(), 10);
 }
 
-std::vector<std::string_view> KeywordContinuations(const std::vector<std::string>& entryLines) {
-  std::vector<std::string_view> lines;
-  for (size_t k = layout::kFirstContinuationLine; k <= entryLines.size(); ++k) {
+size_t KeywordContinuationCount(const std::vector<std::string>& entryLines) {
+  size_t count = 0;
+  for (size_t k = layout::kFirstContinuationLine; k <= entryLines.size(); ++k, ++count) {
     const std::string_view line = entryLines[k - 1];
     if (IsBlank(line) || line.size() <= layout::kContinuationIndent ||
         line.find_first_not_of(' ') < layout::kContinuationIndent) {
       break;
     }
-    lines.push_back(line);
+  }
+  return count;
+}
+
+std::vector<std::string_view> KeywordContinuations(const std::vector<std::string>& entryLines) {
+  const size_t count = KeywordContinuationCount(entryLines);
+  std::vector<std::string_view> lines;
+  lines.reserve(count);
+  for (size_t j = 0; j < count; ++j) {
+    lines.emplace_back(entryLines[layout::kFirstContinuationLine - 1 + j]);
   }
   return lines;
+}
+
+std::string_view TitleOf(const std::vector<std::string>& entryLines) {
+  return Trim(From(LineOf(entryLines, layout::kTitleLine), layout::kLabelWidth));
+}
+
+size_t DescriptionStart(const std::vector<std::string>& entryLines) {
+  size_t k = layout::kFirstContinuationLine + KeywordContinuationCount(entryLines);
+  while (k <= entryLines.size() && IsBlank(entryLines[k - 1])) ++k;
+  return k;
+}
+
+std::string_view DescriptionText(std::string_view line) {
+  line = TrimRight(line);
+  if (line.size() >= layout::kDescriptionIndent &&
+      line.find_first_not_of(' ') >= layout::kDescriptionIndent) {
+    line.remove_prefix(layout::kDescriptionIndent);
+  }
+  return line;
 }
 
 EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>& entryLines) {
@@ -100,28 +128,20 @@ EntryPieces PiecesOf(const CatalogRecord& record, const std::vector<std::string>
     p.name = Trim(fileLine.substr(0, layout::kFileNameWidth));
   }
 
-  p.title = Trim(From(LineOf(entryLines, layout::kTitleLine), layout::kLabelWidth));
+  p.title = TitleOf(entryLines);
 
   // The keyword line, then its continuation lines.
   p.keywords.emplace_back(
       Trim(From(LineOf(entryLines, layout::kKeywordLine), layout::kLabelWidth)));
   const std::vector<std::string_view> continuations = KeywordContinuations(entryLines);
   for (std::string_view line : continuations) p.keywords.emplace_back(Trim(line));
-  size_t k = layout::kFirstContinuationLine + continuations.size();
 
   // The description: the lines after the blank line, without their 2-blank
   // indent; blank lines inside it kept, those at its ends dropped.
-  while (k <= entryLines.size() && IsBlank(entryLines[k - 1])) ++k;
+  const size_t k = DescriptionStart(entryLines);
   size_t end = entryLines.size();
   while (end >= k && IsBlank(entryLines[end - 1])) --end;
-  for (size_t j = k; j <= end; ++j) {
-    std::string_view line = TrimRight(entryLines[j - 1]);
-    if (line.size() >= layout::kDescriptionIndent &&
-        line.find_first_not_of(' ') >= layout::kDescriptionIndent) {
-      line.remove_prefix(layout::kDescriptionIndent);
-    }
-    p.description.emplace_back(line);
-  }
+  for (size_t j = k; j <= end; ++j) p.description.emplace_back(DescriptionText(entryLines[j - 1]));
   return p;
 }
 

@@ -51,6 +51,21 @@ std::string IsoDate(std::string_view dateText);
 // that), up to the first other line.
 std::vector<std::string_view> KeywordContinuations(const std::vector<std::string>& entryLines);
 
+// How many continuation lines follow the keyword line (as KeywordContinuations).
+size_t KeywordContinuationCount(const std::vector<std::string>& entryLines);
+
+// The title as the export gives it: line 4 after its label, without blanks at
+// either end.
+std::string_view TitleOf(const std::vector<std::string>& entryLines);
+
+// The number (from 1) of the entry's first description line: the first line
+// after the keyword lines that is not blank; beyond the lines when there is none.
+size_t DescriptionStart(const std::vector<std::string>& entryLines);
+
+// A description line as the export gives it: without its indent of 2 blanks
+// and its trailing blanks.
+std::string_view DescriptionText(std::string_view line);
+
 // The text without its trailing blanks.
 std::string_view TrimRight(std::string_view text);
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iterator>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -15,80 +15,60 @@
 #include "catalog/dates.h"
 #include "catalog/search_kinds.h"
 #include "catalog/search_spec.h"
+#include "catalog/text_rule.h"
+#include "platform/cp437.h"
 #include "platform/showable_name.h"
 
 namespace librix {
 namespace {
 
-// Each criterion option and the search option of the interactive program
-// whose matching rule it applies; a threshold takes a number.
-struct CriterionOption {
-  const char* name;
-  int16_t searchField;
-  bool number;
-};
+// getopt_long's code of the first criterion option; kFirstCriterion + i is
+// CriterionKinds()[i]. The other options without a short form have codes
+// below it (kOwnCodes + their row).
+constexpr int kOwnCodes = 256;
+constexpr int kFirstCriterion = 512;
 
 // The search kinds that librix-query has an option for, in their order.
-const std::vector<CriterionOption>& Criteria() {
-  static const std::vector<CriterionOption> criteria = [] {
-    std::vector<CriterionOption> list;
+const std::vector<const SearchKind*>& CriterionKinds() {
+  static const std::vector<const SearchKind*> kinds = [] {
+    std::vector<const SearchKind*> list;
     for (const SearchKind& kind : SearchKinds()) {
-      // The options are literals, so their views end in a null byte.
-      if (kind.queryOption.empty()) continue;
-      list.push_back({kind.queryOption.data(), kind.field, kind.test != KindTest::kText});
+      if (!kind.queryOption.empty()) list.push_back(&kind);
     }
     return list;
   }();
-  return criteria;
+  return kinds;
 }
 
-// getopt_long's codes of the options without a short form.
-enum LongOnly : int {
-  kFormat = 256,
-  kRaw,
-  kAsOf,
-  kAllKeywordLines,
-  kLayout,
-  kSort,
-  kUnique,
-  kTotal,
-  kFields,
-  kTable,
-  kFirstCriterion,  // kFirstCriterion + i is Criteria()[i]
+// A criterion as typed, turned into what is compared once every option is
+// known (--raw and -i may come after it).
+struct TypedCriterion {
+  std::string option;      // as messages name it: "--keyword", "-e"
+  const SearchKind* kind;  // nullptr for -e
+  std::string value;       // a threshold's number already read
 };
 
-std::vector<option> LongOptions() {
-  std::vector<option> options = {
-      {"count", no_argument, nullptr, 'c'},
-      {"files-with-matches", no_argument, nullptr, 'l'},
-      {"files-without-match", no_argument, nullptr, 'L'},
-      {"total", no_argument, nullptr, kTotal},
-      {"null", no_argument, nullptr, 'Z'},
-      {"entry-number", no_argument, nullptr, 'n'},
-      {"fields", required_argument, nullptr, kFields},
-      {"table", required_argument, nullptr, kTable},
-      {"quiet", no_argument, nullptr, 'q'},
-      {"silent", no_argument, nullptr, 'q'},
-      {"invert-match", no_argument, nullptr, 'v'},
-      {"version", no_argument, nullptr, 'V'},
-      {"help", no_argument, nullptr, 'h'},
-      {"format", required_argument, nullptr, kFormat},
-      {"raw", no_argument, nullptr, kRaw},
-      {"as-of", required_argument, nullptr, kAsOf},
-      {"all-keyword-lines", no_argument, nullptr, kAllKeywordLines},
-      {"layout", required_argument, nullptr, kLayout},
-      {"sort", required_argument, nullptr, kSort},
-      {"reverse", no_argument, nullptr, 'r'},
-      {"unique", no_argument, nullptr, kUnique},
-  };
-  const std::vector<CriterionOption>& criteria = Criteria();
-  for (size_t i = 0; i < criteria.size(); ++i) {
-    options.push_back(
-        {criteria[i].name, required_argument, nullptr, kFirstCriterion + static_cast<int>(i)});
-  }
-  options.push_back({nullptr, 0, nullptr, 0});
-  return options;
-}
+// What the options have said so far.
+struct Parsing {
+  explicit Parsing(QueryOptions& o) : options(o) {}
+  QueryOptions& options;
+  bool count = false;
+  QueryListing names = QueryListing::kEntries;  // -l or -L, the last given
+  bool quiet = false;
+  bool tableGiven = false;
+  std::vector<TypedCriterion> criteria;
+  std::string error;
+};
+
+// One option: its long name (nullptr: a short one only), its short letter
+// (0: a long one only), whether it takes a value, and what it sets. The
+// action returns false with p.error set on a value it refuses.
+struct OptionRow {
+  const char* name;
+  char letter;
+  bool takesValue;
+  bool (*apply)(Parsing& p, std::string_view value);
+};
 
 std::string_view TrimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -154,7 +134,8 @@ std::string Shown(std::string_view value) {
 // are). `code` is optopt: the refused short option, the value of a long
 // option given an argument it does not take or lacking one it needs, or 0
 // for a long option unknown or ambiguous.
-std::string RefusedOption(const std::vector<option>& longOptions, std::string_view word, int code) {
+std::string RefusedOption(const std::vector<option>& longOptions, std::string_view shortOptions,
+                          std::string_view word, int code) {
   const auto named = [&](const option& o) { return "'--" + std::string(o.name) + "'"; };
   std::string_view name = word.starts_with("--") ? word.substr(2) : std::string_view();
   name = name.substr(0, name.find('='));
@@ -176,7 +157,13 @@ std::string RefusedOption(const std::vector<option>& longOptions, std::string_vi
              (found->has_arg == no_argument ? " doesn't allow an argument"
                                             : " requires an argument");
     }
-    return "invalid option -- '" + std::string(1, static_cast<char>(code)) + "'";
+    const std::string letter(1, static_cast<char>(code));
+    // A short option that takes a value and is refused has none.
+    const size_t at = shortOptions.find(letter);
+    if (at != std::string::npos && at + 1 < shortOptions.size() && shortOptions[at + 1] == ':') {
+      return "option requires an argument -- '" + letter + "'";
+    }
+    return "invalid option -- '" + letter + "'";
   }
   // As getopt_long decides: the first option the word abbreviates, then
   // every later one that means something else.
@@ -196,6 +183,84 @@ std::string RefusedOption(const std::vector<option>& longOptions, std::string_vi
   }
   return "unrecognized option '" + std::string(word) + "'";
 }
+
+// One help line: the option's words, padded to the column where what it
+// does begins.
+std::string HelpLine(std::string_view words, size_t width, std::string_view what) {
+  std::string line = "      " + std::string(words);
+  line.resize(std::max(line.size() + 1, width), ' ');
+  return line + std::string(what) + "\n";
+}
+
+// The help's lines of the criteria, as the search kinds give them: the
+// texts of librix's own kinds, those of librix-query's, then the thresholds
+// a pair a line.
+std::string CriteriaHelp() {
+  constexpr size_t kTextColumn = 27;
+  constexpr size_t kThresholdColumn = 37;
+  std::string help;
+  const auto textLines = [&](bool librixOwn) {
+    for (const SearchKind& kind : SearchKinds()) {
+      if (kind.queryOption.empty() || kind.test != KindTest::kText) continue;
+      if ((kind.reach == Reach::kSlot) != librixOwn) continue;
+      help += HelpLine("--" + std::string(kind.queryOption) + " TEXT", kTextColumn, kind.queryHelp);
+      if (kind.field == field::kKeyword) {
+        help += HelpLine("--all-keyword-lines", kTextColumn,
+                         "--keyword also looks in the continuation lines");
+      }
+    }
+  };
+  help +=
+      "These texts are trimmed and upper-cased (a to z), then must occur in the line\n"
+      "as librix tests it:\n";
+  textLines(true);
+  help += "These texts are taken as typed and looked for in the entry's lines whole:\n";
+  textLines(false);
+  help +=
+      "  -e TEXT                  in any line too; of several -e, any one (grep's OR)\n"
+      "Each text is UTF-8 (with --raw, code page 437 bytes), compared byte for byte:\n"
+      "  -i, --ignore-case        letters alike in either case, accented ones too\n"
+      "  -w, --word               a whole word only: not beside a letter, digit or _\n";
+  help += "Thresholds, inclusive; N is a whole number such as 1000:\n";
+  for (const SearchKind& least : SearchKinds()) {
+    if (least.queryOption.empty() || least.test != KindTest::kAtLeast) continue;
+    for (const SearchKind& most : SearchKinds()) {
+      if (most.test != KindTest::kAtMost || most.figure != least.figure) continue;
+      const std::string words =
+          "--" + std::string(least.queryOption) + " N, --" + std::string(most.queryOption) + " N";
+      help += HelpLine(words, kThresholdColumn, least.queryHelp);
+    }
+  }
+  return help;
+}
+
+// A word among `choices`, for the option `option` whose values are `what`:
+// "--format: unknown format: xml (text, csv, json or cat)".
+template <typename T, size_t N>
+bool Choose(Parsing& p, std::string_view option, std::string_view what, std::string_view value,
+            const std::array<std::pair<std::string_view, T>, N>& choices, T& out) {
+  for (const auto& [word, choice] : choices) {
+    if (word == value) {
+      out = choice;
+      return true;
+    }
+  }
+  std::string words;
+  for (size_t i = 0; i < N; ++i) {
+    words += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(choices[i].first);
+  }
+  p.error = std::string(option) + ": unknown " + std::string(what) + ": " + Shown(value) + " (" +
+            words + ")";
+  return false;
+}
+
+constexpr std::array<std::pair<std::string_view, QueryFormat>, 5> kFormats = {{
+    {"text", QueryFormat::kText},
+    {"csv", QueryFormat::kCsv},
+    {"json", QueryFormat::kJson},
+    {"cat", QueryFormat::kCat},
+    {"sql", QueryFormat::kSql},
+}};
 
 // A table name that --format sql can write quoted: UTF-8 without control
 // characters, and not one of SQLite's own.
@@ -219,40 +284,223 @@ bool CheckTableName(std::string_view name, std::string& error) {
   }
   return true;
 }
+constexpr std::array<std::pair<std::string_view, CatalogLayout>, 3> kLayouts = {{
+    {"long", CatalogLayout::kLong},
+    {"1990", CatalogLayout::k1990},
+    {"1984", CatalogLayout::k1984},
+}};
+constexpr std::array<std::pair<std::string_view, QuerySort>, 5> kSortKeys = {{
+    {"date", QuerySort::kDate},
+    {"count", QuerySort::kCount},
+    {"size", QuerySort::kSize},
+    {"name", QuerySort::kName},
+    {"user", QuerySort::kUser},
+}};
 
-// One help line: the option's words, padded to the column where what it
-// does begins.
-std::string HelpLine(std::string_view words, size_t width, std::string_view what) {
-  std::string line = "      " + std::string(words);
-  line.resize(std::max(line.size() + 1, width), ' ');
-  return line + std::string(what) + "\n";
+// A flag's action: it sets the member `Flag` of what it reaches.
+template <auto Flag>
+bool SetOption(Parsing& p, std::string_view) {
+  p.options.*Flag = true;
+  return true;
+}
+template <auto Flag>
+bool SetCriteria(Parsing& p, std::string_view) {
+  p.options.criteria.*Flag = true;
+  return true;
 }
 
-// The help's lines of the criteria: the text searches, then the thresholds
-// a pair a line, as the search kinds give them.
-std::string CriteriaHelp() {
-  constexpr size_t kTextColumn = 27;
-  constexpr size_t kThresholdColumn = 37;
-  std::string help;
-  for (const SearchKind& kind : SearchKinds()) {
-    if (kind.queryOption.empty() || kind.test != KindTest::kText) continue;
-    help += HelpLine("--" + std::string(kind.queryOption) + " TEXT", kTextColumn, kind.queryHelp);
-    if (kind.field == field::kKeyword) {
-      help += HelpLine("--all-keyword-lines", kTextColumn,
-                       "--keyword also looks in the continuation lines");
-    }
+// Every option but the criteria of the search kinds, in the order getopt_long
+// weighs an abbreviation (an abbreviated name is the first row it begins).
+const std::vector<OptionRow>& OptionRows() {
+  static const std::vector<OptionRow> rows = {
+      {"count", 'c', false, [](Parsing& p, std::string_view) { return p.count = true; }},
+      {"files-with-matches", 'l', false,
+       [](Parsing& p, std::string_view) {
+         p.names = QueryListing::kNames;
+         return true;
+       }},
+      {"files-without-match", 'L', false,
+       [](Parsing& p, std::string_view) {
+         p.names = QueryListing::kMissing;
+         return true;
+       }},
+      {"total", 0, false, SetOption<&QueryOptions::total>},
+      {"null", 'Z', false, SetOption<&QueryOptions::nullNames>},
+      {"entry-number", 'n', false, SetOption<&QueryOptions::entryNumbers>},
+      {"fields", 0, true,
+       [](Parsing& p, std::string_view v) {
+         if (!ParseColumns(v, p.options.fields, p.error)) {
+           p.error = "--fields: " + p.error;
+           return false;
+         }
+         p.options.fieldsGiven = true;
+         return true;
+       }},
+      {"table", 0, true,
+       [](Parsing& p, std::string_view v) {
+         if (!CheckTableName(v, p.error)) return false;
+         p.options.table = v;
+         p.tableGiven = true;
+         return true;
+       }},
+      {"quiet", 'q', false, [](Parsing& p, std::string_view) { return p.quiet = true; }},
+      {"silent", 'q', false, [](Parsing& p, std::string_view) { return p.quiet = true; }},
+      {"invert-match", 'v', false, SetCriteria<&QueryCriteria::invert>},
+      {"version", 'V', false, SetOption<&QueryOptions::version>},
+      {"help", 'h', false, SetOption<&QueryOptions::help>},
+      {"format", 0, true,
+       [](Parsing& p, std::string_view v) {
+         return Choose(p, "--format", "format", v, kFormats, p.options.format);
+       }},
+      {"raw", 0, false, SetOption<&QueryOptions::raw>},
+      {"as-of", 0, true,
+       [](Parsing& p, std::string_view v) {
+         int32_t day = 0;
+         if (!ReadIsoDate(v, day)) {
+           p.error = "--as-of: not a date (YYYY-MM-DD): " + Shown(v);
+           return false;
+         }
+         p.options.asOfDay = day;
+         return true;
+       }},
+      {"all-keyword-lines", 0, false, SetCriteria<&QueryCriteria::allKeywordLines>},
+      {"layout", 0, true,
+       [](Parsing& p, std::string_view v) {
+         CatalogLayout layout = CatalogLayout::kLong;
+         if (!Choose(p, "--layout", "layout", v, kLayouts, layout)) return false;
+         p.options.layout = layout;
+         return true;
+       }},
+      {"sort", 0, true,
+       [](Parsing& p, std::string_view v) {
+         return Choose(p, "--sort", "key", v, kSortKeys, p.options.sort);
+       }},
+      {"reverse", 'r', false, SetOption<&QueryOptions::reverse>},
+      {"unique", 0, false, SetOption<&QueryOptions::unique>},
+      // grep's selection habits.
+      {nullptr, 'e', true,
+       [](Parsing& p, std::string_view v) {
+         p.criteria.push_back({"-e", nullptr, std::string(v)});
+         return true;
+       }},
+      {"ignore-case", 'i', false,
+       [](Parsing& p, std::string_view) { return p.options.criteria.rule.ignoreCase = true; }},
+      {"word", 'w', false,
+       [](Parsing& p, std::string_view) { return p.options.criteria.rule.wholeWord = true; }},
+      {"max-count", 'm', true,
+       [](Parsing& p, std::string_view v) {
+         // As grep: a negative number sets no limit.
+         int32_t n = 0;
+         if (!ReadWholeNumber(v, n)) {
+           p.error = "invalid max count";
+           return false;
+         }
+         p.options.maxCount = n < 0 ? std::nullopt : std::optional<int64_t>(n);
+         return true;
+       }},
+      {"no-messages", 's', false, SetOption<&QueryOptions::noFileMessages>},
+  };
+  return rows;
+}
+
+// The code getopt_long gives row `i`.
+int CodeOf(const std::vector<OptionRow>& rows, size_t i) {
+  return rows[i].letter != 0 ? rows[i].letter : kOwnCodes + static_cast<int>(i);
+}
+
+std::vector<option> LongOptions() {
+  std::vector<option> options;
+  const std::vector<OptionRow>& rows = OptionRows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].name == nullptr) continue;
+    options.push_back({rows[i].name, rows[i].takesValue ? required_argument : no_argument, nullptr,
+                       CodeOf(rows, i)});
   }
-  help += "Thresholds, inclusive; N is a whole number such as 1000:\n";
-  for (const SearchKind& least : SearchKinds()) {
-    if (least.queryOption.empty() || least.test != KindTest::kAtLeast) continue;
-    for (const SearchKind& most : SearchKinds()) {
-      if (most.test != KindTest::kAtMost || most.figure != least.figure) continue;
-      const std::string words =
-          "--" + std::string(least.queryOption) + " N, --" + std::string(most.queryOption) + " N";
-      help += HelpLine(words, kThresholdColumn, least.queryHelp);
-    }
+  const std::vector<const SearchKind*>& kinds = CriterionKinds();
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    // The options are literals, so their views end in a null byte.
+    options.push_back({kinds[i]->queryOption.data(), required_argument, nullptr,
+                       kFirstCriterion + static_cast<int>(i)});
   }
-  return help;
+  options.push_back({nullptr, 0, nullptr, 0});
+  return options;
+}
+
+std::string ShortOptions() {
+  std::string letters;
+  for (const OptionRow& row : OptionRows()) {
+    if (row.letter == 0 || letters.find(row.letter) != std::string::npos) continue;
+    letters += row.letter;
+    if (row.takesValue) letters += ':';
+  }
+  return letters;
+}
+
+// A criterion option of the search kinds: a threshold's number is read at
+// once, a text kept as typed.
+bool TakeCriterion(Parsing& p, const SearchKind& kind, std::string_view value) {
+  const std::string option = "--" + std::string(kind.queryOption);
+  if (kind.test == KindTest::kText) {
+    p.criteria.push_back({option, &kind, std::string(value)});
+    return true;
+  }
+  int32_t number = 0;
+  if (!ReadWholeNumber(value, number)) {
+    p.error = option + ": not a number: " + Shown(value);
+    return false;
+  }
+  p.criteria.push_back({option, &kind, std::to_string(number)});
+  return true;
+}
+
+// The code page 437 text of a criterion typed in UTF-8 (with --raw, its bytes).
+bool InCodePage(const Parsing& p, const TypedCriterion& typed, std::string& text,
+                std::string& error) {
+  if (p.options.raw) {
+    text = typed.value;
+    return true;
+  }
+  char32_t lacking = 0;
+  std::optional<std::string> converted = Utf8ToCp437(typed.value, lacking);
+  if (converted) {
+    text = std::move(*converted);
+    return true;
+  }
+  if (lacking == 0) {
+    error = typed.option + ": not UTF-8 (--raw takes the bytes as they are): " + typed.value;
+    return false;
+  }
+  std::string character;
+  AppendUtf8(character, lacking);
+  std::array<char, 16> code{};
+  std::snprintf(code.data(), code.size(), "U+%04X", static_cast<unsigned>(lacking));
+  error = typed.option + ": not in code page 437: '" + character + "' (" + code.data() + ")";
+  return false;
+}
+
+// The criteria as compared: code page 437; the texts of librix's own kinds
+// trimmed and upper-cased as at the search prompt (an empty one searches
+// every entry), those of librix-query's kinds and of -e as typed; folded
+// with -i.
+bool FinishCriteria(Parsing& p) {
+  QueryCriteria& criteria = p.options.criteria;
+  for (const TypedCriterion& typed : p.criteria) {
+    if (typed.kind != nullptr && typed.kind->test != KindTest::kText) {
+      criteria.specs.push_back(SearchSpec{typed.kind->field, typed.value});
+      continue;
+    }
+    std::string text;
+    if (!InCodePage(p, typed, text, p.error)) return false;
+    if (criteria.rule.ignoreCase) text = FoldedText(text);
+    if (typed.kind == nullptr) {
+      criteria.anyTexts.push_back(std::move(text));
+      continue;
+    }
+    if (typed.kind->reach == Reach::kSlot) text = SearchTextFromTyped(text);
+    if (text.empty()) continue;
+    criteria.specs.push_back(SearchSpec{typed.kind->field, std::move(text)});
+  }
+  return true;
 }
 
 }  // namespace
@@ -268,155 +516,40 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const std::vector<option> longOptions = LongOptions();
+  const std::string shortOptions = ShortOptions();
+  const std::vector<OptionRow>& rows = OptionRows();
+  const std::vector<const SearchKind*>& kinds = CriterionKinds();
 
-  bool count = false;
-  QueryListing names = QueryListing::kEntries;  // -l or -L, the last given
-  bool quiet = false;
-  bool tableGiven = false;
+  Parsing p(options);
   optind = 0;  // glibc: start afresh, as for a new program
   opterr = 0;
   for (;;) {
     // The word getopt_long works in: a refused long option has moved optind past it.
     const int before = optind == 0 ? 1 : optind;
-    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), "clLnqrvVhZ",
+    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), shortOptions.c_str(),
                               longOptions.data(), nullptr);
     if (c == -1) break;
     if (c == '?') {
       const int at = optind > before ? optind - 1 : before;
-      error = RefusedOption(longOptions, argv[static_cast<size_t>(at)], optopt);
+      error = RefusedOption(longOptions, shortOptions, argv[static_cast<size_t>(at)], optopt);
       return false;
     }
     const std::string_view value = optarg != nullptr ? optarg : "";
-    switch (c) {
-      case 'c':
-        count = true;
-        break;
-      case 'l':
-        names = QueryListing::kNames;
-        break;
-      case 'L':
-        names = QueryListing::kMissing;
-        break;
-      case 'n':
-        options.entryNumbers = true;
-        break;
-      case 'Z':
-        options.nullNames = true;
-        break;
-      case kTotal:
-        options.total = true;
-        break;
-      case kFields:
-        if (!ParseColumns(value, options.fields, error)) {
-          error = "--fields: " + error;
-          return false;
-        }
-        options.fieldsGiven = true;
-        break;
-      case kTable:
-        if (!CheckTableName(value, error)) return false;
-        options.table = value;
-        tableGiven = true;
-        break;
-      case 'q':
-        quiet = true;
-        break;
-      case 'v':
-        options.criteria.invert = true;
-        break;
-      case 'V':
-        options.version = true;
-        break;
-      case 'h':
-        options.help = true;
-        break;
-      case kFormat:
-        if (value == "text") {
-          options.format = QueryFormat::kText;
-        } else if (value == "csv") {
-          options.format = QueryFormat::kCsv;
-        } else if (value == "json") {
-          options.format = QueryFormat::kJson;
-        } else if (value == "cat") {
-          options.format = QueryFormat::kCat;
-        } else if (value == "sql") {
-          options.format = QueryFormat::kSql;
-        } else {
-          error = "--format: unknown format: " + Shown(value) + " (text, csv, json, cat or sql)";
-          return false;
-        }
-        break;
-      case kLayout:
-        if (value == "long") {
-          options.layout = CatalogLayout::kLong;
-        } else if (value == "1990") {
-          options.layout = CatalogLayout::k1990;
-        } else if (value == "1984") {
-          options.layout = CatalogLayout::k1984;
-        } else {
-          error = "--layout: unknown layout: " + Shown(value) + " (long, 1990 or 1984)";
-          return false;
-        }
-        break;
-      case kSort: {
-        static constexpr std::pair<std::string_view, QuerySort> kKeys[] = {
-            {"date", QuerySort::kDate},
-            {"count", QuerySort::kCount},
-            {"size", QuerySort::kSize},
-            {"name", QuerySort::kName},
-            {"user", QuerySort::kUser}};
-        const auto* key = std::find_if(std::begin(kKeys), std::end(kKeys),
-                                       [&](const auto& k) { return k.first == value; });
-        if (key == std::end(kKeys)) {
-          error = "--sort: unknown key: " + Shown(value) + " (date, count, size, name or user)";
-          return false;
-        }
-        options.sort = key->second;
-        break;
+    bool taken = false;
+    if (c >= kFirstCriterion && c < kFirstCriterion + static_cast<int>(kinds.size())) {
+      taken = TakeCriterion(p, *kinds[static_cast<size_t>(c - kFirstCriterion)], value);
+    } else {
+      size_t i = 0;
+      while (i < rows.size() && CodeOf(rows, i) != c) ++i;
+      if (i == rows.size()) {
+        p.error = "unexpected option";  // no option gives such a code
+      } else {
+        taken = rows[i].apply(p, value);
       }
-      case 'r':
-        options.reverse = true;
-        break;
-      case kUnique:
-        options.unique = true;
-        break;
-      case kRaw:
-        options.raw = true;
-        break;
-      case kAsOf: {
-        int32_t day = 0;
-        if (!ReadIsoDate(value, day)) {
-          error = "--as-of: not a date (YYYY-MM-DD): " + Shown(value);
-          return false;
-        }
-        options.asOfDay = day;
-        break;
-      }
-      case kAllKeywordLines:
-        options.criteria.allKeywordLines = true;
-        break;
-      default: {
-        if (c < kFirstCriterion || c >= kFirstCriterion + static_cast<int>(Criteria().size())) {
-          error = "unexpected option";  // no option gives such a code
-          return false;
-        }
-        const CriterionOption& criterion = Criteria()[static_cast<size_t>(c - kFirstCriterion)];
-        std::string text;
-        if (criterion.number) {
-          int32_t number = 0;
-          if (!ReadWholeNumber(value, number)) {
-            error = std::string("--") + criterion.name + ": not a number: " + Shown(value);
-            return false;
-          }
-          text = std::to_string(number);
-        } else {
-          // As at the search prompt: an empty text searches every entry.
-          text = SearchTextFromTyped(value);
-          if (text.empty()) break;
-        }
-        options.criteria.specs.push_back(SearchSpec{criterion.searchField, std::move(text)});
-        break;
-      }
+    }
+    if (!taken) {
+      error = p.error;
+      return false;
     }
   }
   for (size_t i = static_cast<size_t>(optind); i < words.size(); ++i) {
@@ -426,7 +559,11 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
     error = "-r: reverses the order of --sort, which is not given";
     return false;
   }
-  if (tableGiven && options.format != QueryFormat::kSql) {
+  if (!FinishCriteria(p)) {
+    error = p.error;
+    return false;
+  }
+  if (p.tableGiven && options.format != QueryFormat::kSql) {
     error = "--table: names the table of --format sql, which is not given";
     return false;
   }
@@ -435,16 +572,16 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
             ": a catalog (--format cat) has its own layout";
     return false;
   }
-  if (options.total && !count) {
+  if (options.total && !p.count) {
     error = "--total: adds to the counts of -c, which is not given";
     return false;
   }
   if (!options.fieldsGiven) options.fields = DefaultColumns(options.entryNumbers);
   // As in grep: -q above -l and -L above -c.
-  options.listing = quiet                             ? QueryListing::kQuiet
-                    : names != QueryListing::kEntries ? names
-                    : count                           ? QueryListing::kCount
-                                                      : QueryListing::kEntries;
+  options.listing = p.quiet                             ? QueryListing::kQuiet
+                    : p.names != QueryListing::kEntries ? p.names
+                    : p.count                           ? QueryListing::kCount
+                                                        : QueryListing::kEntries;
   return true;
 }
 
@@ -463,11 +600,11 @@ std::string QueryUsage() {
          "lists them) or - for standard input. With none, standard input is read when\n"
          "it is a pipe or a file, else the current directory is searched.\n"
          "\n"
-         "Criteria (all must hold; none selects every entry). Texts are trimmed and\n"
-         "upper-cased, then must occur byte for byte in the entry's line, as in librix:\n" +
+         "Criteria (all must hold; none selects every entry).\n" +
          CriteriaHelp() +
          "      --as-of YYYY-MM-DD   count ages to this day, not to the file's date\n"
          "  -v, --invert-match       select the entries that do NOT meet the criteria\n"
+         "  -m, --max-count N        stop reading a catalog after N selected entries\n"
          "\n"
          "Output:\n"
          "      --format text        each entry as librix shows it (the default)\n"
@@ -506,6 +643,8 @@ std::string QueryUsage() {
          "                           (-c, -l and -L write these lines in every format;\n"
          "                           the names as their bytes are, except to a terminal)\n"
          "  -q, --quiet, --silent    nothing; stop at the first selected entry\n"
+         "  -s, --no-messages        no message about a file that cannot be read or is\n"
+         "                           no catalog (the exit status still tells)\n"
          "  -h, --help               this text\n"
          "  -V, --version            the version\n"
          "\n"

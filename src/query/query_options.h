@@ -9,6 +9,7 @@
 
 #include "catalog/layout_probe.h"
 #include "catalog/search_spec.h"
+#include "catalog/text_rule.h"
 #include "query/query_columns.h"
 
 namespace librix {
@@ -31,8 +32,14 @@ enum class QueryListing {
 
 // Which entries a search selects.
 struct QueryCriteria {
-  // Every criterion must hold; none means every entry.
+  // Every criterion must hold; none means every entry. Texts are code page
+  // 437, folded when the rule ignores case.
   std::vector<SearchSpec> specs;
+  // One more criterion when not empty: the entry holds one of these texts
+  // (code page 437, folded as the specs' texts) in one of its lines.
+  std::vector<std::string> anyTexts;
+  // How every text criterion compares (-i, -w); plain: byte for byte.
+  TextRule rule;
   // The keyword criterion also looks in the keyword continuation lines.
   bool allKeywordLines = false;
   // Selects the entries that do NOT meet the criteria.
@@ -51,7 +58,8 @@ struct QueryOptions {
   bool reverse = false;
   // An entry whose name, size and date equal an earlier one's is left out.
   bool unique = false;
-  // Text and CSV keep the catalog's bytes (not on a terminal).
+  // Text and CSV keep the catalog's bytes (not on a terminal); criteria are
+  // taken as code page 437 bytes.
   bool raw = false;
   // The columns of CSV, JSON and SQL, and of text when `fieldsGiven`.
   std::vector<Column> fields = DefaultColumns(false);
@@ -64,6 +72,12 @@ struct QueryOptions {
   bool total = false;
   // The table that --format sql replaces.
   std::string table = "entries";
+  // The reading of a catalog stops after this many selected entries; 0 reads
+  // no catalog at all. Unset: no limit.
+  std::optional<int64_t> maxCount;
+  // No message about a file that cannot be read or is no catalog (the exit
+  // status still tells).
+  bool noFileMessages = false;
   // The day number ages are counted to, instead of each catalog's file date.
   std::optional<int32_t> asOfDay;
   bool help = false;

@@ -114,7 +114,9 @@ void SortHeld(std::vector<HeldEntry>& held, QuerySort sort, bool reverse) {
 // The problems of a run, one line each on standard error.
 class Problems {
  public:
-  explicit Problems(QueryOutput& errors) : errors_(errors) {}
+  // `quietFiles`: -s, no message about a file that cannot be read or is no
+  // catalog.
+  Problems(QueryOutput& errors, bool quietFiles) : errors_(errors), quietFiles_(quietFiles) {}
 
   // A note that is no error.
   void Warn(std::string_view what, std::string_view reason) {
@@ -130,10 +132,16 @@ class Problems {
     Warn(what, reason);
     failed_ = true;
   }
+  // A file that cannot be read or is no catalog: an error, told unless -s.
+  void FileProblem(std::string_view what, std::string_view reason) {
+    if (!quietFiles_) Warn(what, reason);
+    failed_ = true;
+  }
   bool failed() const { return failed_; }
 
  private:
   QueryOutput& errors_;
+  const bool quietFiles_;
   bool failed_ = false;
 };
 
@@ -155,7 +163,7 @@ bool CollectTargets(const QueryOptions& options, const QueryEnvironment& environ
     std::vector<std::string> names;
     std::string error;
     if (!FindCatalogs(dir, names, error)) {
-      problems.Fail(shownDir.empty() ? dir : shownDir, error);
+      problems.FileProblem(shownDir.empty() ? dir : shownDir, error);
       return false;
     }
     for (const std::string& name : names) {
@@ -184,7 +192,8 @@ bool CollectTargets(const QueryOptions& options, const QueryEnvironment& environ
     const std::string path = Resolved(here, name);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-      if (!addCatalogsOf(name, path) && !problems.failed()) problems.Fail(name, "no *.CAT files");
+      if (!addCatalogsOf(name, path) && !problems.failed())
+        problems.FileProblem(name, "no *.CAT files");
       continue;
     }
     Target t{name, "", "", false};
@@ -211,7 +220,7 @@ bool PrepareTarget(const Target& target, const QueryOptions& options,
   {
     InputFile probe;
     if (const DosError err = platform.OpenInput(slot.fileName, probe)) {
-      problems.Fail(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
+      problems.FileProblem(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
       return false;
     }
   }
@@ -222,7 +231,8 @@ bool PrepareTarget(const Target& target, const QueryOptions& options,
     slot.stamp.month = now.month;
     slot.stamp.day = now.day;
   } else if (const DosError err = platform.Stat(slot.fileName, slot.stamp)) {
-    problems.Fail(target.shown, std::string("cannot read its date: ") + DosErrorMessage(err));
+    problems.FileProblem(target.shown,
+                         std::string("cannot read its date: ") + DosErrorMessage(err));
     return false;
   }
   slot.baseName = target.standardInput ? std::string(kStandardInputBaseName)
@@ -359,7 +369,9 @@ bool FindCatalogs(const std::string& directory, std::vector<std::string>& names,
 
 int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, QueryOutput& out,
              QueryOutput& errors) {
-  Problems problems(errors);
+  // As grep -m 0: nothing is read.
+  if (options.maxCount == 0) return kQueryNoMatch;
+  Problems problems(errors, options.noFileMessages);
   Targets targets;
   if (!CollectTargets(options, environment, problems, targets)) return kQueryError;
 
@@ -380,7 +392,9 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         if (!seen.emplace(f.file, f.bytes, f.date).second) return true;
       }
       ++count;
-      return writer.Take(entry, target.shown);
+      // -m: the catalog may give another entry.
+      const bool more = !options.maxCount || count < *options.maxCount;
+      return writer.Take(entry, target.shown) && more;
     };
     CaptureCounts counts;
     const std::string reason = QueryCatalog(platform, prepared.slot, options.criteria, onEntry,
@@ -390,10 +404,10 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     // As grep -q: an entry found is the answer, whatever went wrong before.
     if (options.listing == QueryListing::kQuiet && total > 0) return kQueryMatched;
     if (!reason.empty()) {
-      problems.Fail(target.shown,
-                    !prepared.regular && !options.layout
-                        ? reason + " (a pipe is read as a catalog: --layout names another)"
-                        : reason);
+      problems.FileProblem(target.shown,
+                           !prepared.regular && !options.layout
+                               ? reason + " (a pipe is read as a catalog: --layout names another)"
+                               : reason);
       continue;
     }
     if (counts.notes > 0) {

@@ -37,12 +37,8 @@ CursorOptions PassOptions(const QueryCriteria& criteria, std::string_view catalo
       return RejectedAtSlot(criteria, slot, record);
     };
   }
-  if (textFirst && !criteria.invert) {
-    for (const SearchSpec& spec : criteria.specs) {
-      if (TextOnlyInLines(spec, catalogBase) && spec.SearchText.size() > options.raw.text.size()) {
-        options.raw.text = spec.SearchText;
-      }
-    }
+  if (textFirst) {
+    options.raw.text = TextEverySelectedEntryHolds(criteria, catalogBase);
     if (!options.raw.text.empty()) options.raw.need = [] { return RawNeed::kText; };
   }
   return options;

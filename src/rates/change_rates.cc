@@ -48,7 +48,7 @@ int32_t EditedValue(const std::string& edited, const std::string& start, bool wh
   return parsed;
 }
 
-SlotTexts DrawScreen(Context& ctx) {
+SlotTexts DrawScreen(Services& ctx, const RateTable& rates) {
   Screen& s = ctx.screen;
   const AttributeRoles& a = ctx.attr;
   s.HideCursor();
@@ -65,7 +65,7 @@ SlotTexts DrawScreen(Context& ctx) {
 
   SlotTexts texts;
   for (int k = 1; k <= 5; ++k) {
-    const RateEntry& rate = ctx.rates[k];
+    const RateEntry& rate = rates[k];
     RateTexts& t = texts[k];
     t.description = Fixed(rate.description, kDescriptionWidth);
     const std::string bpm = FormatNumber(rate.bytesPerMinute, 6);
@@ -78,13 +78,13 @@ SlotTexts DrawScreen(Context& ctx) {
     s.PrintAt(row, k + 7, 21, a.NormalAttr);
   }
   // A damaged file may name no rate at all: then no row carries the mark.
-  if (const int d = DefaultSlot(ctx.rates)) s.PrintAt("\xFB", d + 7, 19, a.BrightAttr);
+  if (const int d = DefaultSlot(rates)) s.PrintAt("\xFB", d + 7, 19, a.BrightAttr);
   return texts;
 }
 
-void ChangeDefault(Context& ctx) {
+void ChangeDefault(Services& ctx, RateTable& rates) {
   Screen& s = ctx.screen;
-  std::string field(1, ctx.rates[0].id);
+  std::string field(1, rates[0].id);
   for (;;) {
     s.PrintAt("Enter ID Letter for default : ", 22, 21, ctx.attr.BrightAttr);
     s.LocateCursor(22, 51);
@@ -93,14 +93,14 @@ void ChangeDefault(Context& ctx) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     const int n = static_cast<uint8_t>(c) - 64;
     if (n >= 1 && n <= 5) {
-      ctx.rates[0] = ctx.rates[n];
+      rates[0] = rates[n];
       return;
     }
     ShowWarning(ctx, "Must enter a letter between A and E");
   }
 }
 
-void EditRate(Context& ctx, int slot, const RateTexts& start) {
+void EditRate(Services& ctx, RateEntry& rate, int slot, const RateTexts& start) {
   Screen& s = ctx.screen;
   const int row = slot + 7;
   RateTexts t = start;
@@ -113,7 +113,6 @@ void EditRate(Context& ctx, int slot, const RateTexts& start) {
   s.LocateCursor(row, 54);
   EditField(s, t.charge, ctx.attr.BarAttr);
 
-  RateEntry& rate = ctx.rates[slot];
   rate.centsPerHour = EditedValue(t.charge, start.charge, start.wholeCharge, rate.centsPerHour,
                                   ParseCharge(t.charge));
   const int32_t bpm =
@@ -163,22 +162,22 @@ int32_t ParseCharge(std::string_view text) {
   return ReadSaturated(number);
 }
 
-void ChangeRatesScreen(Context& ctx) {
+void ChangeRatesScreen(Services& ctx, RateTable& rates, CurrentRate& current) {
   for (;;) {
-    const SlotTexts texts = DrawScreen(ctx);
+    const SlotTexts texts = DrawScreen(ctx, rates);
     const MenuChoice choice =
         MenuSelect(ctx.screen, kMenuItems, 1, ctx.attr.BrightAttr, ctx.attr.BarAttr, kMenuLayout);
     const int item = choice.key == keys::Esc ? kDoneItem : choice.item;
     if (item == kDoneItem) {
-      RefreshDefaultRate(ctx.rates);
-      ctx.currentRate = ApplyDefaultRate(ctx.rates);
+      RefreshDefaultRate(rates);
+      current = ApplyDefaultRate(rates);
       return;
     }
     if (item == kChangeDefaultItem) {
-      ChangeDefault(ctx);
+      ChangeDefault(ctx, rates);
     } else {
       const int slot = item - 2;
-      EditRate(ctx, slot, texts[slot]);
+      EditRate(ctx, rates[slot], slot, texts[slot]);
     }
   }
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/context.h"
+#include "rates/rate_table.h"
+#include "run/services.h"
 
 namespace librix {
 
@@ -22,6 +23,6 @@ int32_t ParseCharge(std::string_view text);
 // Shows the five rates with the default's check mark, and lets the user pick
 // another default or edit a rate until Done or Esc; leaving refreshes slot 0
 // and the working rate.
-void ChangeRatesScreen(Context& ctx);
+void ChangeRatesScreen(Services& run, RateTable& rates, CurrentRate& current);
 
 }  // namespace librix

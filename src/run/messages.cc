@@ -16,18 +16,18 @@ std::string MessageLine(std::string_view text) {
   return line;
 }
 
-KeyCode ShowNotice(Context& ctx, std::string_view text, Attr attr) {
+KeyCode ShowNotice(Services& ctx, std::string_view text, Attr attr) {
   ctx.screen.PrintAt(MessageLine(text), 25, 1, attr);
   return PausePrompt(ctx);
 }
 
-KeyCode ShowWarning(Context& ctx, std::string_view text) {
+KeyCode ShowWarning(Services& ctx, std::string_view text) {
   ctx.beepRequested = true;
   ctx.screen.PrintAt(MessageLine(text), 25, 1, ctx.attr.AlertAttr);
   return PausePrompt(ctx);
 }
 
-KeyCode PausePrompt(Context& ctx) {
+KeyCode PausePrompt(Services& ctx) {
   Screen& screen = ctx.screen;
   screen.PrintAt(" [ENTER] ", 25, 55, ctx.attr.InverseAttr);
   screen.PrintAt(" to Continue ...", 25, 64, ctx.attr.BrightAttr);
@@ -44,7 +44,7 @@ std::string DosErrorReportText(int programLoc, int errorCode) {
   return " [Program Loc " + NumberText(programLoc) + "]  DOS error: " + DosErrorMessage(errorCode);
 }
 
-KeyCode ReportDosError(Context& ctx) {
+KeyCode ReportDosError(Services& ctx) {
   return ShowWarning(ctx, DosErrorReportText(ctx.err.ProgramLoc, ctx.err.ErrorCode));
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/context.h"
+#include "run/services.h"
 
 namespace librix {
 
@@ -12,14 +12,14 @@ namespace librix {
 std::string MessageLine(std::string_view text);
 
 // The message on row 25 in `attr`, then the pause prompt without a beep.
-KeyCode ShowNotice(Context& ctx, std::string_view text, Attr attr);
+KeyCode ShowNotice(Services& ctx, std::string_view text, Attr attr);
 // The message on row 25 in AlertAttr, then the pause prompt with one beep.
-KeyCode ShowWarning(Context& ctx, std::string_view text);
+KeyCode ShowWarning(Services& ctx, std::string_view text);
 // " [ENTER]  to Continue ..." on row 25, a beep if a warning asked for one,
 // then any key; row 25 is cleared and the key returned.
-KeyCode PausePrompt(Context& ctx);
+KeyCode PausePrompt(Services& ctx);
 // " [Program Loc  n]  DOS error: message" as a warning.
-KeyCode ReportDosError(Context& ctx);
+KeyCode ReportDosError(Services& ctx);
 // The text of that report, for the location's number and the error code.
 std::string DosErrorReportText(int programLoc, int errorCode);
 inline std::string DosErrorReportText(ProgramLocation loc, int errorCode) {

@@ -1,9 +1,9 @@
 #include "search/browse.h"
 
 #include "catalog/line_cursor.h"
-#include "help/instructions.h"
 #include "marks/marks.h"
 #include "run/screen_texts.h"
+#include "search/function_keys.h"
 
 namespace librix {
 
@@ -11,32 +11,27 @@ BrowseOutcome ShowEntry(Context& ctx, CatalogVisit& visit, CatalogRecord& record
   Screen& s = ctx.screen;
   const AttributeRoles& a = ctx.attr;
   for (int k = 1; k <= kEntrySlots; ++k) s.PrintAt(record.Slot(k), 8 + k, 1, a.NormalAttr);
-  visit.entryRowsUsed = true;
   if (!visit.indexed) s.PrintAt(kRuleLine, 23, 1, a.BrightAttr);
   s.PrintAt(KeyLine, 25, 1, a.BrightAttr);
   KeyCode key;
-  while ((key = s.WaitKey()) == keys::F2) MarkEntry(ctx, record, visit.baseName);
+  while ((key = s.WaitKey()) == keys::F2) {
+    MarkEntry(ctx, ctx.marks, ctx.currentRate, record, visit.catalog.baseName);
+  }
   s.ClearWindow(7, 60, 7, 80, a.NormalAttr);
   if (visit.indexed) {
     ClearSlots(record);
     s.ClearWindow(9, 1, 22, 80, a.NormalAttr);
-    visit.entryRowsUsed = false;
   }
   return HandleBrowseKey(ctx, key);
 }
 
 BrowseOutcome HandleBrowseKey(Context& ctx, KeyCode key) {
+  if (const std::optional<Leave> leave = TakeFunctionKey(ctx, key)) {
+    return *leave == Leave::kExitRun ? BrowseOutcome::kExitRun : BrowseOutcome::kMainMenu;
+  }
   switch (key) {
     case keys::Esc:
       return BrowseOutcome::kBackToOptions;
-    case keys::F9:
-      return BrowseOutcome::kExitRun;
-    case keys::F8:
-      return BrowseOutcome::kMainMenu;
-    case keys::F1:
-      // The key that leaves the instructions has no meaning here.
-      InstructionsScreen(ctx);
-      return BrowseOutcome::kMainMenu;
     case keys::Home:
       return BrowseOutcome::kRestart;
     case keys::F3:

@@ -3,12 +3,12 @@
 // what to do next.
 #pragma once
 
-#include <string>
+#include <cstdint>
 #include <string_view>
 
 #include "catalog/catalog_record.h"
 #include "catalog/catalog_slot.h"
-#include "run/context.h"
+#include "search/context.h"
 
 namespace librix {
 
@@ -23,13 +23,16 @@ enum class SearchMode {
 
 // One visit of a catalog, as its searches and the entry display see it.
 struct CatalogVisit {
-  explicit CatalogVisit(CatalogSlot& c) : catalog(c), baseName(c.baseName) {}
+  explicit CatalogVisit(CatalogSlot& c) : catalog(c) {}
 
   CatalogSlot& catalog;
-  std::string baseName;  // the name without ".CAT", as the directory has it
   bool indexed = false;  // the search now running goes through the index
   SearchMode mode = SearchMode::kTestEach;
-  bool entryRowsUsed = false;  // rows 9 to 22 hold an entry that was shown
+
+  // What the visit's rows show while a search runs, for drawing them again.
+  bool fromMenu = false;       // this search was chosen in the menu: rows 4 and 5 explain marks
+  int16_t shownOption = 0;     // the option row 24 names (chosen last in this visit), or 0
+  std::string_view passLabel;  // row 24's label of the search that ran last, or none
 };
 
 // What the key that left a shown entry asks for.
@@ -49,8 +52,8 @@ enum class BrowseOutcome {
 BrowseOutcome ShowEntry(Context& ctx, CatalogVisit& visit, CatalogRecord& record);
 
 // The meaning of a key that left an entry: Esc, F9, F8, F1 and Home stop the
-// search (F1 after the instructions screen); F3 and every other key let it
-// go on.
+// search (F1 after the instructions screen, function_keys.h); F3 and every
+// other key let it go on.
 BrowseOutcome HandleBrowseKey(Context& ctx, KeyCode key);
 
 // Whether the search goes on after `outcome`; if so, the visit's mode is the

@@ -56,7 +56,11 @@ constexpr std::string_view kDownArrow = "\x19";
 
 }  // namespace
 
-KeyCode ShowFormatNotice(Context& ctx, std::string_view currentLine) {
+PromptAnswer AnswerOf(KeyCode key) {
+  return key == keys::Home ? PromptAnswer::kHome : PromptAnswer::kGoOn;
+}
+
+PromptAnswer ShowFormatNotice(Services& ctx, std::string_view currentLine) {
   Screen& s = ctx.screen;
   const AttributeRoles& a = ctx.attr;
   s.ClearWindow(25, 1, 25, 80, a.NormalAttr);
@@ -80,7 +84,7 @@ KeyCode ShowFormatNotice(Context& ctx, std::string_view currentLine) {
     s.PrintAt(kDownArrow, 12, 64, a.BlinkAttr);
     key = PausePrompt(ctx);
   }
-  return key;
+  return AnswerOf(key);
 }
 
 }  // namespace librix

@@ -23,6 +23,12 @@ constexpr uint32_t kBuildTickLines = 64;
 constexpr size_t kBuildNameWidth = 32;
 constexpr size_t kIndexNameWidth = 15;
 
+// What the answer to the build's last prompt means to the visit.
+BuildOutcome BuildAnswer(PromptAnswer answer) {
+  return answer == PromptAnswer::kHome ? BuildOutcome::kSameSearch : BuildOutcome::kAnswered;
+}
+BuildOutcome BuildAnswer(KeyCode key) { return BuildAnswer(AnswerOf(key)); }
+
 std::string CutTo(std::string text, size_t width) {
   if (text.size() > width) text.resize(width);
   return text;
@@ -57,12 +63,12 @@ void ShowNotCreated(Context& ctx, std::string_view label, int64_t figure) {
 BuildEnd FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, bool overflow,
                           int64_t catalogBytes, bool beyondOffsets) {
   const IndexPlan plan = PlanIndex(ctx.platform, ctx.index, slot.stamp, entryCount, overflow);
-  BuildEnd end{plan.outcome, true, keys::None};
+  BuildEnd result{plan.outcome, BuildOutcome::kAnswered};
   if (plan.outcome == IndexOutcome::kBuilt) {
     if (!CheckStep(ctx, ProgramLocation::kSaveIndex,
                    SaveIndexFile(ctx.platform, ctx.index, slot.indexName, entryCount))) {
-      end.shown = false;
-      return end;
+      result.ended = BuildOutcome::kFailed;
+      return result;
     }
     slot.indexState = IndexState::kReady;
   }
@@ -70,30 +76,32 @@ BuildEnd FinishIndexBuild(Context& ctx, CatalogSlot& slot, int64_t entryCount, b
   ShowIndexResult(ctx, slot, entryCount, catalogBytes);
   switch (plan.outcome) {
     case IndexOutcome::kBuilt:
-      end.key = PausePrompt(ctx);
+      result.ended = BuildAnswer(PausePrompt(ctx));
       break;
     case IndexOutcome::kNoMemory: {
       ShowNotCreated(ctx, " Max Indexes Allowed:", ctx.EntryLimit);
       // More memory would not help a catalog whose entries lie past 2 GB.
-      end.key =
+      result.ended = BuildAnswer(
           ShowWarning(ctx, beyondOffsets ? "    Entries past 2 GB: index offsets cannot hold them"
-                                         : "    Not room in memory for Index");
+                                         : "    Not room in memory for Index"));
       const std::optional<DosError> saved =
           SaveIndicatorFile(ctx.platform, ctx.index, slot.indexName, slot.stamp, entryCount);
-      if (saved) CheckStep(ctx, ProgramLocation::kSaveIndicator, *saved);
+      if (saved && !CheckStep(ctx, ProgramLocation::kSaveIndicator, *saved)) {
+        result.ended = BuildOutcome::kFailed;
+      }
       slot.indexState = IndexState::kUnusable;
       break;
     }
     case IndexOutcome::kNoDisk:
       ShowNotCreated(ctx, " Disk Room Available:", plan.diskRoom);
-      end.key = ShowWarning(ctx, "    Not room on Disk for this Index");
+      result.ended = BuildAnswer(ShowWarning(ctx, "    Not room on Disk for this Index"));
       slot.indexState = IndexState::kUnusable;
       break;
   }
-  return end;
+  return result;
 }
 
-KeyCode BuildIndex(Context& ctx, CatalogSlot& slot) {
+BuildOutcome BuildIndex(Context& ctx, CatalogSlot& slot) {
   Screen& screen = ctx.screen;
   const AttributeRoles& a = ctx.attr;
   screen.ClearWindow(2, 1, 5, 80, a.NormalAttr);
@@ -128,7 +136,7 @@ KeyCode BuildIndex(Context& ctx, CatalogSlot& slot) {
 
   if (step == CursorStep::kStopped) {
     rows.Clear();
-    return ShowFormatNotice(ctx, cursor.lastLine());
+    return BuildAnswer(ShowFormatNotice(ctx, cursor.lastLine()));
   }
   // A read that failed part-way ended the pass early: an index of the entries
   // before it would carry the whole catalog's stamp and size, and every later
@@ -137,18 +145,22 @@ KeyCode BuildIndex(Context& ctx, CatalogSlot& slot) {
   if (cursor.ReadFailed()) {
     slot.indexState = IndexState::kUnusable;
     rows.Clear();
-    return ShowWarning(ctx, "    Catalog read error: Index not created");
+    return BuildAnswer(ShowWarning(ctx, "    Catalog read error: Index not created"));
   }
-  const BuildEnd end = FinishIndexBuild(ctx, slot, cursor.progress().finished, build.overflow(),
-                                        cursor.progress().bytePos, build.beyondOffsets());
-  if (!end.shown) return keys::None;
+  const BuildEnd result = FinishIndexBuild(ctx, slot, cursor.progress().finished, build.overflow(),
+                                           cursor.progress().bytePos, build.beyondOffsets());
+  // An index file that could not be written shows nothing more, the
+  // counters included: the run ends with the report.
+  if (result.ended == BuildOutcome::kFailed && result.outcome == IndexOutcome::kBuilt) {
+    return result.ended;
+  }
   rows.Clear();
-  return end.key;
+  return result.ended;
 }
 
-void LoadIndex(Context& ctx, const CatalogSlot& slot) {
-  CheckStep(ctx, ProgramLocation::kLoadIndex,
-            LoadIndexFile(ctx.platform, ctx.index, slot.indexName));
+bool LoadIndex(Context& ctx, const CatalogSlot& slot) {
+  return CheckStep(ctx, ProgramLocation::kLoadIndex,
+                   LoadIndexFile(ctx.platform, ctx.index, slot.indexName));
 }
 
 }  // namespace librix

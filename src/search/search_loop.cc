@@ -26,7 +26,7 @@ void ShowProgressLine(Context& ctx) {
 // The pass's options: those of the search, with ticks for the keyboard.
 CursorOptions SequentialOptions(const Context& ctx, const CatalogVisit& visit) {
   CursorOptions options = SequentialPassOptions(
-      ctx.search, visit.baseName, [&visit] { return visit.mode == SearchMode::kTestEach; },
+      ctx.search, visit.catalog.baseName, [&visit] { return visit.mode == SearchMode::kTestEach; },
       ctx.textFirst);
   options.tickEvery = kPollLines;
   return options;
@@ -68,7 +68,7 @@ SearchLoopEnd SearchEntries(Context& ctx, CatalogVisit& visit, EntryCursor& curs
     if (rows) {
       // The line-by-line pass hands out entries as the catalog has them.
       ComputeAverage(record);
-      DecorateEntry(visit.baseName, record);
+      DecorateEntry(visit.catalog.baseName, record);
       if (visit.mode == SearchMode::kTestEach && !EntryMatches(ctx.search, record)) continue;
       rows->Exact(cursor.progress());
     }
@@ -77,7 +77,6 @@ SearchLoopEnd SearchEntries(Context& ctx, CatalogVisit& visit, EntryCursor& curs
       ShowProgressLine(ctx);
       // Rows 9 to 22 hold nothing but a shown entry during a scan.
       s.ClearWindow(9, 1, 22, 80, ctx.attr.NormalAttr);
-      visit.entryRowsUsed = false;
     }
     if (!GoesOn(outcome, visit)) {
       done.stopped = true;
@@ -95,6 +94,7 @@ SearchEnd RunSequentialSearch(Context& ctx, CatalogVisit& visit) {
                     SequentialOptions(ctx, visit));
   ScanRows rows(s, ctx.attr);
   s.PrintAt(kSequentialLabel, 24, 1, ctx.attr.NormalAttr);
+  visit.passLabel = kSequentialLabel;
   ShowProgressLine(ctx);
 
   const SearchLoopEnd done = SearchEntries(ctx, visit, cursor, &rows);

@@ -8,17 +8,18 @@
 #pragma once
 
 #include "catalog/entry_cursor.h"
-#include "run/context.h"
 #include "search/browse.h"
+#include "search/context.h"
 
 namespace librix {
 
 // How a search ended, for the visit.
 enum class SearchEnd {
-  kEndVisit,       // the catalog ran out, Esc while scanning, F8 or F1, not a catalog, a DOS error
+  kEndVisit,       // the catalog ran out, Esc while scanning, F8 or F1, not a catalog
   kRestart,        // Home at an entry
   kBackToOptions,  // Esc at an entry
   kExitRun,        // F9 at an entry
+  kFailed,         // a DOS error (FatalError set): the run ends with its report
 };
 
 class ScanRows;

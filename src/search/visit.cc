@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "catalog/search_kinds.h"
-#include "help/instructions.h"
 #include "run/screen_texts.h"
 #include "screen/field_editor.h"
 #include "screen/menu.h"
 #include "search/browse.h"
+#include "search/function_keys.h"
 #include "search/index_screens.h"
 #include "search/search_loop.h"
 
@@ -50,6 +50,13 @@ void PaintSelectLine(Context& ctx, int row) {
   ctx.screen.PrintAt("\x18\x19", row, static_cast<int>(select.size()) + 4, ctx.attr.BrightAttr);
   ctx.screen.PrintAt(" then [ENTER] ", row, static_cast<int>(select.size()) + 8,
                      ctx.attr.NormalAttr);
+}
+
+// Rows 7 and 8: the catalog visited, and the rule under the head.
+void PaintSelected(Context& ctx, const CatalogSlot& catalog) {
+  ctx.screen.PrintAt(kRuleLine, 8, 1, ctx.attr.BrightAttr);
+  ctx.screen.PrintAt("               Catalog Selected:", 7, 1, ctx.attr.NormalAttr);
+  ctx.screen.PrintAt(MenuItem(catalog), 7, 35, ctx.attr.InverseAttr);
 }
 
 void PaintExplanation(Context& ctx, bool mark) {
@@ -92,10 +99,12 @@ void PromptSearchText(Context& ctx) {
 enum class MenuOutcome { kSearch, kEndVisit, kExitRun };
 
 // The SEARCH OPTIONS menu until a search is chosen or the visit ends.
-MenuOutcome ChooseSearch(Context& ctx) {
+MenuOutcome ChooseSearch(Context& ctx, CatalogVisit& visit) {
   Screen& s = ctx.screen;
   const AttributeRoles& a = ctx.attr;
   s.ClearWindow(9, 1, 25, 80, a.NormalAttr);
+  visit.passLabel = {};
+  visit.shownOption = 0;
   PaintSelectLine(ctx, 11);
   s.PrintAt("SEARCH OPTIONS", 9, 33, a.BrightAttr);
   int item = 0;
@@ -104,11 +113,8 @@ MenuOutcome ChooseSearch(Context& ctx) {
         MenuSelect(s, kSearchOptions, 1, a.BrightAttr, a.BarAttr, kOptionsLayout);
     item = choice.item;
     if (choice.key == keys::Esc) item = field::kQuit;
-    if (choice.key == keys::F8) return MenuOutcome::kEndVisit;
-    if (choice.key == keys::F9) return MenuOutcome::kExitRun;
-    if (choice.key == keys::F1) {
-      InstructionsScreen(ctx);
-      return MenuOutcome::kEndVisit;
+    if (const std::optional<Leave> leave = TakeFunctionKey(ctx, choice.key)) {
+      return *leave == Leave::kExitRun ? MenuOutcome::kExitRun : MenuOutcome::kEndVisit;
     }
     if (item == field::kSeparator) continue;
     if (item == field::kQuit) return MenuOutcome::kEndVisit;
@@ -116,7 +122,9 @@ MenuOutcome ChooseSearch(Context& ctx) {
   }
   if (item != field::kContinueSame) ctx.search.SearchField = static_cast<int16_t>(item);
   PaintExplanation(ctx, true);
-  s.PrintAt(kSearchOptions[ctx.search.SearchField - 1], 24, 28, a.NormalAttr);
+  visit.fromMenu = true;
+  visit.shownOption = ctx.search.SearchField;
+  s.PrintAt(kSearchOptions[visit.shownOption - 1], 24, 28, a.NormalAttr);
   if (item == field::kContinueSame) return MenuOutcome::kSearch;
   if (ctx.search.SearchField == field::kViewAll) {
     ctx.search.SearchText = kAllText;
@@ -126,9 +134,32 @@ MenuOutcome ChooseSearch(Context& ctx) {
   return MenuOutcome::kSearch;
 }
 
+// Row 24 during a search: the label of the search that ran last, the option
+// chosen last, the search text.
+void PaintSearchRow(Context& ctx, const CatalogVisit& visit) {
+  Screen& s = ctx.screen;
+  if (!visit.passLabel.empty()) s.PrintAt(visit.passLabel, 24, 1, ctx.attr.NormalAttr);
+  if (visit.shownOption != 0) {
+    s.PrintAt(kSearchOptions[visit.shownOption - 1], 24, 28, ctx.attr.NormalAttr);
+  }
+  s.PrintAt(ctx.search.SearchText, 24, 49, ctx.attr.InverseAttr);
+}
+
 }  // namespace
 
-VisitEnd VisitCatalog(Context& ctx, int item, KeyCode chosenWith) {
+void RedrawVisit(Context& ctx, const CatalogVisit& visit) {
+  Screen& s = ctx.screen;
+  const AttributeRoles& a = ctx.attr;
+  s.ClearWindow(2, 1, 8, 80, a.NormalAttr);
+  s.PrintAt(kFunctionKeyLine, 2, 1, a.BrightAttr);
+  PaintExplanation(ctx, visit.fromMenu);
+  PaintSelected(ctx, visit.catalog);
+  s.ClearWindow(9, 1, 25, 80, a.NormalAttr);
+  s.PrintAt(kRuleLine, 23, 1, a.BrightAttr);
+  PaintSearchRow(ctx, visit);
+}
+
+VisitEnd VisitCatalog(Context& ctx, int item, VisitStart start) {
   if (item < 5 || item - 5 >= static_cast<int>(ctx.catalogs.size())) return VisitEnd::kMainMenu;
   CatalogSlot& catalog = ctx.catalogs[static_cast<size_t>(item - 5)];
   CatalogVisit visit(catalog);
@@ -136,35 +167,33 @@ VisitEnd VisitCatalog(Context& ctx, int item, KeyCode chosenWith) {
   const AttributeRoles& a = ctx.attr;
 
   s.ClearWindow(7, 1, 25, 80, a.NormalAttr);
-  s.PrintAt(kRuleLine, 8, 1, a.BrightAttr);
-  s.PrintAt("               Catalog Selected:", 7, 1, a.NormalAttr);
-  s.PrintAt(MenuItem(catalog), 7, 35, a.InverseAttr);
+  PaintSelected(ctx, catalog);
   PaintSelectLine(ctx, 10);
 
-  // The key that came before the first menu: the main menu's, or the one that
-  // answered the build.
-  KeyCode lastKey = chosenWith;
+  // The last search runs at once when the catalog was chosen with Home, or
+  // when Home answered its build.
+  bool sameSearch = start == VisitStart::kLastSearch;
   if (catalog.indexState == IndexState::kNone || catalog.indexState == IndexState::kIndicatorOnly) {
-    // The build paints its own screens and ends the visit on a DOS error.
-    lastKey = BuildIndex(ctx, catalog);
-    if (ctx.err.FatalError) return VisitEnd::kMainMenu;
+    // The build paints its own screens.
+    const BuildOutcome built = BuildIndex(ctx, catalog);
+    if (built == BuildOutcome::kFailed) return VisitEnd::kFailed;
+    sameSearch = built == BuildOutcome::kSameSearch;
   }
 
   s.PrintAt(kFunctionKeyLine, 2, 1, a.BrightAttr);
-  bool sameSearch = lastKey == keys::Home;
   SearchEnd end = SearchEnd::kEndVisit;
   for (;;) {
     PaintExplanation(ctx, false);
+    visit.fromMenu = false;
     if (!sameSearch) {
-      const MenuOutcome outcome = ChooseSearch(ctx);
+      const MenuOutcome outcome = ChooseSearch(ctx, visit);
       if (outcome == MenuOutcome::kExitRun) return VisitEnd::kExitRun;
       if (outcome == MenuOutcome::kEndVisit) break;
     }
     s.ClearWindow(9, 1, 23, 80, a.NormalAttr);
-    visit.entryRowsUsed = false;
     s.PrintAt(kRuleLine, 23, 1, a.BrightAttr);
     visit.mode = SearchMode::kTestEach;
-    s.PrintAt(ctx.search.SearchText, 24, 49, a.InverseAttr);
+    PaintSearchRow(ctx, visit);
     s.ClearWindow(25, 1, 25, 80, a.NormalAttr);
     // A kind that the index does not hold is searched in the catalog itself.
     const bool indexed = catalog.indexState != IndexState::kNone &&
@@ -175,7 +204,14 @@ VisitEnd VisitCatalog(Context& ctx, int item, KeyCode chosenWith) {
     sameSearch = end == SearchEnd::kRestart;
   }
   catalog.visited = true;
-  return end == SearchEnd::kExitRun ? VisitEnd::kExitRun : VisitEnd::kMainMenu;
+  switch (end) {
+    case SearchEnd::kExitRun:
+      return VisitEnd::kExitRun;
+    case SearchEnd::kFailed:
+      return VisitEnd::kFailed;
+    default:
+      return VisitEnd::kMainMenu;
+  }
 }
 
 }  // namespace librix

@@ -16,23 +16,22 @@ void LeaveScreen(Context& ctx) {
 }  // namespace
 
 void ExitSequence(Context& ctx) {
-  if (!ctx.err.FatalError) {
-    if (CheckStep(ctx, ProgramLocation::kSaveRates, SaveRateTable(ctx.platform, ctx.rates))) {
-      if (MarkedCount(ctx) >= 1) FinishMarkFiles(ctx);
-      if (!ctx.err.FatalError) {
-        Screen& s = ctx.screen;
-        s.ClearWindow(9, 1, 25, 80, ctx.attr.NormalAttr);
-        const int count = MarkedCount(ctx);
-        if (count >= 1) {
-          s.PrintAt(NumberText(count) + " Items saved.", 9, 5, ctx.attr.BrightAttr);
-          ShowPrintOptions(ctx);
-        } else {
-          s.PrintAt(" There are no 'Marked' items saved.", 9, 5, ctx.attr.BrightAttr);
-        }
-      }
+  // An error that ended the run leaves the files as they are; its report
+  // comes last.
+  if (!ctx.err.FatalError &&
+      CheckStep(ctx, ProgramLocation::kSaveRates, SaveRateTable(ctx.platform, ctx.rates)) &&
+      (MarkedCount(ctx.marks) == 0 || FinishMarkFiles(ctx, ctx.marks))) {
+    Screen& s = ctx.screen;
+    s.ClearWindow(9, 1, 25, 80, ctx.attr.NormalAttr);
+    const int count = MarkedCount(ctx.marks);
+    if (count >= 1) {
+      s.PrintAt(NumberText(count) + " Items saved.", 9, 5, ctx.attr.BrightAttr);
+      ShowPrintOptions(ctx, ctx.marks);
+    } else {
+      s.PrintAt(" There are no 'Marked' items saved.", 9, 5, ctx.attr.BrightAttr);
     }
   }
-  KeepUnsavedMarks(ctx);
+  KeepUnsavedMarks(ctx.platform, ctx.marks);
   if (ctx.err.FatalError) ReportDosError(ctx);
   LeaveScreen(ctx);
 }
@@ -40,10 +39,10 @@ void ExitSequence(Context& ctx) {
 void QuietExit(Context& ctx) {
   if (!ctx.err.FatalError &&
       CheckStep(ctx, ProgramLocation::kSaveRates, SaveRateTable(ctx.platform, ctx.rates)) &&
-      MarkedCount(ctx) >= 1) {
-    FinishMarkFilesQuietly(ctx);
+      MarkedCount(ctx.marks) >= 1) {
+    FinishMarkFilesQuietly(ctx, ctx.marks);
   }
-  KeepUnsavedMarks(ctx);
+  KeepUnsavedMarks(ctx.platform, ctx.marks);
 }
 
 }  // namespace librix

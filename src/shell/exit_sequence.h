@@ -2,7 +2,7 @@
 // the print options, a pending error reported, the cursor left on row 24.
 #pragma once
 
-#include "run/context.h"
+#include "search/context.h"
 
 namespace librix {
 

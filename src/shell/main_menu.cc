@@ -1,11 +1,13 @@
 #include "shell/main_menu.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "help/instructions.h"
 #include "rates/change_rates.h"
 #include "run/screen_texts.h"
+#include "search/function_keys.h"
 #include "search/visit.h"
 
 namespace librix {
@@ -32,7 +34,7 @@ MenuLayout MainMenuLayout(int catalogCount) {
   return {5, 2, 2, 10, 28};
 }
 
-void PaintMainMenuHead(Context& ctx) {
+void PaintMainMenuHead(Services& ctx) {
   Screen& s = ctx.screen;
   const AttributeRoles& a = ctx.attr;
   s.ClearWindow(2, 1, 8, 80, a.NormalAttr);
@@ -54,39 +56,32 @@ void MainMenu(Context& ctx) {
   const MenuLayout layout = MainMenuLayout(count);
   for (;;) {
     PaintMainMenuHead(ctx);
-    int item;
-    KeyCode key;
-    for (;;) {
-      ctx.screen.ClearWindow(9, 1, 25, 80, ctx.attr.NormalAttr);
-      const MenuChoice choice =
-          MenuSelect(ctx.screen, MenuItems(ctx), 1, ctx.attr.BrightAttr, ctx.attr.BarAttr, layout);
-      key = choice.key;
-      if (choice.key == keys::F8) continue;
-      if (choice.key == keys::Esc || choice.key == keys::F9) {
-        item = kExitItem;
-      } else if (choice.key == keys::F1) {
-        item = kInstructionsItem;
-      } else {
-        item = choice.item;
-      }
-      break;
+    ctx.screen.ClearWindow(9, 1, 25, 80, ctx.attr.NormalAttr);
+    const MenuChoice choice =
+        MenuSelect(ctx.screen, MenuItems(ctx), 1, ctx.attr.BrightAttr, ctx.attr.BarAttr, layout);
+    // F8 here is the menu again; its head is painted again as it stands.
+    if (const std::optional<Leave> leave = TakeFunctionKey(ctx, choice.key)) {
+      if (*leave == Leave::kExitRun) return;
+      continue;
     }
-    switch (item) {
+    switch (choice.key == keys::Esc ? kExitItem : choice.item) {
       case kExitItem:
         return;
       case kInstructionsItem:
-        InstructionsScreen(ctx);
+        InstructionsScreen(ctx, ctx.help);
         break;
       case kChangeRatesItem:
-        ChangeRatesScreen(ctx);
+        ChangeRatesScreen(ctx, ctx.rates, ctx.currentRate);
         break;
       case kSeparatorItem:
         break;
-      default:
-        if (VisitCatalog(ctx, item, key) == VisitEnd::kExitRun) return;
+      default: {
+        const VisitStart start =
+            choice.key == keys::Home ? VisitStart::kLastSearch : VisitStart::kOptions;
+        if (VisitCatalog(ctx, choice.item, start) != VisitEnd::kMainMenu) return;
         break;
+      }
     }
-    if (ctx.err.FatalError) return;
   }
 }
 

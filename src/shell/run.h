@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/context.h"
+#include "search/context.h"
 
 namespace librix {
 

@@ -8,8 +8,8 @@
 #include "marks/marks.h"
 #include "marks/report.h"
 #include "platform/cp437.h"
+#include "rates/rate_table.h"
 #include "run/messages.h"
-#include "run/rate_table.h"
 
 namespace librix {
 namespace {
@@ -20,17 +20,19 @@ constexpr const char* kTitle = " LIBRIX v " LIBRIX_TITLE_VERSION " ";
 
 // The start-up check of one catalog: its day number from its file stamp and
 // its index state from an existing index file (ProgramLocation::kIndexHeader).
-void CheckIndex(Context& ctx, CatalogSlot& slot) {
+// False when that file could not be read.
+bool CheckIndex(Context& ctx, CatalogSlot& slot) {
   slot.dayNumber = CatalogDayNumber(slot.stamp);
   slot.indexState = IndexState::kNone;
-  if (!ctx.platform.Exists(slot.indexName)) return;
+  if (!ctx.platform.Exists(slot.indexName)) return true;
   IndexHeader header;
   slot.indexState = IndexState::kReady;
   if (!CheckStep(ctx, ProgramLocation::kIndexHeader,
                  ReadIndexHeader(ctx.platform, slot.indexName, ctx.index, header))) {
-    return;
+    return false;
   }
   slot.indexState = IndexStateOf(header, slot.stamp, ctx.EntryLimit);
+  return true;
 }
 
 // Start-up's part of the catalog list: names, stamps and index states.
@@ -63,8 +65,7 @@ bool ScanCatalogs(Context& ctx) {
       return false;
     }
     ctx.catalogs.push_back(slot);
-    CheckIndex(ctx, ctx.catalogs.back());
-    if (ctx.err.FatalError) return false;
+    if (!CheckIndex(ctx, ctx.catalogs.back())) return false;
   }
   return true;
 }
@@ -84,15 +85,15 @@ StartupResult StartUp(Context& ctx, const RunOptions& options) {
   // Working tables.
   ctx.rates = DefaultRateTable();
   ctx.catalogs.clear();
-  LoadBuiltInInstructions(ctx);
+  LoadBuiltInInstructions(ctx.help);
 
   // Command line, cursor, attribute scheme.
   const bool monochrome = options.forceMonochrome || WantsMonochrome(options.commandLine);
   screen.HideCursor();
   ctx.attr = monochrome ? MonochromeScheme() : ColourScheme();
 
-  ctx.helpFile = FindHelpFile(ctx.platform, options.installedHelpFile);
-  ctx.helpFileMode = !ctx.helpFile.empty();
+  ctx.help.helpFile = FindHelpFile(ctx.platform, options.installedHelpFile);
+  ctx.help.helpFileMode = !ctx.help.helpFile.empty();
   // Earlier versions named a file's temporary after the file.
   EarlierTemporaries earlier{ReportSetNames(), {kIndexExtension}};
   earlier.targets.emplace_back(kRateFileName);
@@ -106,7 +107,7 @@ StartupResult StartUp(Context& ctx, const RunOptions& options) {
     ctx.currentRate.bytesPerMinute = MinBytesPerMinute;
   }
 
-  StartMarkFiles(ctx, ctx.platform.Now());
+  StartMarkFiles(ctx.platform, ctx.marks, ctx.platform.Now());
 
   ctx.EntryLimit = ComputeEntryLimit(ctx.platform.FreeMemory());
   // Memory that the figures promised and the system would not give: no

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "catalog/catalog_record.h"
@@ -388,7 +389,7 @@ TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
     BuildFixture t(int64_t{1} << 30);
     t.f.dir.Write("A.INX", "old");
     t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
-    FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234);
+    EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 2, false, 1234).ended, BuildOutcome::kFailed);
     EXPECT_TRUE(t.f.ctx.err.FatalError);
     EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kSaveIndex);
     EXPECT_EQ(t.f.ctx.err.ErrorCode, dos::kDiskFull);
@@ -399,7 +400,7 @@ TEST(BuildResultTest, WriteFailuresReportLocations4And10) {
   for (int64_t op = 1; op <= 3; ++op) {
     BuildFixture t(int64_t{1} << 30);
     t.f.platform.faults = {t.f.platform.operationCount() + op, dos::kDiskFull};
-    FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99);
+    EXPECT_EQ(FinishIndexBuild(t.f.ctx, t.slot, 6, true, 99).ended, BuildOutcome::kFailed);
     EXPECT_TRUE(t.f.ctx.err.FatalError);
     EXPECT_EQ(t.f.ctx.err.ProgramLoc, ProgramLocation::kSaveIndicator);
     EXPECT_FALSE(t.f.dir.Exists("A.INX"));
@@ -471,6 +472,39 @@ void StartAndBuild(Flow& f, const std::string& catalog, std::initializer_list<Ke
     BuildIndex(f.ctx, f.ctx.catalogs.at(0));
   } catch (const ScriptEnded&) {
     f.scriptEnded = true;
+  }
+}
+
+TEST(BuildIndexTest, HomeAnsweringItsLastPromptAsksForTheSameSearch) {
+  const std::string notCatalog =
+      test::CrLf({"Catalog", "[70000,1001]    lib:  1", "ATO68B.EXE/Bin  Bytes: 1, Count: 1"});
+  struct Case {
+    const char* how;
+    const std::string& catalog;
+    std::initializer_list<KeyCode> keys;
+    BuildOutcome want;
+  };
+  const std::string catalog = ThreeEntryCatalog();
+  const Case cases[] = {
+      {"built, any key", catalog, {'x'}, BuildOutcome::kAnswered},
+      {"built, Home", catalog, {keys::Home}, BuildOutcome::kSameSearch},
+      {"no catalog, Esc", notCatalog, {keys::Esc}, BuildOutcome::kAnswered},
+      {"no catalog, Home", notCatalog, {keys::Home}, BuildOutcome::kSameSearch},
+      {"no catalog, the sample, Home",
+       notCatalog,
+       {keys::Enter, keys::Home},
+       BuildOutcome::kSameSearch},
+      {"no catalog, the sample, any key", notCatalog, {keys::Enter, 'x'}, BuildOutcome::kAnswered},
+  };
+  for (const Case& c : cases) {
+    Flow f;
+    WriteCatalog(f, c.catalog);
+    f.Run();
+    ASSERT_TRUE(f.scriptEnded) << c.how;
+    f.term.Press(c.keys);
+    EXPECT_EQ(BuildIndex(f.ctx, f.ctx.catalogs.at(0)), c.want) << c.how;
+    EXPECT_EQ(f.term.KeysLeft(), 0u) << c.how;
+    EXPECT_FALSE(f.ctx.err.FatalError) << c.how;
   }
 }
 
@@ -764,15 +798,17 @@ void StartWithIndex(Flow& f, const std::string& catalog, const std::string& inx)
   f.Run();
 }
 
-// Visits A.CAT straight from the main menu's state, with these keys.
-void VisitA(Flow& f, std::initializer_list<KeyCode> keys) {
+// Visits A.CAT straight from the main menu's state, with these keys: how
+// the visit ended, or nothing when it waited for a key beyond them.
+std::optional<VisitEnd> VisitA(Flow& f, std::initializer_list<KeyCode> keys) {
   f.scriptEnded = false;
   f.term.Press(keys);
   try {
-    VisitCatalog(f.ctx, 5, keys::Enter);
+    return VisitCatalog(f.ctx, 5, VisitStart::kOptions);
   } catch (const ScriptEnded&) {
     f.scriptEnded = true;
   }
+  return std::nullopt;
 }
 
 TEST(IndexedSearchTest, ALaterRunSearchesTheIndexWithoutBuilding) {
@@ -1154,7 +1190,7 @@ TEST(IndexedSearchTest, ACatalogThatDisappearedReportsLocation12) {
   Flow f;
   StartWithIndex(f, catalog, ThreeEntryIndex(static_cast<int64_t>(catalog.size())));
   std::filesystem::remove(f.dir.PathOf("A.CAT"));
-  VisitA(f, {keys::Enter});
+  EXPECT_EQ(VisitA(f, {keys::Enter}), VisitEnd::kFailed);
   EXPECT_TRUE(f.ctx.err.FatalError);
   EXPECT_EQ(f.ctx.err.ProgramLoc, ProgramLocation::kOpenCatalog);
   EXPECT_EQ(f.ctx.err.ErrorCode, dos::kFileNotFound);
@@ -1176,10 +1212,119 @@ TEST(IndexedSearchTest, FailingFileOperationsReportTheirLocations) {
     Flow f;
     StartWithIndex(f, catalog, inx);
     f.platform.faults = {f.platform.operationCount() + c.op, dos::kDeviceIo};
-    VisitA(f, {keys::Enter, keys::Enter, keys::Enter, 'x'});
+    EXPECT_EQ(VisitA(f, {keys::Enter, keys::Enter, keys::Enter, 'x'}), VisitEnd::kFailed) << c.op;
     EXPECT_TRUE(f.ctx.err.FatalError) << c.op;
     EXPECT_EQ(static_cast<int>(f.ctx.err.ProgramLoc), c.loc) << c.op;
     EXPECT_EQ(f.ctx.err.ErrorCode, dos::kDeviceIo) << c.op;
+  }
+}
+
+TEST(VisitOutcomeTest, EachWayOutOfAVisitIsItsOutcome) {
+  const std::string catalog = ThreeEntryCatalog();
+  const std::string inx = ThreeEntryIndex(static_cast<int64_t>(catalog.size()));
+  struct Case {
+    const char* how;
+    std::initializer_list<KeyCode> keys;
+    VisitEnd want;
+  };
+  const Case cases[] = {
+      {"Quit in the menu (Esc)", {keys::Esc}, VisitEnd::kMainMenu},
+      {"F8 in the menu", {keys::F8}, VisitEnd::kMainMenu},
+      {"F9 in the menu", {keys::F9}, VisitEnd::kExitRun},
+      {"F1 in the menu, the instructions left", {keys::F1, keys::Esc}, VisitEnd::kMainMenu},
+      {"F8 at an entry", {keys::Enter, keys::F8}, VisitEnd::kMainMenu},
+      {"F9 at an entry", {keys::Enter, keys::F9}, VisitEnd::kExitRun},
+      {"F1 at an entry, the instructions left",
+       {keys::Enter, keys::F1, keys::Esc},
+       VisitEnd::kMainMenu},
+      {"Home at an entry, then F9", {keys::Enter, keys::Home, keys::F9}, VisitEnd::kExitRun},
+      {"the catalog ran out",
+       {keys::Enter, keys::F3, keys::F3, keys::F3, 'x'},
+       VisitEnd::kMainMenu},
+  };
+  for (const Case& c : cases) {
+    Flow f;
+    StartWithIndex(f, catalog, inx);
+    EXPECT_EQ(VisitA(f, c.keys), c.want) << c.how;
+    EXPECT_EQ(f.term.KeysLeft(), 0u) << c.how;
+    EXPECT_FALSE(f.ctx.err.FatalError) << c.how;
+  }
+}
+
+// The screen of the first entry of View All through A.CAT's index, after
+// Ctrl-L there; with `replace`, the catalog replaced by a larger one of the
+// same first entries between `before` and `after`: the search then builds
+// the index again before it shows anything, and the visit's rows are drawn
+// again from the visit's state.
+struct RebuildWay {
+  const char* how;
+  std::vector<KeyCode> before;  // up to the replacement
+  std::vector<KeyCode> after;   // from there to the first entry
+};
+
+Grid FirstEntryScreen(const RebuildWay& way, bool replace) {
+  const std::string catalog = ThreeEntryCatalog();
+  Flow f;
+  WriteCatalog(f, catalog);
+  f.dir.Write("A.INX", ThreeEntryIndex(static_cast<int64_t>(catalog.size())));
+  for (KeyCode key : way.before) f.term.Press(key);
+  if (replace) {
+    f.term.AtNextKey([&f, &catalog] {
+      f.dir.Write("A.CAT", catalog + test::CrLf({"[73333,4444]    Lib:  2",
+                                                 "Z.ZIP/Bin       Bytes:      1, "
+                                                 "Count:    1, 01-Mar-92"}));
+      // Another time of the same day: the entries' ages stay as they were.
+      f.dir.SetTime("A.CAT", 1992, 3, 15, 11, 0, 0);
+    });
+  }
+  for (KeyCode key : way.after) f.term.Press(key);
+  if (replace) f.term.Press('x');  // the answer to the build's result
+  f.term.Press(0x0C);              // Ctrl-L at the entry: the terminal drawn again whole
+  f.Run();
+  EXPECT_TRUE(f.scriptEnded) << way.how;
+  EXPECT_EQ(f.dir.Read("A.INX").size(), replace ? 5u * 108 : 4u * 108) << way.how;
+  EXPECT_EQ(f.term.Repaints(), 1) << way.how;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    EXPECT_EQ(f.term.Shown().RowBytes(r), f.grid().RowBytes(r)) << way.how << ", row " << r;
+  }
+  return f.grid();
+}
+
+TEST(IndexedSearchTest, AVisitRebuiltMidSearchLooksAsWithoutTheRebuild) {
+  const std::vector<KeyCode> chooseA(kChooseA);
+  std::vector<KeyCode> toA(chooseA.begin(), chooseA.end() - 1);
+  const RebuildWay ways[] = {
+      {"chosen in the menu", chooseA, {keys::Enter}},
+      {"Home at an entry",
+       [&] {
+         std::vector<KeyCode> keys = chooseA;
+         keys.push_back(keys::Enter);
+         return keys;
+       }(),
+       {keys::Home}},
+      {"Home at the main menu", toA, {keys::Home}},
+      {"the same search from the menu after Esc",
+       [&] {
+         std::vector<KeyCode> keys = chooseA;
+         // Esc at the entry, then CONTINUE SAME (item 6).
+         keys.insert(keys.end(), {keys::Enter, keys::Esc, keys::Down, keys::Down, keys::Down,
+                                  keys::Down, keys::Down});
+         return keys;
+       }(),
+       {keys::Enter}},
+  };
+  for (const RebuildWay& way : ways) {
+    const Grid rebuilt = FirstEntryScreen(way, true);
+    const Grid plain = FirstEntryScreen(way, false);
+    for (int r = 1; r <= kScreenRows; ++r) {
+      EXPECT_EQ(rebuilt.RowBytes(r), plain.RowBytes(r)) << way.how << ", row " << r;
+      for (int col = 1; col <= kScreenCols; ++col) {
+        if (rebuilt.At(r, col).attr != plain.At(r, col).attr) {
+          ADD_FAILURE() << way.how << ": the attribute at " << r << "," << col;
+          break;
+        }
+      }
+    }
   }
 }
 

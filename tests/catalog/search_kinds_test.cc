@@ -55,6 +55,28 @@ TEST(SearchKindsTest, EverySearchItemHasOneRowAndTheVisitsItemsNone) {
   EXPECT_FALSE(IndexCanAnswer(field::kQuit));
 }
 
+// librix-query's own kinds read the entry's lines whole: no menu item, no
+// index, no line that decides them early, and the record alone never
+// answers them.
+TEST(SearchKindsTest, KindsThatReadWholeLinesAreLibrixQuerysAlone) {
+  CatalogRecord entry = Undecorated("[1,2]    Lib:  1", "TITLE", "TITLE");
+  entry.Slot(layout::kTitleLine) = Slot("  Title   : TITLE");
+  int count = 0;
+  for (const SearchKind& kind : SearchKinds()) {
+    if (kind.reach == Reach::kSlot) continue;
+    ++count;
+    EXPECT_EQ(kind.test, KindTest::kText) << kind.field;
+    EXPECT_TRUE(kind.optionText.empty()) << kind.field;
+    EXPECT_FALSE(kind.queryOption.empty()) << kind.field;
+    EXPECT_GT(kind.field, field::kSizeAtLeast) << kind.field;
+    EXPECT_FALSE(kind.indexed) << kind.field;
+    EXPECT_FALSE(IndexCanAnswer(kind.field)) << kind.field;
+    EXPECT_EQ(kind.decidingSlot, 0) << kind.field;
+    EXPECT_FALSE(EntryMatches(SearchSpec{kind.field, "TITLE"}, entry)) << kind.field;
+  }
+  EXPECT_EQ(count, 3);
+}
+
 TEST(SearchKindsTest, AnIndexedKindReadsOnlyWhatAnIndexRecordHolds) {
   // The index build stores the slots a record is made of; a kind whose slot
   // is not among them would find nothing in an indexed search.

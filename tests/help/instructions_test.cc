@@ -224,7 +224,7 @@ TEST(InstructionsTest, OverlongLineIsReportedAndTheFileGivenUp) {
       << "back on the main menu";
   ExpectPage(f, 5, {"one", "two", "three"});
   EXPECT_EQ(f.term.Beeps(), 1);
-  EXPECT_FALSE(f.ctx.helpFileMode);
+  EXPECT_FALSE(f.ctx.help.helpFileMode);
   EXPECT_FALSE(f.ctx.err.FatalError);
   EXPECT_EQ(f.Row(9), "     There are no 'Marked' items saved.");
   EXPECT_TRUE(f.dir.Exists("LIBRIX.CNF")) << "the run ends normally";
@@ -453,7 +453,7 @@ TEST(InstalledHelpFileTest, TheCatalogDirectoryFirstThenTheInstalledCopy) {
     f.term.Press(keys::F1);
     f.Run();
     ASSERT_TRUE(f.scriptEnded);
-    EXPECT_EQ(f.ctx.helpFileMode, c.local || c.row2 != "");
+    EXPECT_EQ(f.ctx.help.helpFileMode, c.local || c.row2 != "");
     if (c.row2.empty()) {
       EXPECT_EQ(f.Row(3), std::string("    ") + kBuiltIn[1]) << "the built-in page";
     } else {

@@ -145,7 +145,7 @@ TEST(MarkEntryTest, OneMarkGivesTheDescriptionLayoutAndTheConfirmation) {
   EntryFixture e;
   e.rest = {"", "  Title   : AUTOSIG", "", "  Keywords: ATO \xFB", "", "", "   Description."};
   const CatalogRecord shown = Shown(e);
-  MarkEntry(f.ctx, shown, "UTILS");
+  MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, shown, "UTILS");
 
   EXPECT_EQ(f.Text(7, 60, 16), "*Marked*  #    1");
   EXPECT_EQ(f.AttrAt(7, 60), f.ctx.attr.BrightAttr);
@@ -167,7 +167,7 @@ TEST(MarkEntryTest, SeparatorsAndABreakInsideABlock) {
   Flow f;
   StartRun(f);
   const CatalogRecord shown = Shown(EntryFixture{});  // a block of 5 lines
-  for (int i = 0; i < 10; ++i) MarkEntry(f.ctx, shown, "UTILS");
+  for (int i = 0; i < 10; ++i) MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, shown, "UTILS");
   ASSERT_TRUE(Exit(f, {keys::Esc}));
 
   // Page 1: title, blank, block 1 (7 lines), then blocks 2 to 9 with their
@@ -193,11 +193,11 @@ TEST(MarkEntryTest, TheMarkAfterTheHundredthWarnsAndStoresNothing) {
   Flow f;
   StartRun(f);
   const CatalogRecord shown = Shown(EntryFixture{});
-  for (int i = 0; i < 100; ++i) MarkEntry(f.ctx, shown, "UTILS");
+  for (int i = 0; i < 100; ++i) MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, shown, "UTILS");
   EXPECT_EQ(f.Text(7, 60, 16), "*Marked*  #  100");
   f.term.Press(keys::Enter);
-  MarkEntry(f.ctx, shown, "UTILS");
-  EXPECT_EQ(MarkedCount(f.ctx), 100);
+  MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, shown, "UTILS");
+  EXPECT_EQ(MarkedCount(f.ctx.marks), 100);
   EXPECT_EQ(f.term.Beeps(), 1);
 
   ASSERT_TRUE(Exit(f, {keys::Esc}));
@@ -217,9 +217,9 @@ TEST(MarkEntryTest, LimitWarningText) {
   Flow f;
   StartRun(f);
   const CatalogRecord shown = Shown(EntryFixture{});
-  for (int i = 0; i < 100; ++i) MarkEntry(f.ctx, shown, "UTILS");
+  for (int i = 0; i < 100; ++i) MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, shown, "UTILS");
   try {
-    MarkEntry(f.ctx, shown, "UTILS");
+    MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, shown, "UTILS");
     FAIL() << "the warning did not wait for a key";
   } catch (const ScriptEnded&) {
   }
@@ -258,7 +258,7 @@ TEST(MarkEntryTest, FieldsOfTheStoredItem) {
   for (const Case& c : cases) {
     Flow f;
     StartRun(f);
-    MarkEntry(f.ctx, Shown(c.entry), c.base);
+    MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(c.entry), c.base);
     ASSERT_TRUE(Exit(f, {keys::Esc}));
     const std::string cur = f.dir.Read("RIDEDIZU.CUR");
     ASSERT_EQ(cur.size(), 64u) << c.what;
@@ -278,9 +278,9 @@ TEST(MarkEntryTest, StoreRecordsAreSortedAndLittleEndian) {
   alpha10.library = " 10";
   alpha10.fileLine = test::FileLine("BIG.ZIP/Bin", 1000000, 12, "01-Jan-92");
   EntryFixture alpha2 = beta;
-  MarkEntry(f.ctx, Shown(beta), "BETA");
-  MarkEntry(f.ctx, Shown(alpha10), "ALPHA");
-  MarkEntry(f.ctx, Shown(alpha2), "ALPHA");
+  MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(beta), "BETA");
+  MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(alpha10), "ALPHA");
+  MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(alpha2), "ALPHA");
   ASSERT_TRUE(Exit(f, {keys::Esc}));
 
   const std::string cur = f.dir.Read("RIDEDIZU.CUR");
@@ -357,7 +357,7 @@ TEST(HeaderListTest, MinutesTotalIsLimitedNotWrapped) {
   big.fileLine = test::FileLine("HUGE.ZIP/Bin", 9999999, 12, "01-Jan-92");
   // 9999999 bytes at 1695 a minute: 5900 minutes rounded, plus one; six of
   // them are 35406, more than 16 bits hold. 5901 x 21.33 = 125868.33 cents.
-  for (int i = 0; i < 6; ++i) MarkEntry(f.ctx, Shown(big), "UTILS");
+  for (int i = 0; i < 6; ++i) MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(big), "UTILS");
   ASSERT_TRUE(Exit(f, {keys::Esc}));
   const std::vector<std::string> txt = CrLfLines(f.dir.Read("RIDEDIZU.TXT"));
   ASSERT_EQ(txt.size(), 13u);
@@ -376,7 +376,8 @@ TEST(HeaderListTest, PageBreaksFrom51To54Items) {
     Flow f;
     StartRun(f);
     const CatalogRecord shown = Shown(EntryFixture{});
-    for (int i = 0; i < c.items; ++i) MarkEntry(f.ctx, shown, "UTILS");
+    for (int i = 0; i < c.items; ++i)
+      MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, shown, "UTILS");
     ASSERT_TRUE(Exit(f, {keys::Esc}));
     const std::vector<std::string> txt = CrLfLines(f.dir.Read("RIDEDIZU.TXT"));
     const std::string item = Pad(
@@ -409,7 +410,7 @@ TEST(HeaderListTest, PageBreaksFrom51To54Items) {
 TEST(ExitScreensTest, ItemsSavedAndThePrintOptions) {
   Flow f;
   StartRun(f);
-  MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+  MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
   ASSERT_FALSE(Exit(f, {}));  // waits in the print menu
   EXPECT_EQ(f.Row(4), "    The Mark option - [F2] - will generate two printable text files:");
   EXPECT_EQ(f.Row(5),
@@ -486,7 +487,7 @@ TEST(PrintTest, PrintBothSendsTheHeaderListThenTheDescriptions) {
   StartRun(f);
   EntryFixture e;
   e.rest = {"", "  Title   : CHECK \xFB MARK"};
-  MarkEntry(f.ctx, Shown(e), "UTILS");
+  MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(e), "UTILS");
   ASSERT_TRUE(Exit(f, {keys::Down, keys::Down, keys::Down, keys::Enter}));
   // Each line as the line reader returns it, with CR LF; the reader also
   // returns the empty line after the files' last CR LF.
@@ -510,7 +511,7 @@ TEST(PrintTest, AFileThatCannotBeReadToItsEndPrintsNothing) {
     PathGuard path(bin.path() + ":/usr/bin:/bin");
     Flow f;
     StartRun(f);
-    MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
     int reads = -1;  // counted from the open of the written header list
     f.platform.operationObserver = [&](std::string_view what, std::string_view file) {
       if (file != "RIDEDIZU.TXT") return;
@@ -563,7 +564,7 @@ TEST(PrintTest, MenuChoicesPrintTheirFiles) {
     PathGuard path(bin.path() + ":/usr/bin:/bin");
     Flow f;
     StartRun(f);
-    MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
     for (KeyCode k : c.keys) f.term.Press(k);
     ASSERT_TRUE(Exit(f, {}));
     EXPECT_EQ(bin.Read("calls"), c.calls) << c.keys.size();
@@ -582,7 +583,7 @@ TEST(PrintTest, FailingOrMissingLpWarnsAndTheRunGoesOn) {
     PathGuard path(c.present ? bin.path() + ":/usr/bin:/bin" : bin.path());
     Flow f;
     StartRun(f);
-    MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
     f.term.RecordScreens(true);
     ASSERT_TRUE(Exit(f, {keys::Down, keys::Enter, keys::Enter}));  // the run ends normally
     ASSERT_EQ(f.term.ScreensAtKeys().size(), 3u);
@@ -633,7 +634,8 @@ TEST(MarkFilesTest, AReadOnlyFileIsReportedAndNothingIsReplaced) {
     EarlierFiles earlier(f.dir);
     std::filesystem::permissions(f.dir.PathOf(readOnly), std::filesystem::perms::owner_read);
     StartRun(f);
-    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    for (int i = 0; i < 3; ++i)
+      MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
     ASSERT_FALSE(Exit(f, {}));
     EXPECT_EQ(f.Row(25),
               " [Program Loc  5]  DOS error: Read-only conflict       [ENTER]  to Continue ...")
@@ -674,7 +676,8 @@ TEST(MarkFilesTest, ADirectoryInTheWayIsReportedAndNothingIsReplaced) {
     std::filesystem::create_directory(f.dir.PathOf(inTheWay));
     f.dir.Write(std::string(inTheWay) + "/inside", "x");
     StartRun(f);
-    for (int i = 0; i < 2; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    for (int i = 0; i < 2; ++i)
+      MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
     ASSERT_FALSE(Exit(f, {}));
     EXPECT_EQ(f.Row(25),
               " [Program Loc  5]  DOS error: Access denied            [ENTER]  to Continue ...");
@@ -702,7 +705,8 @@ TEST(MarkFilesTest, AFailedWriteLeavesTheEarlierFiles) {
     Flow f;
     EarlierFiles earlier(f.dir);
     StartRun(f);
-    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    for (int i = 0; i < 3; ++i)
+      MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
     f.platform.operationObserver = [&](std::string_view what, std::string_view file) {
       if (file.starts_with("RIDEDIZU."))
         steps.push_back(std::string(what) + " " + std::string(file));
@@ -719,7 +723,8 @@ TEST(MarkFilesTest, AFailedWriteLeavesTheEarlierFiles) {
     f.platform.clockOverride = LocalTime{1992, 3, 15, 11, 0, 0};
     EarlierFiles earlier(f.dir);
     StartRun(f);
-    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    for (int i = 0; i < 3; ++i)
+      MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
     size_t seen = 0;
     f.platform.operationObserver = [&](std::string_view, std::string_view file) {
       if (file.starts_with("RIDEDIZU.") && seen++ == step) {
@@ -746,7 +751,8 @@ TEST(MarkFilesTest, MarkingWritesNothingUntilTheEnd) {
   StartRun(f);
   const int64_t before = f.platform.operationCount();
   // Forty blocks, some 20 KB of descriptions.
-  for (int i = 0; i < 40; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+  for (int i = 0; i < 40; ++i)
+    MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
   EXPECT_EQ(f.platform.operationCount(), before);
   earlier.ExpectUntouched();  // no temporary file either
   ASSERT_FALSE(Exit(f, {}));
@@ -761,7 +767,8 @@ TEST(MarkFilesTest, AnErrorExitKeepsTheMarksElsewhere) {
   f.platform.clockOverride = LocalTime{1992, 3, 15, 11, 0, 0};
   EarlierFiles earlier(f.dir);
   StartRun(f);
-  for (int i = 0; i < 40; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+  for (int i = 0; i < 40; ++i)
+    MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
   f.ctx.err = {dos::kFileNotFound, ProgramLocation::kOpenCatalog,
                true};  // a search failed to open its catalog
   ASSERT_TRUE(Exit(f, {keys::Enter}));
@@ -779,7 +786,7 @@ TEST(MarkFilesTest, AnErrorExitKeepsTheMarksElsewhere) {
                 : state.path() + "/deep/librix";
     g.platform.clockOverride = LocalTime{1992, 3, 15, 11, 0, 0};
     StartRun(g);
-    MarkEntry(g.ctx, Shown(EntryFixture{}), "UTILS");
+    MarkEntry(g.ctx, g.ctx.marks, g.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
     g.ctx.err = {dos::kFileNotFound, ProgramLocation::kOpenCatalog, true};
     ASSERT_TRUE(Exit(g, {keys::Enter}));
     if (blocked) {
@@ -798,7 +805,7 @@ TEST(MarkFilesTest, ASignalWritesTheFilesWithoutScreens) {
     EarlierFiles earlier(f.dir);
     StartRun(f);
     const CatalogRecord shown = Shown(EntryFixture{});
-    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, shown, "UTILS");
+    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, shown, "UTILS");
     RaiseExitSignalForTest(sig);
     int status = -1;
     try {
@@ -862,7 +869,8 @@ TEST(EarlierFilesTest, ALinkOrASpecialFileInPlaceIsReplacedNotRead) {
         f.dir.Write("RIDEDIZU.CUR", std::string(64, 'C'));
         c.plant(f.dir);
         StartRun(f);
-        for (int i = 0; i < 2; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+        for (int i = 0; i < 2; ++i)
+          MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
         if (failing) {
           f.platform.operationObserver = [&](std::string_view what, std::string_view file) {
             if (what == "rename" && file == "RIDEDIZU.CUR") {
@@ -905,7 +913,8 @@ TEST(EarlierFilesTest, WithoutHardLinksTheyAreCopiedAndComeBack) {
     f.platform.linksFail = true;
     EarlierFiles earlier(f.dir);
     StartRun(f);
-    for (int i = 0; i < 3; ++i) MarkEntry(f.ctx, Shown(EntryFixture{}), "UTILS");
+    for (int i = 0; i < 3; ++i)
+      MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
     f.platform.operationObserver = [&](std::string_view what, std::string_view file) {
       if (what == "rename" && file == failing) {
         f.platform.faults = {f.platform.operationCount(), dos::kDeviceIo};
@@ -927,7 +936,8 @@ TEST(EarlierFilesTest, TheLargestSetARunWritesIsKeptWithoutHardLinks) {
   {
     Flow f;
     StartRun(f);
-    for (int i = 0; i < 100; ++i) MarkEntry(f.ctx, Shown(full), "UTILS");
+    for (int i = 0; i < 100; ++i)
+      MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, Shown(full), "UTILS");
     ASSERT_FALSE(Exit(f, {}));
     ASSERT_EQ(f.Row(9), "     100 Items saved.");
     for (const char* name : {"RIDEDIZU.DES", "RIDEDIZU.TXT", "RIDEDIZU.CUR"}) {
@@ -941,7 +951,8 @@ TEST(EarlierFilesTest, TheLargestSetARunWritesIsKeptWithoutHardLinks) {
   g.platform.linksFail = true;
   for (const auto& [name, bytes] : largest) g.dir.Write(name, bytes);
   StartRun(g);
-  for (int i = 0; i < 3; ++i) MarkEntry(g.ctx, Shown(EntryFixture{}), "UTILS");
+  for (int i = 0; i < 3; ++i)
+    MarkEntry(g.ctx, g.ctx.marks, g.ctx.currentRate, Shown(EntryFixture{}), "UTILS");
   g.platform.operationObserver = [&](std::string_view what, std::string_view file) {
     if (what == "rename" && file == "RIDEDIZU.CUR") {
       g.platform.faults = {g.platform.operationCount(), dos::kDeviceIo};

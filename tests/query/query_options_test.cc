@@ -48,8 +48,14 @@ TEST(QueryOptionsTest, ParsesCriteriaFormatsAndCatalogs) {
        text,
        entries,
        {}},
-      // Only a-z are upper-cased; other bytes stay as typed.
-      {{"--keyword", "\x84x-y"}, {{2, "\x84X-Y"}}, text, entries, {}},
+      // UTF-8 becomes code page 437, then only a-z are upper-cased, as at the
+      // prompt; librix-query's own kinds keep the text as typed.
+      {{"--keyword", "\xC3\xA4x-y \xE2\x98\xBA"}, {{2, "\x84X-Y \x01"}}, text, entries, {}},
+      {{"--title", " caf\xC3\xA9 ", "--description=x", "--text", "Lib:  1"},
+       {{17, " caf\x82 "}, {18, "x"}, {19, "Lib:  1"}},
+       text,
+       entries,
+       {}},
       // An empty or blank text searches every entry, as at the search prompt.
       {{"--keyword", "   ", "--file="}, {}, text, entries, {}},
       {{"--format", "csv", "--count"}, {}, QueryFormat::kCsv, QueryListing::kCount, {}},
@@ -144,6 +150,14 @@ TEST(QueryOptionsTest, HelpNamesEveryOptionWithin79Columns) {
                            "--file",
                            "--user",
                            "--library",
+                           "--title",
+                           "--description",
+                           "--text",
+                           "-e TEXT",
+                           "-i, --ignore-case",
+                           "-w, --word",
+                           "-m, --max-count",
+                           "-s, --no-messages",
                            "--avg-min",
                            "--avg-max",
                            "--count-min",
@@ -176,12 +190,21 @@ TEST(QueryOptionsTest, HelpNamesEveryOptionWithin79Columns) {
 TEST(QueryOptionsTest, HelpListsTheCriteriaOfTheSearchKindsInTheirColumns) {
   const std::string usage = QueryUsage();
   const std::string criteria =
-      "upper-cased, then must occur byte for byte in the entry's line, as in librix:\n"
+      "These texts are trimmed and upper-cased (a to z), then must occur in the line\n"
+      "as librix tests it:\n"
       "      --keyword TEXT       in the first keyword line\n"
       "      --all-keyword-lines  --keyword also looks in the continuation lines\n"
       "      --file TEXT          in the file line (name, type, size, count, date)\n"
       "      --user TEXT          in the header line (user ID, library, catalog name)\n"
       "      --library TEXT       in the library number\n"
+      "These texts are taken as typed and looked for in the entry's lines whole:\n"
+      "      --title TEXT         in the title\n"
+      "      --description TEXT   in a line of the description\n"
+      "      --text TEXT          in any line of the entry, as the catalog has it\n"
+      "  -e TEXT                  in any line too; of several -e, any one (grep's OR)\n"
+      "Each text is UTF-8 (with --raw, code page 437 bytes), compared byte for byte:\n"
+      "  -i, --ignore-case        letters alike in either case, accented ones too\n"
+      "  -w, --word               a whole word only: not beside a letter, digit or _\n"
       "Thresholds, inclusive; N is a whole number such as 1000:\n"
       "      --avg-min N, --avg-max N       average downloads per week\n"
       "      --count-min N, --count-max N   total downloads\n"

@@ -247,6 +247,14 @@ TEST(QueryRunTest, ProgramHelpVersionAndWrongCommandLines) {
       {"--size-min=", "--size-min: not a number: ''", ""},
       {"--as-of 92-04-01", "--as-of: not a date (YYYY-MM-DD): 92-04-01", ""},
       {"--format xml", "--format: unknown format: xml (text, csv, json, cat or sql)", ""},
+      {"-m abc", "invalid max count", "-m abc x"},
+      {"-m", "option requires an argument -- 'm'", "-m"},
+      {"-ie", "option requires an argument -- 'e'", "-ie"},
+      // A criterion that code page 437 cannot hold, or that is no UTF-8.
+      {"--title '5 \xE2\x82\xAC'", "--title: not in code page 437: '\xE2\x82\xAC' (U+20AC)", ""},
+      {"--user \"$(printf 'CAF\\311')\"",
+       "--user: not UTF-8 (--raw takes the bytes as they are): CAF\xEF\xBF\xBD", ""},
+      {"-e \"$(printf '\\302\\233')\"", "-e: not in code page 437: '?' (U+009B)", ""},
   };
   for (const auto& [args, message, grepArgs] : cases) {
     SCOPED_TRACE(args);

@@ -1,7 +1,8 @@
 // librix-query's pass with a text criterion looked for in the bytes first,
 // against the same pass reading every line: over the fuzz corpus, the
 // samples, generated and random catalogs, for single and combined criteria,
-// inverted and with the keyword continuation lines, every entry selected
+// inverted and with the keyword continuation lines, for librix-query's own
+// kinds, folded, as whole words and ORed by -e, every entry selected
 // must be the same, with the same slots, figures and lines, and so must the
 // verdict on the file.
 #include <gtest/gtest.h>
@@ -66,6 +67,8 @@ TEST(QueryTextFirstTest, SelectsTheSameEntriesAsReadingEveryLine) {
     std::vector<SearchSpec> specs;
     bool allKeywordLines = false;
     bool invert = false;
+    std::vector<std::string> anyTexts = {};
+    TextRule rule = {};
   } queries[] = {
       {{Spec(field::kKeyword, "XYLOGRAPH")}},
       {{Spec(field::kKeyword, "ZZZQQ")}},
@@ -76,6 +79,23 @@ TEST(QueryTextFirstTest, SelectsTheSameEntriesAsReadingEveryLine) {
       {{Spec(field::kFileName, "ZIP"), Spec(field::kCountAtLeast, "300")}},
       {{Spec(field::kKeyword, "XYLOGRAPH")}, false, true},
       {{Spec(field::kUserId, "UTILS")}},
+      // librix-query's own kinds, folded, as whole words, and -e.
+      {{Spec(field::kAnyLine, "XYLOGRAPH")}},
+      {{Spec(field::kDescription, "MODEM")}},
+      {{Spec(field::kTitle, "ZIP"), Spec(field::kAnyLine, "MODEM")}},
+      {{Spec(field::kAnyLine, "ZIP")}, false, false, {}, TextRule{false, true}},
+      {{Spec(field::kAnyLine, "MODEM")}, false, false, {}, TextRule{true, false}},
+      {{Spec(field::kKeyword, "XYLOGRAPH")}, false, false, {}, TextRule{true, true}},
+      {{Spec(field::kAnyLine, "[7")}, false, false, {}, TextRule{true, false}},
+      {{Spec(field::kAnyLine, "LIB:  1")}, false, false, {}, TextRule{true, false}},
+      {{Spec(field::kUserId, "[7000"), Spec(field::kFileName, "ZIP/B")},
+       false,
+       false,
+       {},
+       TextRule{true, true}},
+      {{}, false, false, {"XYLOGRAPH"}},
+      {{}, false, false, {"XYLOGRAPH", "MODEM"}},
+      {{Spec(field::kAnyLine, "GRAPH ")}},
   };
   test::TempDir dir;
   Platform platform(dir.path());
@@ -90,6 +110,8 @@ TEST(QueryTextFirstTest, SelectsTheSameEntriesAsReadingEveryLine) {
       criteria.specs = queries[q].specs;
       criteria.allKeywordLines = queries[q].allKeywordLines;
       criteria.invert = queries[q].invert;
+      criteria.anyTexts = queries[q].anyTexts;
+      criteria.rule = queries[q].rule;
       for (const size_t stopAfter : {size_t{2}, SIZE_MAX}) {
         const QueryRecord want = RunQuery(platform, slot, criteria, false, stopAfter);
         const QueryRecord got = RunQuery(platform, slot, criteria, true, stopAfter);

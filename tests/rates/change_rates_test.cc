@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "run/config_bytes.h"
+#include "rates/config_bytes.h"
 #include "support/flow.h"
 
 namespace librix {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "marks/marks.h"
-#include "run/config_bytes.h"
+#include "rates/config_bytes.h"
 #include "run/messages.h"
 #include "support/flow.h"
 
@@ -339,9 +339,9 @@ TEST(FaultWalkTest, EveryOperationFailingInTurn) {
       }
       // Marks that did not reach the directory are kept, whole.
       const auto kept = KeptReports(f);
-      if (owner->fatal && MarkedCount(f.ctx) > 0) {
+      if (owner->fatal && MarkedCount(f.ctx.marks) > 0) {
         ASSERT_TRUE(kept) << "the marks are lost";
-        EXPECT_EQ(kept->at(2).size(), 64u * static_cast<size_t>(MarkedCount(f.ctx)));
+        EXPECT_EQ(kept->at(2).size(), 64u * static_cast<size_t>(MarkedCount(f.ctx.marks)));
         EXPECT_TRUE(EndsWith(kept->at(0), "\f\r\n") && EndsWith(kept->at(1), "\f\r\n"));
         if (owner->loc == 5 || owner->loc == 99) {
           EXPECT_EQ(*kept, cleanFiles.reports);

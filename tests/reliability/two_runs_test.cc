@@ -68,7 +68,7 @@ struct SecondRun {
     CatalogRecord shown;
     shown.Slot(1) = "[71111,2222]    Lib: 12";
     shown.Slot(2) = "ZMOD30.EXE/Bin  Bytes:  40000, Count: 4000, 18-Feb-92";
-    MarkEntry(f.ctx, shown, "A");
+    MarkEntry(f.ctx, f.ctx.marks, f.ctx.currentRate, shown, "A");
   }
   void Exit() {
     f.term.Press(keys::Enter);  // the error report's key, when there is one
@@ -280,7 +280,7 @@ TEST(DirectoryLockTest, AStuckHolderSendsTheReportSetToTheStateDirectory) {
   run.StartAndMark();
   Platform holder(dir.path());
   ASSERT_EQ(holder.LockDirectory("LIBRIX.CNF"), dos::kOk);
-  FinishMarkFiles(run.f.ctx);
+  FinishMarkFiles(run.f.ctx, run.f.ctx.marks);
   holder.UnlockDirectory();
   EXPECT_TRUE(run.f.ctx.err.FatalError);
   EXPECT_EQ(run.f.ctx.err.ErrorCode, dos::kLockingConflict);

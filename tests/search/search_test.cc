@@ -240,6 +240,28 @@ TEST(VisitTest, HomeFromTheMainMenuRunsTheLastSearchAtOnce) {
             "    CONTINUE SAME will continue the most recently specified search, even if");
 }
 
+TEST(VisitTest, TheAnswerToTheBuildDecidesWhetherTheMenuComes) {
+  // A catalog without an index: the visit builds one first. Home answering
+  // its result runs the last search at once; any other key brings the menu.
+  for (const KeyCode answer : {keys::Home, KeyCode{'x'}}) {
+    Flow f;
+    f.dir.Write("A.CAT", Catalog({Numbered(1, "MODEM")}));
+    f.dir.SetTime("A.CAT", 1992, 3, 15);
+    ChooseCatalog1(f);
+    f.term.Press(answer);
+    f.Run();
+    ASSERT_TRUE(f.scriptEnded);
+    EXPECT_TRUE(f.dir.Exists("A.INX"));
+    if (answer == keys::Home) {
+      EXPECT_EQ(f.Text(9, 1, 12), "[70001,1001]");
+      EXPECT_EQ(f.Row(24), At({{1, "     [Indexed Search] on:"}, {49, "..All.."}}));
+    } else {
+      EXPECT_EQ(f.Row(9), At({{33, "SEARCH OPTIONS"}}));
+      EXPECT_EQ(f.Row(24), "");
+    }
+  }
+}
+
 TEST(VisitTest, HomeAtAnEntryRestartsFromTheTop) {
   Flow f;
   WriteCatalog(f, "A.CAT", Catalog({Numbered(1, "X"), Numbered(2, "Y")}));

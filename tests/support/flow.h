@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/context.h"
 #include "screen/memory_terminal.h"
 #include "screen/screen.h"
+#include "search/context.h"
 #include "shell/run.h"
 
 namespace librix::test {

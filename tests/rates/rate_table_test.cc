@@ -1,12 +1,12 @@
 // The rate table: its file, the working rate and the download estimate.
-#include "run/rate_table.h"
+#include "rates/rate_table.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <limits>
 
-#include "run/config_bytes.h"
+#include "rates/config_bytes.h"
 #include "support/flow.h"
 
 namespace librix {

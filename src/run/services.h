@@ -1,26 +1,17 @@
-// The run state shared across the subsystems: one object, passed by
-// reference, each subsystem owning its part.
+// What every screen works with: the grid, the platform, the attribute roles
+// and the run's error state. Each subsystem keeps its own state beside its
+// code (marks/, rates/, help/, search/); screens take these services and the
+// parts they use.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <ostream>
-#include <string>
-#include <vector>
 
-#include "catalog/catalog_slot.h"
-#include "catalog/index.h"
-#include "catalog/search_spec.h"
 #include "platform/platform.h"
-#include "run/marked_items.h"
-#include "run/rate_table.h"
 #include "screen/attributes.h"
 #include "screen/screen.h"
 
 namespace librix {
-
-constexpr int kMaxCatalogs = 20;
-constexpr int kHelpLines = 23;
 
 // The risky steps of the run, by the number the DOS error report shows.
 enum class ProgramLocation : int16_t {
@@ -48,57 +39,28 @@ inline std::ostream& operator<<(std::ostream& out, ProgramLocation loc) {
 
 // How the last risky step went. Every file, directory or disk operation sets
 // ErrorCode; the step records its ProgramLoc; an error sets FatalError, which
-// stays set for the rest of the run.
+// stays set for the rest of the run. Screens say what happened in their
+// outcomes; the flag is what the exit sequence and its report read.
 struct ErrorState {
   DosError ErrorCode = 0;
   ProgramLocation ProgramLoc = ProgramLocation::kLoadRates;
   bool FatalError = false;
 };
 
-struct Context {
-  Context(Screen& s, Platform& p) : screen(s), platform(p) {}
+struct Services {
+  Services(Screen& s, Platform& p) : screen(s), platform(p) {}
 
   Screen& screen;
   Platform& platform;
-
-  // Settings fixed at start-up.
-  AttributeRoles attr = ColourScheme();
-  int16_t EntryLimit = 0;
-  bool helpFileMode = false;  // the help file is shown, until reading it fails
-  // The help file: "LIBRIX.HLP" of the catalog directory, or the copy
-  // installed with the program (an absolute path) when there is none there.
-  std::string helpFile;
-  // Passes look at the catalog's bytes before cutting lines: a text search
-  // for its text, an index build beyond the entry limit for the header lines
-  // it counts (off: every line is read, the pass they are compared with).
-  bool textFirst = true;
+  AttributeRoles attr = ColourScheme();  // fixed at start-up
 
   ErrorState err;
   FailureNote failure;  // the file and the system's reason behind the error that set FatalError
   bool beepRequested = false;  // set by a warning, consumed by the next pause
-
-  std::vector<CatalogSlot> catalogs;
-  CatalogIndex index;  // the index of the catalog built or loaded last
-
-  SearchSpec search;
-
-  RateTable rates;
-  CurrentRate currentRate;
-
-  MarksState marks;
-
-  // Why start-up went straight to the exit sequence without an error: no
-  // catalogs, or too many. The run then ends with status 1 all the same.
-  std::string endNotice;
-
-  // The instructions page as it was last filled: the built-in text until the
-  // help file is read. After a failed read, later screens show it as it was
-  // left.
-  std::array<std::string, kHelpLines> helpPage;
 };
 
 // The error check after a risky step: records `loc`, and on an error sets
 // FatalError. True when the step succeeded.
-bool CheckStep(Context& ctx, ProgramLocation loc, DosError error);
+bool CheckStep(Services& run, ProgramLocation loc, DosError error);
 
 }  // namespace librix

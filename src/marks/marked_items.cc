@@ -1,4 +1,4 @@
-#include "run/marked_items.h"
+#include "marks/marked_items.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "run/rate_table.h"
+#include "rates/rate_table.h"
 
 #include <algorithm>
 #include <limits>

@@ -65,7 +65,8 @@ void CopyReal(const TempDir& dir, const std::string& name) {
 struct RoundTrip {
   Result original;
   Result converted;
-  std::string catalog;  // the written catalog
+  std::string catalog;     // the written catalog
+  std::string catalogErr;  // what writing it said: values held at their fields' limits
   int64_t librixEntries = 0;
 };
 
@@ -74,6 +75,7 @@ RoundTrip Convert(const TempDir& from, const std::string& name) {
   t.original = Query(from, {"--format", "json", name});
   const Result cat = Query(from, {"--format", "cat", name});
   t.catalog = cat.out;
+  t.catalogErr = cat.err;
   TempDir to;
   to.Write(name, cat.out);
   to.SetTime(name, 1991, 6, 27);
@@ -146,6 +148,13 @@ TEST(CatalogFormatTest, CatalogsRoundTrip) {
     ++converted;
     const RoundTrip t = Convert(dir, "T.CAT");
     EXPECT_EQ(t.librixEntries, entries) << what;
+    // A value wider than its field is written as the field's limit, and said
+    // so: that entry reads back changed, as the warning told.
+    if (!t.catalogErr.empty()) {
+      EXPECT_NE(t.catalogErr.find("too wide for"), std::string::npos)
+          << what << ": " << t.catalogErr;
+      continue;
+    }
     const std::vector<std::string> want = Lines(t.original.out);
     const std::vector<std::string> got = Lines(t.converted.out);
     ASSERT_EQ(got.size(), want.size()) << what;

@@ -1,5 +1,6 @@
 #include "query/formatters.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "platform/cp437.h"
@@ -82,68 +83,152 @@ std::string CsvField(std::string_view text) {
   return out;
 }
 
-std::string CsvHeaderRow() {
-  return std::string(
-             "catalog,library,file,type,user,date,date_iso,bytes,count,weeks,avg_per_week,title,"
-             "keywords,description") +
-         kCrLf;
-}
-
-std::string CsvRow(const EntryFields& f, TextEncoding encoding) {
+std::string CsvHeaderRow(const std::vector<Column>& columns) {
   std::string row;
-  const auto text = [&](std::string_view t) {
-    row += CsvField(CatalogText(t, encoding));
-    row += ',';
-  };
-  const auto number = [&](int64_t n) {
-    row += std::to_string(n);
-    row += ',';
-  };
-  row += CsvField(NameText(f.catalog, encoding));
-  row += ',';
-  number(f.library);
-  text(f.file);
-  text(f.type);
-  text(f.user);
-  text(f.date);
-  row += f.dateIso;
-  row += ',';
-  number(f.bytes);
-  number(f.count);
-  number(f.weeks);
-  number(f.avgPerWeek);
-  text(f.title);
-  text(f.keywords);
-  row += CsvField(CatalogText(f.description, encoding));
-  row += kCrLf;
-  return row;
+  for (const Column column : columns) {
+    if (!row.empty()) row += ',';
+    row += InfoOf(column).name;
+  }
+  return row + kCrLf;
 }
 
-std::string JsonLine(const EntryFields& f) {
-  Json j;
-  j["catalog"] = f.catalog;
-  j["library"] = f.library;
-  j["file"] = JsonText(f.file);
-  j["type"] = JsonText(f.type);
-  j["user"] = JsonText(f.user);
-  j["date"] = JsonText(f.date);
-  if (f.dateIso.empty()) {
-    j["date_iso"] = nullptr;
-  } else {
-    j["date_iso"] = f.dateIso;
+std::string CsvRow(const EntryFields& f, TextEncoding encoding,
+                   const std::vector<Column>& columns) {
+  std::string row;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) row += ',';
+    const Column column = columns[i];
+    switch (InfoOf(column).kind) {
+      case ColumnKind::kName:
+        row += CsvField(NameText(TextOf(f, column), encoding));
+        break;
+      case ColumnKind::kNumber:
+        row += std::to_string(NumberOf(f, column));
+        break;
+      case ColumnKind::kText:
+        row += CsvField(CatalogText(TextOf(f, column), encoding));
+        break;
+      case ColumnKind::kIsoDate:
+        row += TextOf(f, column);
+        break;
+    }
   }
-  j["bytes"] = f.bytes;
-  j["count"] = f.count;
-  j["weeks"] = f.weeks;
-  j["avg_per_week"] = f.avgPerWeek;
-  j["title"] = JsonText(f.title);
-  j["keywords"] = JsonText(f.keywords);
-  j["description"] = JsonText(f.description);
+  return row + kCrLf;
+}
+
+std::string JsonLine(const EntryFields& f, const std::vector<Column>& columns) {
+  Json j = Json::object();
+  for (const Column column : columns) {
+    const std::string key(InfoOf(column).name);
+    const std::string_view text = TextOf(f, column);
+    switch (InfoOf(column).kind) {
+      case ColumnKind::kName:
+        j[key] = text;
+        break;
+      case ColumnKind::kNumber:
+        j[key] = NumberOf(f, column);
+        break;
+      case ColumnKind::kText:
+        j[key] = JsonText(text);
+        break;
+      case ColumnKind::kIsoDate:
+        if (text.empty()) {
+          j[key] = nullptr;
+        } else {
+          j[key] = text;
+        }
+        break;
+    }
+  }
   return Dump(j);
 }
 
+std::string FieldsLine(const EntryFields& f, const std::vector<Column>& columns,
+                       TextEncoding encoding) {
+  std::string line;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) line += '\t';
+    const Column column = columns[i];
+    switch (InfoOf(column).kind) {
+      case ColumnKind::kName:
+        line += NameText(TextOf(f, column), encoding);
+        break;
+      case ColumnKind::kNumber:
+        line += std::to_string(NumberOf(f, column));
+        break;
+      case ColumnKind::kText: {
+        std::string text = CatalogText(TextOf(f, column), encoding);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        line += text;
+        break;
+      }
+      case ColumnKind::kIsoDate:
+        line += TextOf(f, column);
+        break;
+    }
+  }
+  return line + '\n';
+}
+
+std::string SqlString(std::string_view utf8) {
+  std::string out = "'";
+  for (char c : utf8) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string SqlIdentifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string SqlStart(const std::vector<Column>& columns, std::string_view table) {
+  std::string out = "BEGIN;\nDROP TABLE IF EXISTS " + SqlIdentifier(table) + ";\nCREATE TABLE " +
+                    SqlIdentifier(table) + " (";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) out += ", ";
+    const ColumnInfo& info = InfoOf(columns[i]);
+    out += SqlIdentifier(info.name);
+    out += info.kind == ColumnKind::kNumber ? " INTEGER" : " TEXT";
+  }
+  return out + ");\n";
+}
+
+std::string SqlRow(const EntryFields& f, const std::vector<Column>& columns,
+                   std::string_view table) {
+  std::string row = "INSERT INTO " + SqlIdentifier(table) + " VALUES (";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) row += ", ";
+    const Column column = columns[i];
+    const std::string_view text = TextOf(f, column);
+    switch (InfoOf(column).kind) {
+      case ColumnKind::kName:
+        row += SqlString(ShowableName(text));
+        break;
+      case ColumnKind::kNumber:
+        row += std::to_string(NumberOf(f, column));
+        break;
+      case ColumnKind::kText:
+        row += SqlString(CatalogText(text, TextEncoding::kUtf8));
+        break;
+      case ColumnKind::kIsoDate:
+        row += text.empty() ? std::string("NULL") : SqlString(text);
+        break;
+    }
+  }
+  return row + ");\n";
+}
+
+std::string SqlEnd() { return "COMMIT;\n"; }
+
 std::string TextEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
-                      TextEncoding encoding) {
+                      TextEncoding encoding, std::string_view prefix) {
   // The header and file lines as decorated, the rest as the catalog has them.
   std::vector<std::string_view> lines = {TrimRight(record.Slot(layout::kHeaderLine)),
                                          TrimRight(record.Slot(layout::kFileLine))};
@@ -153,6 +238,7 @@ std::string TextEntry(const CatalogRecord& record, const std::vector<std::string
   while (lines.size() > 2 && lines.back().empty()) lines.pop_back();
   std::string out;
   for (std::string_view line : lines) {
+    out += prefix;
     out += CatalogText(line, encoding);
     out += '\n';
   }
@@ -171,82 +257,57 @@ std::string CatEntry(const CatalogRecord& record, const std::vector<std::string>
   return out;
 }
 
-std::string OutputStart(QueryFormat format, QueryListing listing) {
-  if (format != QueryFormat::kCsv) return "";
-  switch (listing) {
-    case QueryListing::kEntries:
-      return CsvHeaderRow();
-    case QueryListing::kCount:
-      return std::string("catalog,count") + kCrLf;
-    case QueryListing::kNames:
-      return std::string("catalog") + kCrLf;
-    case QueryListing::kQuiet:
+std::string OutputStart(const QueryOptions& options) {
+  if (options.listing != QueryListing::kEntries) return "";
+  switch (options.format) {
+    case QueryFormat::kCsv:
+      return CsvHeaderRow(options.fields);
+    case QueryFormat::kSql:
+      return SqlStart(options.fields, options.table);
+    case QueryFormat::kText:
+    case QueryFormat::kJson:
+    case QueryFormat::kCat:
       break;
   }
   return "";
 }
 
-std::string EntrySeparator(QueryFormat format) {
-  switch (format) {
+std::string EntrySeparator(const QueryOptions& options) {
+  switch (options.format) {
     case QueryFormat::kText:
-      return "\n";
+      return options.fieldsGiven ? "" : "\n";
     case QueryFormat::kCat:
       return kCrLf;  // one blank line between entries
     case QueryFormat::kCsv:
     case QueryFormat::kJson:
+    case QueryFormat::kSql:
       break;
   }
   return "";
 }
 
-std::string CountLine(QueryFormat format, std::string_view catalog, int64_t count,
-                      TextEncoding encoding) {
-  switch (format) {
-    case QueryFormat::kCsv:
-      return CsvField(NameText(catalog, encoding)) + "," + std::to_string(count) + kCrLf;
-    case QueryFormat::kJson: {
-      Json j;
-      j["catalog"] = catalog;
-      j["count"] = count;
-      return Dump(j);
-    }
-    case QueryFormat::kText:
-    case QueryFormat::kCat:
-      break;
-  }
-  return NameText(catalog, encoding) + ": " + std::to_string(count) + "\n";
+std::string OutputEnd(const QueryOptions& options) {
+  return options.listing == QueryListing::kEntries && options.format == QueryFormat::kSql ? SqlEnd()
+                                                                                          : "";
 }
 
-std::string TotalLine(QueryFormat format, int64_t total) {
-  switch (format) {
-    case QueryFormat::kCsv:
-      return "," + std::to_string(total) + kCrLf;
-    case QueryFormat::kJson: {
-      Json j;
-      j["total"] = total;
-      return Dump(j);
-    }
-    case QueryFormat::kText:
-    case QueryFormat::kCat:
-      break;
-  }
-  return "total: " + std::to_string(total) + "\n";
+std::string ListedName(std::string_view catalog, bool terminal) {
+  return terminal ? ShowableName(catalog) : std::string(catalog);
 }
 
-std::string NameLine(QueryFormat format, std::string_view catalog, TextEncoding encoding) {
-  switch (format) {
-    case QueryFormat::kCsv:
-      return CsvField(NameText(catalog, encoding)) + kCrLf;
-    case QueryFormat::kJson: {
-      Json j;
-      j["catalog"] = catalog;
-      return Dump(j);
-    }
-    case QueryFormat::kText:
-    case QueryFormat::kCat:
-      break;
-  }
-  return NameText(catalog, encoding) + "\n";
+std::string NameLine(std::string_view catalog, bool nul, bool terminal) {
+  return ListedName(catalog, terminal) + (nul ? '\0' : '\n');
+}
+
+std::string CountLine(std::string_view catalog, bool named, int64_t count, bool nul,
+                      bool terminal) {
+  std::string line;
+  if (named) line = ListedName(catalog, terminal) + (nul ? '\0' : ':');
+  return line + std::to_string(count) + "\n";
+}
+
+std::string TotalLine(int64_t total, bool nul) {
+  return std::string("total") + (nul ? '\0' : ':') + std::to_string(total) + "\n";
 }
 
 }  // namespace librix

@@ -69,6 +69,14 @@ struct HeldEntry {
   std::string shown;
 };
 
+// The fields of a selected entry, its place in its catalog included.
+EntryFields FieldsOf(const FinishedEntry& entry, std::string_view shown) {
+  EntryFields fields = ExtractFields(entry.record, entry.text, shown);
+  fields.entry = entry.number;
+  fields.offset = entry.offset;
+  return fields;
+}
+
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -103,6 +111,249 @@ void SortHeld(std::vector<HeldEntry>& held, QuerySort sort, bool reverse) {
   });
 }
 
+// The problems of a run, one line each on standard error.
+class Problems {
+ public:
+  // `quietFiles`: -s, no message about a file that cannot be read or is no
+  // catalog.
+  Problems(QueryOutput& errors, bool quietFiles) : errors_(errors), quietFiles_(quietFiles) {}
+
+  // A note that is no error.
+  void Warn(std::string_view what, std::string_view reason) {
+    // Names, and the directory in a reason, reach a person's terminal.
+    std::string line = kProgram;
+    if (!what.empty()) line += std::string(what) + ": ";
+    line += reason;
+    errors_.Write(ShowableName(line) + "\n");
+    errors_.Flush();
+  }
+  // An error: the run's status is 2.
+  void Fail(std::string_view what, std::string_view reason) {
+    Warn(what, reason);
+    failed_ = true;
+  }
+  // A file that cannot be read or is no catalog: an error, told unless -s.
+  void FileProblem(std::string_view what, std::string_view reason) {
+    if (!quietFiles_) Warn(what, reason);
+    failed_ = true;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  QueryOutput& errors_;
+  const bool quietFiles_;
+  bool failed_ = false;
+};
+
+// The catalogs a run searches, and whether -c names each in its lines: as
+// grep does, when more than one is named or a directory is (the number of
+// catalogs a directory holds does not change the form).
+struct Targets {
+  std::vector<Target> list;
+  bool named = false;
+};
+
+// The catalogs the command line names, those of its directories, or of the
+// current directory. False when there is nothing to search at all.
+bool CollectTargets(const QueryOptions& options, const QueryEnvironment& environment,
+                    Problems& problems, Targets& targets) {
+  const std::string& here = environment.directory;
+  const auto addCatalogsOf = [&](const std::string& shownDir, const std::string& dir) {
+    targets.named = true;
+    std::vector<std::string> names;
+    std::string error;
+    if (!FindCatalogs(dir, names, error)) {
+      problems.FileProblem(shownDir.empty() ? dir : shownDir, error);
+      return false;
+    }
+    for (const std::string& name : names) {
+      targets.list.push_back({shownDir.empty() ? name : Joined(shownDir, name), dir, name, false});
+    }
+    return !names.empty();
+  };
+
+  std::vector<std::string> named = options.catalogs;
+  if (named.empty() && environment.input != QueryInput::kOther) named.push_back("-");
+  if (named.empty()) {
+    if (!addCatalogsOf("", here) && !problems.failed()) {
+      problems.Fail(
+          "", "no *.CAT files in " + (here == "." ? std::string("the current directory") : here));
+    }
+    return !problems.failed();
+  }
+  if (named.size() > 1) targets.named = true;
+  for (const std::string& name : named) {
+    if (name == "-") {
+      Target t{kStandardInputName, "", "", true};
+      SplitPath(environment.inputPath, t.directory, t.fileName);
+      targets.list.push_back(t);
+      continue;
+    }
+    const std::string path = Resolved(here, name);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      if (!addCatalogsOf(name, path) && !problems.failed())
+        problems.FileProblem(name, "no *.CAT files");
+      continue;
+    }
+    Target t{name, "", "", false};
+    SplitPath(path, t.directory, t.fileName);
+    targets.list.push_back(t);
+  }
+  return true;
+}
+
+// A catalog made ready for its pass: opened once to see that it can be, its
+// date (the day its ages count to), its name in the decorated lines and its
+// layout. False, the problem told, when it cannot be searched.
+struct PreparedTarget {
+  CatalogSlot slot;
+  CatalogLayout layout = CatalogLayout::kLong;
+  bool regular = false;  // a file, not a pipe
+};
+
+bool PrepareTarget(const Target& target, const QueryOptions& options,
+                   const QueryEnvironment& environment, Platform& platform, Problems& problems,
+                   PreparedTarget& prepared) {
+  CatalogSlot& slot = prepared.slot;
+  slot.fileName = target.fileName;
+  {
+    InputFile probe;
+    if (const DosError err = platform.OpenInput(slot.fileName, probe)) {
+      problems.FileProblem(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
+      return false;
+    }
+  }
+  if (target.standardInput && environment.input != QueryInput::kFile) {
+    // A pipe has no date of its own: ages count to today.
+    const LocalTime now = platform.Now();
+    slot.stamp.year = now.year;
+    slot.stamp.month = now.month;
+    slot.stamp.day = now.day;
+  } else if (const DosError err = platform.Stat(slot.fileName, slot.stamp)) {
+    problems.FileProblem(target.shown,
+                         std::string("cannot read its date: ") + DosErrorMessage(err));
+    return false;
+  }
+  slot.baseName = target.standardInput ? std::string(kStandardInputBaseName)
+                                       : FileNameToCp437(BaseNameOf(slot.fileName));
+  slot.dayNumber =
+      options.asOfDay.value_or(DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day));
+  // A pipe cannot be read twice: only a file's first lines can tell its layout.
+  std::error_code ec;
+  prepared.regular = std::filesystem::is_regular_file(Joined(target.directory, slot.fileName), ec);
+  prepared.layout = options.layout.value_or(prepared.regular ? ProbeLayout(platform, slot.fileName)
+                                                             : CatalogLayout::kLong);
+  return true;
+}
+
+// Writes what the options ask for: the selected entries in their format, or
+// the lines of -c, -l and -L.
+class ResultWriter {
+ public:
+  ResultWriter(const QueryOptions& options, QueryOutput& out, bool named)
+      : options_(options),
+        out_(out),
+        named_(named),
+        // A terminal shows glyphs whatever the options say.
+        encoding_(options.raw && !out.terminal() ? TextEncoding::kRaw : TextEncoding::kUtf8),
+        // A catalog is its bytes, unless a person's terminal shows it.
+        catEncoding_(out.terminal() ? TextEncoding::kUtf8 : TextEncoding::kRaw) {
+    out_.Write(OutputStart(options_));
+  }
+
+  // A selected entry of the catalog `shown`; false when the pass over that
+  // catalog can stop (the listing has its answer, or the output failed).
+  bool Take(const FinishedEntry& entry, const std::string& shown) {
+    switch (options_.listing) {
+      case QueryListing::kQuiet:
+      case QueryListing::kMissing:
+        return false;
+      case QueryListing::kNames:
+        out_.Write(NameLine(shown, options_.nullNames, out_.terminal()));
+        return false;
+      case QueryListing::kCount:
+        return true;
+      case QueryListing::kEntries:
+        break;
+    }
+    if (options_.sort != QuerySort::kNone) {
+      // Sorting holds the selection until every catalog has been read.
+      held_.push_back({FieldsOf(entry, shown), entry.record, entry.text, shown});
+      return true;
+    }
+    Emit(FieldsOf(entry, shown), entry.record, entry.text);
+    return !out_.failed();
+  }
+
+  // A catalog read to its end (or to its first entry, for -l, -L and -q).
+  void CatalogDone(const std::string& shown, int64_t count) {
+    if (options_.listing == QueryListing::kCount) {
+      out_.Write(CountLine(shown, named_, count, options_.nullNames, out_.terminal()));
+    } else if (options_.listing == QueryListing::kMissing && count == 0) {
+      out_.Write(NameLine(shown, options_.nullNames, out_.terminal()));
+    }
+  }
+
+  // After the last catalog: the held entries in their order, the total.
+  void Finish(int64_t total) {
+    SortHeld(held_, options_.sort, options_.reverse);
+    for (const HeldEntry& entry : held_) {
+      Emit(entry.fields, entry.record, entry.lines);
+      if (out_.failed()) break;
+    }
+    if (options_.listing == QueryListing::kCount && options_.total) {
+      out_.Write(TotalLine(total, options_.nullNames));
+    }
+    out_.Write(OutputEnd(options_));
+  }
+
+  // The values written as their field's limit in --format cat.
+  int64_t heldAtLimit() const { return heldAtLimit_; }
+
+ private:
+  void Emit(const EntryFields& fields, const CatalogRecord& record,
+            const std::vector<std::string>& lines) {
+    if (written_++ > 0) out_.Write(EntrySeparator(options_));
+    switch (options_.format) {
+      case QueryFormat::kText:
+        if (options_.fieldsGiven) {
+          out_.Write(FieldsLine(fields, options_.fields, encoding_));
+        } else {
+          out_.Write(TextEntry(record, lines, encoding_, TextPrefix(fields)));
+        }
+        break;
+      case QueryFormat::kCsv:
+        out_.Write(CsvRow(fields, encoding_, options_.fields));
+        break;
+      case QueryFormat::kJson:
+        out_.Write(JsonLine(fields, options_.fields));
+        break;
+      case QueryFormat::kSql:
+        out_.Write(SqlRow(fields, options_.fields, options_.table));
+        break;
+      case QueryFormat::kCat:
+        out_.Write(CatEntry(record, lines, catEncoding_, heldAtLimit_));
+        break;
+    }
+  }
+
+  // -n in text: "NUMBER:OFFSET:" before each line of the entry.
+  std::string TextPrefix(const EntryFields& fields) const {
+    if (!options_.entryNumbers) return "";
+    return std::to_string(fields.entry) + ":" + std::to_string(fields.offset) + ":";
+  }
+
+  const QueryOptions& options_;
+  QueryOutput& out_;
+  const bool named_;
+  const TextEncoding encoding_;
+  const TextEncoding catEncoding_;
+  std::vector<HeldEntry> held_;
+  int64_t written_ = 0;
+  int64_t heldAtLimit_ = 0;
+};
+
 }  // namespace
 
 bool FindCatalogs(const std::string& directory, std::vector<std::string>& names,
@@ -118,209 +369,70 @@ bool FindCatalogs(const std::string& directory, std::vector<std::string>& names,
 
 int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, QueryOutput& out,
              QueryOutput& errors) {
-  bool failed = false;
-  const auto warn = [&](std::string_view what, std::string_view reason) {
-    // Names, and the directory in a reason, reach a person's terminal.
-    std::string line = kProgram;
-    if (!what.empty()) line += std::string(what) + ": ";
-    line += reason;
-    errors.Write(ShowableName(line) + "\n");
-    errors.Flush();
-  };
-  const auto complain = [&](std::string_view what, std::string_view reason) {
-    warn(what, reason);
-    failed = true;
-  };
-  // A file that cannot be read or is no catalog: said unless -s keeps it quiet.
-  const auto fileProblem = [&](std::string_view what, std::string_view reason) {
-    if (!options.noFileMessages) warn(what, reason);
-    failed = true;
-  };
   // As grep -m 0: nothing is read.
   if (options.maxCount == 0) return kQueryNoMatch;
-  // A terminal shows glyphs whatever the options say.
-  const TextEncoding encoding =
-      options.raw && !out.terminal() ? TextEncoding::kRaw : TextEncoding::kUtf8;
-  // A catalog is its bytes, unless a person's terminal shows it.
-  const TextEncoding catEncoding = out.terminal() ? TextEncoding::kUtf8 : TextEncoding::kRaw;
-  const std::string& here = environment.directory;
+  Problems problems(errors, options.noFileMessages);
+  Targets targets;
+  if (!CollectTargets(options, environment, problems, targets)) return kQueryError;
 
-  std::vector<Target> targets;
-  const auto addCatalogsOf = [&](const std::string& shownDir, const std::string& dir) {
-    std::vector<std::string> names;
-    std::string error;
-    if (!FindCatalogs(dir, names, error)) {
-      fileProblem(shownDir.empty() ? dir : shownDir, error);
-      return false;
-    }
-    for (const std::string& name : names) {
-      targets.push_back({shownDir.empty() ? name : Joined(shownDir, name), dir, name, false});
-    }
-    return !names.empty();
-  };
-  const auto addStandardInput = [&]() {
-    Target t{kStandardInputName, "", "", true};
-    SplitPath(environment.inputPath, t.directory, t.fileName);
-    targets.push_back(t);
-  };
-
-  std::vector<std::string> named = options.catalogs;
-  if (named.empty() && environment.input != QueryInput::kOther) named.push_back("-");
-  if (named.empty()) {
-    if (!addCatalogsOf("", here)) {
-      if (!failed) {
-        complain(
-            "", "no *.CAT files in " + (here == "." ? std::string("the current directory") : here));
-      }
-      return kQueryError;
-    }
-  }
-  for (const std::string& name : named) {
-    if (name == "-") {
-      addStandardInput();
-      continue;
-    }
-    const std::string path = Resolved(here, name);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-      if (!addCatalogsOf(name, path) && !failed) fileProblem(name, "no *.CAT files");
-      continue;
-    }
-    Target t{name, "", "", false};
-    SplitPath(path, t.directory, t.fileName);
-    targets.push_back(t);
-  }
-
-  out.Write(OutputStart(options.format, options.listing));
+  ResultWriter writer(options, out, targets.named);
   int64_t total = 0;
-  int64_t written = 0;
   int64_t heldAtLimit = 0;
-  const auto emit = [&](const CatalogRecord& record, const std::vector<std::string>& lines,
-                        const std::string& shown) {
-    if (written++ > 0) out.Write(EntrySeparator(options.format));
-    switch (options.format) {
-      case QueryFormat::kText:
-        out.Write(TextEntry(record, lines, encoding));
-        break;
-      case QueryFormat::kCsv:
-        out.Write(CsvRow(ExtractFields(record, lines, shown), encoding));
-        break;
-      case QueryFormat::kJson:
-        out.Write(JsonLine(ExtractFields(record, lines, shown)));
-        break;
-      case QueryFormat::kCat:
-        out.Write(CatEntry(record, lines, catEncoding, heldAtLimit));
-        break;
-    }
-  };
-  // Sorting holds the selection until every catalog has been read.
-  std::vector<HeldEntry> held;
-  std::set<std::tuple<std::string, int32_t, std::string>> seen;
-  for (const Target& target : targets) {
-    CatalogSlot slot;
-    slot.fileName = target.fileName;
+  std::set<std::tuple<std::string, int32_t, std::string>> seen;  // --unique's name, size, date
+  for (const Target& target : targets.list) {
     Platform platform(target.directory);
     platform.readsStreams = true;  // standard input, or a pipe named on the command line
-    {
-      InputFile probe;
-      if (const DosError err = platform.OpenInput(slot.fileName, probe)) {
-        fileProblem(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
-        continue;
-      }
-    }
-    if (target.standardInput && environment.input != QueryInput::kFile) {
-      // A pipe has no date of its own: ages count to today.
-      const LocalTime now = platform.Now();
-      slot.stamp.year = now.year;
-      slot.stamp.month = now.month;
-      slot.stamp.day = now.day;
-    } else if (const DosError err = platform.Stat(slot.fileName, slot.stamp)) {
-      fileProblem(target.shown, std::string("cannot read its date: ") + DosErrorMessage(err));
-      continue;
-    }
-    slot.baseName = target.standardInput ? std::string(kStandardInputBaseName)
-                                         : FileNameToCp437(BaseNameOf(slot.fileName));
-    slot.dayNumber = options.asOfDay.value_or(
-        DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day));
-    // A pipe cannot be read twice: only a file's first lines can tell its layout.
-    std::error_code ec;
-    const bool regular =
-        std::filesystem::is_regular_file(Joined(target.directory, slot.fileName), ec);
-    const CatalogLayout layout = options.layout.value_or(
-        regular ? ProbeLayout(platform, slot.fileName) : CatalogLayout::kLong);
+    PreparedTarget prepared;
+    if (!PrepareTarget(target, options, environment, platform, problems, prepared)) continue;
 
     int64_t count = 0;
-    // Whether the catalog may give another entry (-m).
-    const auto more = [&] { return !options.maxCount || count < *options.maxCount; };
-    const MatchHandler onEntry = [&](const CatalogRecord& record,
-                                     const std::vector<std::string>& lines) {
+    const MatchHandler onEntry = [&](const FinishedEntry& entry) {
       if (options.unique) {
-        const EntryFields f = ExtractFields(record, lines, "");
+        const EntryFields f = ExtractFields(entry.record, entry.text, "");
         if (!seen.emplace(f.file, f.bytes, f.date).second) return true;
       }
       ++count;
-      switch (options.listing) {
-        case QueryListing::kQuiet:
-          return false;
-        case QueryListing::kNames:
-          out.Write(NameLine(options.format, target.shown, encoding));
-          return false;
-        case QueryListing::kCount:
-          return more();
-        case QueryListing::kEntries:
-          break;
-      }
-      if (options.sort != QuerySort::kNone) {
-        held.push_back({ExtractFields(record, lines, target.shown), record, lines, target.shown});
-        return more();
-      }
-      emit(record, lines, target.shown);
-      return !out.failed() && more();
+      // -m: the catalog may give another entry.
+      const bool more = !options.maxCount || count < *options.maxCount;
+      return writer.Take(entry, target.shown) && more;
     };
     CaptureCounts counts;
-    const std::string reason =
-        QueryCatalog(platform, slot, options.criteria, onEntry, true, layout, &counts);
+    const std::string reason = QueryCatalog(platform, prepared.slot, options.criteria, onEntry,
+                                            true, prepared.layout, &counts);
     total += count;
     heldAtLimit += counts.heldAtLimit;
     // As grep -q: an entry found is the answer, whatever went wrong before.
     if (options.listing == QueryListing::kQuiet && total > 0) return kQueryMatched;
     if (!reason.empty()) {
-      fileProblem(target.shown,
-                  !regular && !options.layout
-                      ? reason + " (a pipe is read as a catalog: --layout names another)"
-                      : reason);
+      problems.FileProblem(target.shown,
+                           !prepared.regular && !options.layout
+                               ? reason + " (a pipe is read as a catalog: --layout names another)"
+                               : reason);
       continue;
     }
     if (counts.notes > 0) {
-      warn(target.shown, std::to_string(counts.notes) +
-                             (counts.notes == 1 ? " note that is no entry was skipped"
-                                                : " notes that are no entries were skipped"));
+      problems.Warn(target.shown,
+                    std::to_string(counts.notes) +
+                        (counts.notes == 1 ? " note that is no entry was skipped"
+                                           : " notes that are no entries were skipped"));
     }
-    if (options.listing == QueryListing::kCount) {
-      out.Write(CountLine(options.format, target.shown, count, encoding));
-    }
+    writer.CatalogDone(target.shown, count);
     if (out.failed()) break;
   }
-  if (!held.empty()) {
-    SortHeld(held, options.sort, options.reverse);
-    for (const HeldEntry& entry : held) {
-      emit(entry.record, entry.lines, entry.shown);
-      if (out.failed()) break;
-    }
-  }
+  writer.Finish(total);
+  heldAtLimit += writer.heldAtLimit();
   if (heldAtLimit > 0) {
-    warn("",
-         std::to_string(heldAtLimit) +
-             (heldAtLimit == 1 ? " value too wide for its field was written as the field's limit"
-                               : " values too wide for their fields were written as the "
-                                 "fields' limits"));
+    problems.Warn(
+        "", std::to_string(heldAtLimit) +
+                (heldAtLimit == 1 ? " value too wide for its field was written as the field's limit"
+                                  : " values too wide for their fields were written as the "
+                                    "fields' limits"));
   }
-  if (options.listing == QueryListing::kCount) out.Write(TotalLine(options.format, total));
   if (!out.Flush()) {
-    complain("", "cannot write the output");
+    problems.Fail("", "cannot write the output");
     return kQueryError;
   }
-  if (failed) return kQueryError;
+  if (problems.failed()) return kQueryError;
   return total > 0 ? kQueryMatched : kQueryNoMatch;
 }
 

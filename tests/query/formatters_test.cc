@@ -223,24 +223,5 @@ TEST(EntryFieldsTest, IsoDates) {
   for (const auto& [text, iso] : cases) EXPECT_EQ(IsoDate(text), iso) << text;
 }
 
-TEST(FormattersTest, CountLines) {
-  const auto utf8 = TextEncoding::kUtf8;
-  EXPECT_EQ(CountLine(QueryFormat::kText, "A.CAT", 3, utf8), "A.CAT: 3\n");
-  EXPECT_EQ(TotalLine(QueryFormat::kText, 5), "total: 5\n");
-  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kCount), "catalog,count\r\n");
-  EXPECT_EQ(CountLine(QueryFormat::kCsv, "A,B.CAT", 3, utf8), "\"A,B.CAT\",3\r\n");
-  EXPECT_EQ(TotalLine(QueryFormat::kCsv, 5), ",5\r\n");
-  EXPECT_EQ(CountLine(QueryFormat::kJson, "A.CAT", 3, utf8),
-            "{\"catalog\":\"A.CAT\",\"count\":3}\n");
-  EXPECT_EQ(TotalLine(QueryFormat::kJson, 5), "{\"total\":5}\n");
-  // The -l lines.
-  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kNames), "catalog\r\n");
-  EXPECT_EQ(NameLine(QueryFormat::kText, "d/A.CAT", utf8), "d/A.CAT\n");
-  EXPECT_EQ(NameLine(QueryFormat::kCsv, "A,B.CAT", utf8), "\"A,B.CAT\"\r\n");
-  EXPECT_EQ(NameLine(QueryFormat::kJson, "A.CAT", utf8), "{\"catalog\":\"A.CAT\"}\n");
-  EXPECT_EQ(OutputStart(QueryFormat::kText, QueryListing::kNames), "");
-  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kQuiet), "");
-}
-
 }  // namespace
 }  // namespace librix

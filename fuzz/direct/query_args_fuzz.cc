@@ -33,7 +33,9 @@ LIBRIX_FUZZ_CHECKER bool Same(const librix::QueryOptions& a, const librix::Query
          a.criteria.invert == b.criteria.invert && a.maxCount == b.maxCount &&
          a.noFileMessages == b.noFileMessages && a.format == b.format && a.listing == b.listing &&
          a.raw == b.raw && a.asOfDay == b.asOfDay && a.help == b.help && a.version == b.version &&
-         a.catalogs == b.catalogs;
+         a.catalogs == b.catalogs && a.fields == b.fields && a.fieldsGiven == b.fieldsGiven &&
+         a.entryNumbers == b.entryNumbers && a.nullNames == b.nullNames && a.total == b.total &&
+         a.table == b.table;
 }
 
 // Whether `part` is `whole` with some elements left out, in its order.

@@ -4,9 +4,13 @@
 // in UTF-8 (what a terminal always gets) holds no control byte but its line
 // ends.
 //
+// SQL rows parse back into their values, every string valid UTF-8 without a
+// NUL, and the names of -c, -l and -L come out as their bytes (terminal-safe
+// for a terminal).
+//
 // The input's first byte picks the way; the rest, through FuzzedDataProvider,
-// is an entry's fields and numbers for CSV or JSON, or a file name with a
-// count for the --count and --files-with-matches lines, or an entry's lines
+// is an entry's fields and numbers for CSV, JSON or SQL, or a file name with a
+// count for the -c, -l and -L lines, or an entry's lines
 // (split at CR and LF, as the line reader splits them) with the values of its
 // decorated record for the whole way from an entry to its fields.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -21,8 +25,10 @@
 #include "catalog/catalog_record.h"
 #include "check.h"
 #include "platform/cp437.h"
+#include "platform/showable_name.h"
 #include "query/entry_fields.h"
 #include "query/formatters.h"
+#include "query/query_columns.h"
 
 namespace {
 
@@ -31,6 +37,12 @@ using librix::fuzz::Require;
 using Json = nlohmann::ordered_json;
 
 constexpr TextEncoding kEncodings[] = {TextEncoding::kUtf8, TextEncoding::kRaw};
+
+// Every column, entry and offset included.
+const std::vector<librix::Column>& Columns() {
+  static const std::vector<librix::Column> columns = librix::DefaultColumns(true);
+  return columns;
+}
 
 // Calls `each` with the code points of `s`; false when `s` is not
 // well-formed UTF-8 (an overlong form, a surrogate, beyond U+10FFFF, cut
@@ -152,10 +164,12 @@ LIBRIX_FUZZ_CHECKER void CheckIsoDate(std::string_view iso) {
 LIBRIX_FUZZ_CHECKER void CheckCsv(const librix::EntryFields& f) {
   for (const TextEncoding encoding : kEncodings) {
     const auto text = [&](std::string_view t) { return librix::CatalogText(t, encoding); };
-    const std::string row = librix::CsvRow(f, encoding);
+    const std::string row = librix::CsvRow(f, encoding, Columns());
     std::vector<std::string> fields;
     Require(ParseCsvRow(row, fields), "a CSV row is one RFC 4180 record");
     const std::vector<std::string> want = {librix::NameText(f.catalog, encoding),
+                                           std::to_string(f.entry),
+                                           std::to_string(f.offset),
                                            std::to_string(f.library),
                                            text(f.file),
                                            text(f.type),
@@ -178,10 +192,10 @@ LIBRIX_FUZZ_CHECKER void CheckCsv(const librix::EntryFields& f) {
 }
 
 LIBRIX_FUZZ_CHECKER void CheckJson(const librix::EntryFields& f) {
-  const Json j = ParseJsonLine(librix::JsonLine(f));
+  const Json j = ParseJsonLine(librix::JsonLine(f, Columns()));
   const std::vector<std::string> keys = {
-      "catalog", "library", "file",  "type",         "user",  "date",     "date_iso",
-      "bytes",   "count",   "weeks", "avg_per_week", "title", "keywords", "description"};
+      "catalog",  "entry", "offset", "library", "file",         "type",  "user",     "date",
+      "date_iso", "bytes", "count",  "weeks",   "avg_per_week", "title", "keywords", "description"};
   Require(j.is_object() && j.size() == keys.size(), "a JSON entry has its fields");
   size_t k = 0;
   for (auto it = j.begin(); it != j.end(); ++it, ++k) {
@@ -189,8 +203,9 @@ LIBRIX_FUZZ_CHECKER void CheckJson(const librix::EntryFields& f) {
   }
   if (IsUtf8(f.catalog)) Require(j["catalog"] == f.catalog, "a UTF-8 catalog name comes back");
   Require(j["catalog"].is_string(), "the catalog name is a text");
-  Require(j["library"] == f.library && j["bytes"] == f.bytes && j["count"] == f.count &&
-              j["weeks"] == f.weeks && j["avg_per_week"] == f.avgPerWeek,
+  Require(j["entry"] == f.entry && j["offset"] == f.offset && j["library"] == f.library &&
+              j["bytes"] == f.bytes && j["count"] == f.count && j["weeks"] == f.weeks &&
+              j["avg_per_week"] == f.avgPerWeek,
           "the numbers come back");
   Require(f.dateIso.empty() ? j["date_iso"].is_null() : j["date_iso"] == f.dateIso,
           "the ISO date comes back");
@@ -206,42 +221,109 @@ LIBRIX_FUZZ_CHECKER void CheckJson(const librix::EntryFields& f) {
   }
 }
 
+// The -c, -l and -L lines: the name's own bytes into a pipe, with ":" or NUL
+// before the count and a line end or NUL after a name; on a terminal, the
+// name as messages show it, and nothing else that moves the cursor.
 LIBRIX_FUZZ_CHECKER void CheckCatalogLines(const std::string& catalog, int64_t count) {
-  for (const TextEncoding encoding : kEncodings) {
-    std::vector<std::string> fields;
-    Require(ParseCsvRow(librix::CountLine(librix::QueryFormat::kCsv, catalog, count, encoding),
-                        fields) &&
-                fields == std::vector<std::string>{librix::NameText(catalog, encoding),
-                                                   std::to_string(count)},
-            "a CSV count row parses back");
-    Require(ParseCsvRow(librix::NameLine(librix::QueryFormat::kCsv, catalog, encoding), fields) &&
-                fields == std::vector<std::string>{librix::NameText(catalog, encoding)},
-            "a CSV name row parses back");
+  const std::string n = std::to_string(count);
+  for (const bool nul : {false, true}) {
+    const char sep = nul ? '\0' : ':';
+    Require(librix::CountLine(catalog, true, count, nul, false) == catalog + sep + n + "\n",
+            "a count line is the name, its separator and the count");
+    Require(librix::CountLine(catalog, false, count, nul, false) == n + "\n",
+            "a count of one catalog is the bare count");
+    Require(librix::NameLine(catalog, nul, false) == catalog + (nul ? '\0' : '\n'),
+            "a name line is the name's bytes");
+    Require(librix::TotalLine(count, nul) == "total" + std::string(1, sep) + n + "\n",
+            "the total line");
+    const std::string shown = librix::ShowableName(catalog);
+    Require(librix::CountLine(catalog, true, count, nul, true) == shown + sep + n + "\n",
+            "a terminal's count line shows the name safely");
+    Require(librix::NameLine(catalog, nul, true) == shown + (nul ? '\0' : '\n'),
+            "a terminal's name line shows the name safely");
   }
-  const std::string countText =
-      librix::CountLine(librix::QueryFormat::kText, catalog, count, TextEncoding::kUtf8);
-  const std::string nameText =
-      librix::NameLine(librix::QueryFormat::kText, catalog, TextEncoding::kUtf8);
-  for (const std::string* line : {&countText, &nameText}) {
-    Require(line->ends_with('\n'), "a text line ends with its line end");
-    RequireTerminalSafe(line->substr(0, line->size() - 1), U"", "a name moves no cursor");
+  const std::string line = librix::NameLine(catalog, false, true);
+  RequireTerminalSafe(line.substr(0, line.size() - 1), U"", "a name moves no cursor");
+}
+
+// An SQL string literal at `i`: quotes doubled inside; false when there is none.
+LIBRIX_FUZZ_CHECKER bool ParseSqlString(std::string_view sql, size_t& i, std::string& out) {
+  if (i >= sql.size() || sql[i] != '\'') return false;
+  out.clear();
+  for (++i; i < sql.size(); ++i) {
+    if (sql[i] == '\'') {
+      if (i + 1 < sql.size() && sql[i + 1] == '\'') {
+        out += '\'';
+        ++i;
+        continue;
+      }
+      ++i;
+      return true;
+    }
+    out += sql[i];
+  }
+  return false;
+}
+
+// One INSERT into the table "t""q": its values, NULL as nullopt; false when
+// the row is not one such statement ended by ");" and a line end.
+LIBRIX_FUZZ_CHECKER bool ParseSqlRow(std::string_view row,
+                                     std::vector<std::optional<std::string>>& values) {
+  constexpr std::string_view kStart = "INSERT INTO \"t\"\"q\" VALUES (";
+  if (!row.starts_with(kStart)) return false;
+  values.clear();
+  size_t i = kStart.size();
+  for (;;) {
+    std::string value;
+    if (row.substr(i).starts_with("NULL")) {
+      values.emplace_back();
+      i += 4;
+    } else if (i < row.size() && row[i] == '\'') {
+      if (!ParseSqlString(row, i, value)) return false;
+      values.emplace_back(value);
+    } else {
+      const size_t from = i;
+      if (i < row.size() && row[i] == '-') ++i;
+      while (i < row.size() && row[i] >= '0' && row[i] <= '9') ++i;
+      if (i == from) return false;
+      values.emplace_back(std::string(row.substr(from, i - from)));
+    }
+    if (row.substr(i).starts_with(", ")) {
+      i += 2;
+      continue;
+    }
+    return row.substr(i) == ");\n";
   }
 }
 
-LIBRIX_FUZZ_CHECKER void CheckCatalogJson(const std::string& catalog, int64_t count) {
-  const Json countJson = ParseJsonLine(
-      librix::CountLine(librix::QueryFormat::kJson, catalog, count, TextEncoding::kUtf8));
-  Require(countJson["count"] == count && countJson["catalog"].is_string(),
-          "a JSON count parses back");
-  const Json nameJson =
-      ParseJsonLine(librix::NameLine(librix::QueryFormat::kJson, catalog, TextEncoding::kUtf8));
-  Require(nameJson["catalog"].is_string(), "a JSON name parses back");
-  if (IsUtf8(catalog)) {
-    Require(countJson["catalog"] == catalog && nameJson["catalog"] == catalog,
-            "a UTF-8 catalog name comes back");
+LIBRIX_FUZZ_CHECKER void CheckSql(const librix::EntryFields& f) {
+  const std::string row = librix::SqlRow(f, Columns(), "t\"q");
+  Require(IsUtf8(row) && row.find('\0') == std::string::npos, "an SQL row is UTF-8 without a NUL");
+  std::vector<std::optional<std::string>> values;
+  Require(ParseSqlRow(row, values), "an SQL row is one INSERT");
+  std::vector<std::optional<std::string>> want;
+  for (const librix::Column column : Columns()) {
+    const std::string_view text = librix::TextOf(f, column);
+    switch (librix::InfoOf(column).kind) {
+      case librix::ColumnKind::kName:
+        want.emplace_back(librix::ShowableName(text));
+        break;
+      case librix::ColumnKind::kNumber:
+        want.emplace_back(std::to_string(librix::NumberOf(f, column)));
+        break;
+      case librix::ColumnKind::kText:
+        want.emplace_back(librix::CatalogText(text, TextEncoding::kUtf8));
+        break;
+      case librix::ColumnKind::kIsoDate:
+        if (text.empty()) {
+          want.emplace_back();
+        } else {
+          want.emplace_back(std::string(text));
+        }
+        break;
+    }
   }
-  Require(ParseJsonLine(librix::TotalLine(librix::QueryFormat::kJson, count))["total"] == count,
-          "a JSON total parses back");
+  Require(values == want, "an SQL row parses back into its values");
 }
 
 // Lines as the line reader gives them: cut at CR and at LF.
@@ -318,9 +400,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data + 1, size - 1);
   switch (data[0] % 5) {
     case 0:
-    case 1: {
+    case 1:
+    case 3: {
       librix::EntryFields f;
       f.catalog = in.ConsumeRandomLengthString(100);
+      f.entry = in.ConsumeIntegral<int64_t>();
+      f.offset = in.ConsumeIntegral<int64_t>();
       f.file = in.ConsumeRandomLengthString(100);
       f.type = in.ConsumeRandomLengthString(20);
       f.user = in.ConsumeRandomLengthString(20);
@@ -337,20 +422,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckIsoDate(f.dateIso);
       if (data[0] % 5 == 0) {
         CheckCsv(f);
-      } else {
+      } else if (data[0] % 5 == 1) {
         CheckJson(f);
+      } else {
+        CheckSql(f);
       }
       break;
     }
-    case 2:
-    case 3: {
+    case 2: {
       const int64_t count = in.ConsumeIntegral<int64_t>();
-      const std::string catalog = in.ConsumeRemainingBytesAsString();
-      if (data[0] % 5 == 2) {
-        CheckCatalogLines(catalog, count);
-      } else {
-        CheckCatalogJson(catalog, count);
-      }
+      CheckCatalogLines(in.ConsumeRemainingBytesAsString(), count);
       break;
     }
     case 4: {

@@ -13,6 +13,8 @@ namespace librix {
 
 struct EntryFields {
   std::string catalog;  // the catalog file as named or found
+  int64_t entry = 0;    // its number in the catalog, 1 for the first
+  int64_t offset = 0;   // the byte offset of its header line in the catalog
   int32_t library = 0;
   std::string file;     // the file name, before the "/"
   std::string type;     // the transfer type, after the "/"

@@ -268,94 +268,177 @@ std::string CsvField(std::string_view text) {
   return out;
 }
 
-std::string CsvHeaderRow() {
-  return std::string(
-             "catalog,library,file,type,user,date,date_iso,bytes,count,weeks,avg_per_week,title,"
-             "keywords,description") +
-         kCrLf;
+std::string CsvHeaderRow(const std::vector<Column>& columns) {
+  std::string row;
+  for (const Column column : columns) {
+    if (!row.empty()) row += ',';
+    row += InfoOf(column).name;
+  }
+  return row + kCrLf;
 }
 
-std::string CsvRow(const EntryFields& f, TextEncoding encoding) {
+std::string CsvRow(const EntryFields& f, TextEncoding encoding,
+                   const std::vector<Column>& columns) {
   std::string row;
   row.reserve(256 + f.description.size() + f.description.size() / 4);
-  const auto put = [&](std::string_view t) { AppendCsvText(t, encoding, row); };
-  const auto number = [&](int64_t n) {
-    AppendNumber(n, row);
-    row += ',';
-  };
-  AppendCsvField(NameText(f.catalog, encoding), row);
-  row += ',';
-  number(f.library);
-  for (const std::string* t : {&f.file, &f.type, &f.user, &f.date}) {
-    put(*t);
-    row += ',';
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) row += ',';
+    const Column column = columns[i];
+    switch (InfoOf(column).kind) {
+      case ColumnKind::kName:
+        AppendCsvField(NameText(TextOf(f, column), encoding), row);
+        break;
+      case ColumnKind::kNumber:
+        AppendNumber(NumberOf(f, column), row);
+        break;
+      case ColumnKind::kText:
+        AppendCsvText(TextOf(f, column), encoding, row);
+        break;
+      case ColumnKind::kIsoDate:
+        row.append(TextOf(f, column));
+        break;
+    }
   }
-  row += f.dateIso;
-  row += ',';
-  number(f.bytes);
-  number(f.count);
-  number(f.weeks);
-  number(f.avgPerWeek);
-  put(f.title);
-  row += ',';
-  put(f.keywords);
-  row += ',';
-  put(f.description);
   row += kCrLf;
   return row;
 }
 
-std::string JsonLine(const EntryFields& f) {
-  // The catalog's name is the system's bytes: the JSON writer replaces what
-  // is not UTF-8. Every other text is a catalog's, always valid once
-  // converted, and written here as the writer would write it.
-  std::string out = "{\"catalog\":";
+std::string JsonLine(const EntryFields& f, const std::vector<Column>& columns) {
+  // A name is the system's bytes: the JSON writer replaces what is not UTF-8.
+  // Every other text is a catalog's, always valid once converted, and written
+  // here as the writer would write it. The keys are plain ASCII.
+  std::string out = "{";
   out.reserve(256 + f.description.size() + f.description.size() / 4);
-  if (std::all_of(f.catalog.begin(), f.catalog.end(),
-                  [](char c) { return IsPlainAscii(c) && c != '"' && c != '\\'; })) {
+  for (const Column column : columns) {
+    const ColumnInfo& info = InfoOf(column);
+    if (out.size() > 1) out += ',';
     out += '"';
-    out += f.catalog;
-    out += '"';
-  } else {
-    out += Dump(Json(f.catalog));
-    out.pop_back();  // its line end
+    out.append(info.name);
+    out += "\":";
+    const std::string_view text = TextOf(f, column);
+    switch (info.kind) {
+      case ColumnKind::kName:
+        if (std::all_of(text.begin(), text.end(),
+                        [](char c) { return IsPlainAscii(c) && c != '"' && c != '\\'; })) {
+          out += '"';
+          out.append(text);
+          out += '"';
+        } else {
+          out += Dump(Json(text));
+          out.pop_back();  // its line end
+        }
+        break;
+      case ColumnKind::kNumber:
+        AppendNumber(NumberOf(f, column), out);
+        break;
+      case ColumnKind::kText:
+        out += '"';
+        AppendJsonCatalogText(text, out);
+        out += '"';
+        break;
+      case ColumnKind::kIsoDate:
+        if (text.empty()) {
+          out += "null";
+        } else {
+          out += '"';
+          out.append(text);
+          out += '"';
+        }
+        break;
+    }
   }
-  // Each member's name with the comma before it and the opening of its value.
-  const auto text = [&](std::string_view opening, std::string_view value) {
-    out.append(opening);
-    AppendJsonCatalogText(value, out);
-    out += '"';
-  };
-  const auto number = [&](std::string_view opening, int64_t n) {
-    out.append(opening);
-    AppendNumber(n, out);
-  };
-  using namespace std::string_view_literals;
-  number(",\"library\":"sv, f.library);
-  text(",\"file\":\""sv, f.file);
-  text(",\"type\":\""sv, f.type);
-  text(",\"user\":\""sv, f.user);
-  text(",\"date\":\""sv, f.date);
-  if (f.dateIso.empty()) {
-    out.append(",\"date_iso\":null"sv);
-  } else {
-    out.append(",\"date_iso\":\""sv);
-    out.append(f.dateIso);
-    out += '"';
-  }
-  number(",\"bytes\":"sv, f.bytes);
-  number(",\"count\":"sv, f.count);
-  number(",\"weeks\":"sv, f.weeks);
-  number(",\"avg_per_week\":"sv, f.avgPerWeek);
-  text(",\"title\":\""sv, f.title);
-  text(",\"keywords\":\""sv, f.keywords);
-  text(",\"description\":\""sv, f.description);
   out += "}\n";
   return out;
 }
 
+std::string FieldsLine(const EntryFields& f, const std::vector<Column>& columns,
+                       TextEncoding encoding) {
+  std::string line;
+  line.reserve(128 + f.description.size() + f.description.size() / 4);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) line += '\t';
+    const Column column = columns[i];
+    switch (InfoOf(column).kind) {
+      case ColumnKind::kName:
+        line += NameText(TextOf(f, column), encoding);
+        break;
+      case ColumnKind::kNumber:
+        AppendNumber(NumberOf(f, column), line);
+        break;
+      case ColumnKind::kText: {
+        const size_t from = line.size();
+        AppendCatalogText(TextOf(f, column), encoding, line);
+        std::replace(line.begin() + static_cast<std::ptrdiff_t>(from), line.end(), '\n', ' ');
+        break;
+      }
+      case ColumnKind::kIsoDate:
+        line.append(TextOf(f, column));
+        break;
+    }
+  }
+  line += '\n';
+  return line;
+}
+
+std::string SqlString(std::string_view utf8) {
+  std::string out = "'";
+  for (char c : utf8) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string SqlIdentifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string SqlStart(const std::vector<Column>& columns, std::string_view table) {
+  std::string out = "BEGIN;\nDROP TABLE IF EXISTS " + SqlIdentifier(table) + ";\nCREATE TABLE " +
+                    SqlIdentifier(table) + " (";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) out += ", ";
+    const ColumnInfo& info = InfoOf(columns[i]);
+    out += SqlIdentifier(info.name);
+    out += info.kind == ColumnKind::kNumber ? " INTEGER" : " TEXT";
+  }
+  return out + ");\n";
+}
+
+std::string SqlRow(const EntryFields& f, const std::vector<Column>& columns,
+                   std::string_view table) {
+  std::string row = "INSERT INTO " + SqlIdentifier(table) + " VALUES (";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) row += ", ";
+    const Column column = columns[i];
+    const std::string_view text = TextOf(f, column);
+    switch (InfoOf(column).kind) {
+      case ColumnKind::kName:
+        row += SqlString(ShowableName(text));
+        break;
+      case ColumnKind::kNumber:
+        row += std::to_string(NumberOf(f, column));
+        break;
+      case ColumnKind::kText:
+        row += SqlString(CatalogText(text, TextEncoding::kUtf8));
+        break;
+      case ColumnKind::kIsoDate:
+        row += text.empty() ? std::string("NULL") : SqlString(text);
+        break;
+    }
+  }
+  return row + ");\n";
+}
+
+std::string SqlEnd() { return "COMMIT;\n"; }
+
 std::string TextEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
-                      TextEncoding encoding) {
+                      TextEncoding encoding, std::string_view prefix) {
   // The header and file lines as decorated, the rest as the catalog has them.
   std::vector<std::string_view> lines = {TrimRight(record.Slot(layout::kHeaderLine)),
                                          TrimRight(record.Slot(layout::kFileLine))};
@@ -365,6 +448,7 @@ std::string TextEntry(const CatalogRecord& record, const std::vector<std::string
   while (lines.size() > 2 && lines.back().empty()) lines.pop_back();
   std::string out;
   for (std::string_view line : lines) {
+    out += prefix;
     AppendCatalogText(line, encoding, out);
     out += '\n';
   }
@@ -383,82 +467,87 @@ std::string CatEntry(const CatalogRecord& record, const std::vector<std::string>
   return out;
 }
 
-std::string OutputStart(QueryFormat format, QueryListing listing) {
-  if (format != QueryFormat::kCsv) return "";
-  switch (listing) {
-    case QueryListing::kEntries:
-      return CsvHeaderRow();
-    case QueryListing::kCount:
-      return std::string("catalog,count") + kCrLf;
-    case QueryListing::kNames:
-      return std::string("catalog") + kCrLf;
-    case QueryListing::kQuiet:
+std::string TextPrefix(const QueryOptions& options, int64_t entry, int64_t offset) {
+  if (!options.entryNumbers) return "";
+  std::string prefix;
+  AppendNumber(entry, prefix);
+  prefix += ':';
+  AppendNumber(offset, prefix);
+  prefix += ':';
+  return prefix;
+}
+
+std::string FormattedEntry(const QueryOptions& options, const EntryFields& fields,
+                           const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                           TextEncoding encoding, int64_t& heldAtLimit) {
+  switch (options.format) {
+    case QueryFormat::kText:
+      if (options.fieldsGiven) return FieldsLine(fields, options.fields, encoding);
+      return TextEntry(record, entryLines, encoding,
+                       TextPrefix(options, fields.entry, fields.offset));
+    case QueryFormat::kCsv:
+      return CsvRow(fields, encoding, options.fields);
+    case QueryFormat::kJson:
+      return JsonLine(fields, options.fields);
+    case QueryFormat::kSql:
+      return SqlRow(fields, options.fields, options.table);
+    case QueryFormat::kCat:
+      return CatEntry(record, entryLines, encoding, heldAtLimit);
+  }
+  return "";
+}
+
+std::string OutputStart(const QueryOptions& options) {
+  if (options.listing != QueryListing::kEntries) return "";
+  switch (options.format) {
+    case QueryFormat::kCsv:
+      return CsvHeaderRow(options.fields);
+    case QueryFormat::kSql:
+      return SqlStart(options.fields, options.table);
+    case QueryFormat::kText:
+    case QueryFormat::kJson:
+    case QueryFormat::kCat:
       break;
   }
   return "";
 }
 
-std::string EntrySeparator(QueryFormat format) {
-  switch (format) {
+std::string EntrySeparator(const QueryOptions& options) {
+  switch (options.format) {
     case QueryFormat::kText:
-      return "\n";
+      return options.fieldsGiven ? "" : "\n";
     case QueryFormat::kCat:
       return kCrLf;  // one blank line between entries
     case QueryFormat::kCsv:
     case QueryFormat::kJson:
+    case QueryFormat::kSql:
       break;
   }
   return "";
 }
 
-std::string CountLine(QueryFormat format, std::string_view catalog, int64_t count,
-                      TextEncoding encoding) {
-  switch (format) {
-    case QueryFormat::kCsv:
-      return CsvField(NameText(catalog, encoding)) + "," + std::to_string(count) + kCrLf;
-    case QueryFormat::kJson: {
-      Json j;
-      j["catalog"] = catalog;
-      j["count"] = count;
-      return Dump(j);
-    }
-    case QueryFormat::kText:
-    case QueryFormat::kCat:
-      break;
-  }
-  return NameText(catalog, encoding) + ": " + std::to_string(count) + "\n";
+std::string OutputEnd(const QueryOptions& options) {
+  return options.listing == QueryListing::kEntries && options.format == QueryFormat::kSql ? SqlEnd()
+                                                                                          : "";
 }
 
-std::string TotalLine(QueryFormat format, int64_t total) {
-  switch (format) {
-    case QueryFormat::kCsv:
-      return "," + std::to_string(total) + kCrLf;
-    case QueryFormat::kJson: {
-      Json j;
-      j["total"] = total;
-      return Dump(j);
-    }
-    case QueryFormat::kText:
-    case QueryFormat::kCat:
-      break;
-  }
-  return "total: " + std::to_string(total) + "\n";
+std::string ListedName(std::string_view catalog, bool terminal) {
+  return terminal ? ShowableName(catalog) : std::string(catalog);
 }
 
-std::string NameLine(QueryFormat format, std::string_view catalog, TextEncoding encoding) {
-  switch (format) {
-    case QueryFormat::kCsv:
-      return CsvField(NameText(catalog, encoding)) + kCrLf;
-    case QueryFormat::kJson: {
-      Json j;
-      j["catalog"] = catalog;
-      return Dump(j);
-    }
-    case QueryFormat::kText:
-    case QueryFormat::kCat:
-      break;
-  }
-  return NameText(catalog, encoding) + "\n";
+std::string NameLine(std::string_view catalog, bool nul, bool terminal) {
+  return ListedName(catalog, terminal) + (nul ? '\0' : '\n');
+}
+
+std::string CountLine(std::string_view catalog, bool named, int64_t count, bool nul,
+                      bool terminal) {
+  std::string line;
+  if (named) line = ListedName(catalog, terminal) + (nul ? '\0' : ':');
+  return line + std::to_string(count) + "\n";
+}
+
+std::string TotalLine(int64_t total, bool nul) {
+  return std::string("total") + (nul ? '\0' : ':') + std::to_string(total) + "\n";
 }
 
 }  // namespace librix

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -31,6 +32,7 @@ struct Tail {
   size_t descriptionLast = 0;
   size_t lastShown = 0;            // the last line from the third on that is not blank; 0: none
   bool descriptionQuoted = false;  // as a CSV field: it holds a comma, a quote or a line end
+  bool descriptionHasCr = false;   // a CR, which quotes a raw CSV field
 };
 
 bool ReadTail(const EntryLineSource& lines, Tail& t) {
@@ -51,10 +53,24 @@ bool ReadTail(const EntryLineSource& lines, Tail& t) {
     if (t.descriptionFirst == 0) t.descriptionFirst = k;
     if (t.descriptionLast != 0) t.descriptionQuoted = true;  // a line end joins two
     t.descriptionLast = k;
-    if (DescriptionText(line).find_first_of(",\"") != std::string_view::npos) {
-      t.descriptionQuoted = true;
-    }
+    const std::string_view text = DescriptionText(line);
+    if (text.find_first_of(",\"") != std::string_view::npos) t.descriptionQuoted = true;
+    if (text.find('\r') != std::string_view::npos) t.descriptionHasCr = true;
   });
+}
+
+// `text` appended to `out` with each `quote` in it written twice.
+void AppendDoubling(std::string_view text, char quote, std::string& out) {
+  for (size_t at = 0;;) {
+    const size_t q = text.find(quote, at);
+    if (q == std::string_view::npos) {
+      out.append(text.substr(at));
+      return;
+    }
+    out.append(text.substr(at, q - at + 1));
+    out += quote;
+    at = q + 1;
+  }
 }
 
 }  // namespace
@@ -148,12 +164,19 @@ std::vector<std::string> WithSpilledLines(const std::vector<std::string>& held,
   return lines;
 }
 
-bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const EntryLineSource& lines,
-                    std::string_view shown, TextEncoding encoding, QueryOutput& out,
-                    int64_t& heldAtLimit) {
+bool WriteLongEntry(const QueryOptions& options, const CatalogRecord& record,
+                    const EntryLineSource& lines, std::string_view shown, int64_t number,
+                    int64_t offset, TextEncoding encoding, QueryOutput& out, int64_t& heldAtLimit) {
   Tail t;
   if (!ReadTail(lines, t)) return false;
   const bool hasDescription = t.descriptionFirst != 0;
+  // The fields of every line but the description's, which the head holds.
+  const auto headFields = [&] {
+    EntryFields f = ExtractFields(record, t.head, shown);
+    f.entry = number;
+    f.offset = offset;
+    return f;
+  };
   // Writes the description lines, each given its text and whether it is the first.
   const auto eachDescriptionLine = [&](const std::function<void(std::string_view, bool)>& put) {
     return lines.Each([&](size_t k, std::string_view line) {
@@ -163,77 +186,96 @@ bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const Entry
     });
   };
   // The entry with all its lines in memory, written by the formatters: for a
-  // row whose last field is not the description.
+  // layout that does not end in the description.
   const auto whole = [&]() {
     std::vector<std::string> all;
     const bool ok = lines.Each([&](size_t, std::string_view line) { all.emplace_back(line); });
-    switch (format) {
-      case QueryFormat::kText:
-        out.Write(TextEntry(record, all, encoding));
-        break;
-      case QueryFormat::kCsv:
-        out.Write(CsvRow(ExtractFields(record, all, shown), encoding));
-        break;
-      case QueryFormat::kJson:
-        out.Write(JsonLine(ExtractFields(record, all, shown)));
-        break;
-      case QueryFormat::kCat:
-        out.Write(CatEntry(record, all, encoding, heldAtLimit));
-        break;
-    }
+    EntryFields f = ExtractFields(record, all, shown);
+    f.entry = number;
+    f.offset = offset;
+    out.Write(FormattedEntry(options, f, record, all, encoding, heldAtLimit));
     return ok;
   };
+  const bool row = options.format != QueryFormat::kCat &&
+                   (options.format != QueryFormat::kText || options.fieldsGiven);
+  if (row && std::find(options.fields.begin(), options.fields.end(), Column::kDescription) ==
+                 options.fields.end()) {
+    // A row without the description needs none of the lines after the head.
+    int64_t ignored = 0;
+    out.Write(FormattedEntry(options, headFields(), record, t.head, encoding, ignored));
+    return true;
+  }
+  // The row up to the description's text, when that is where it ends: `end`
+  // is what follows the text, a probe description's output tells.
+  const auto rowStart = [&](std::string_view end, std::string& start) {
+    EntryFields f = headFields();
+    f.description.clear();
+    int64_t ignored = 0;
+    start = FormattedEntry(options, f, record, t.head, encoding, ignored);
+    if (start.size() < end.size() || !start.ends_with(end)) return false;
+    start.resize(start.size() - end.size());
+    f.description = "X";
+    return FormattedEntry(options, f, record, t.head, encoding, ignored) ==
+           start + "X" + std::string(end);
+  };
   std::string piece;
-  switch (format) {
+  std::string converted;
+  std::string start;
+  switch (options.format) {
     case QueryFormat::kText: {
+      if (options.fieldsGiven) {
+        // Tab-separated values, the description's lines joined by blanks.
+        if (!rowStart("\n", start)) return whole();
+        out.Write(start);
+        const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
+          piece.clear();
+          if (!first) piece += ' ';
+          AppendCatalogText(text, encoding, piece);
+          out.Write(piece);
+        });
+        out.Write("\n");
+        return ok;
+      }
       // The two decorated lines, then every line from the third on to the
-      // last one that is not blank.
+      // last one that is not blank, each after -n's prefix.
+      const std::string prefix = TextPrefix(options, number, offset);
       std::vector<std::string> two(t.head.begin(),
                                    t.head.begin() + std::min<size_t>(2, t.head.size()));
-      const std::string start = TextEntry(record, two, encoding);
+      start = TextEntry(record, two, encoding, prefix);
       // Only an entry whose lines from the third on are written one a line
       // can be written so.
       two.resize(2);
       two.emplace_back("X");
-      if (TextEntry(record, two, encoding) != start + "X\n") return whole();
+      if (TextEntry(record, two, encoding, prefix) != start + prefix + "X\n") return whole();
       out.Write(start);
       return lines.Each([&](size_t k, std::string_view line) {
         if (k < 3 || k > t.lastShown) return;
-        piece = CatalogText(TrimRight(line), encoding);
+        piece = prefix;
+        AppendCatalogText(TrimRight(line), encoding, piece);
         piece += '\n';
         out.Write(piece);
       });
     }
     case QueryFormat::kCsv: {
-      // The row up to the description, which is its last field.
-      EntryFields f = ExtractFields(record, t.head, shown);
-      std::string row = CsvRow(f, encoding);
-      row.resize(row.size() - 2);  // its CR LF
-      // Only a row whose last field is the description can take it so.
-      f.description = "X";
-      if (CsvRow(f, encoding) != row + "X\r\n") return whole();
-      out.Write(row);
-      if (t.descriptionQuoted) out.Write("\"");
+      if (!rowStart("\r\n", start)) return whole();
+      const bool quoted =
+          t.descriptionQuoted || (encoding == TextEncoding::kRaw && t.descriptionHasCr);
+      out.Write(start);
+      if (quoted) out.Write("\"");
       const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
         piece.clear();
         if (!first) piece += '\n';
-        for (char c : CatalogText(text, encoding)) {
-          if (c == '"') piece += '"';
-          piece += c;
-        }
+        converted.clear();
+        AppendCatalogText(text, encoding, converted);
+        AppendDoubling(converted, '"', piece);
         out.Write(piece);
       });
-      out.Write(t.descriptionQuoted ? "\"\r\n" : "\r\n");
+      out.Write(quoted ? "\"\r\n" : "\r\n");
       return ok;
     }
     case QueryFormat::kJson: {
-      // The object up to the description's text, which is its last member.
-      EntryFields f = ExtractFields(record, t.head, shown);
-      std::string line = JsonLine(f);
-      line.resize(line.size() - 3);  // the empty text's closing quote, the brace, the line end
-      f.description = "X";
-      if (JsonLine(f) != line + "X\"}\n") return whole();
-      out.Write(line);
+      if (!rowStart("\"}\n", start)) return whole();
+      out.Write(start);
       const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
         piece.clear();
         if (!first) piece += "\\n";
@@ -243,9 +285,23 @@ bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const Entry
       out.Write("\"}\n");
       return ok;
     }
+    case QueryFormat::kSql: {
+      if (!rowStart("');\n", start)) return whole();
+      out.Write(start);
+      const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
+        piece.clear();
+        if (!first) piece += '\n';
+        converted.clear();
+        AppendCatalogText(text, TextEncoding::kUtf8, converted);
+        AppendDoubling(converted, '\'', piece);
+        out.Write(piece);
+      });
+      out.Write("');\n");
+      return ok;
+    }
     case QueryFormat::kCat: {
       int64_t held = 0;
-      const std::string start = CatEntry(record, t.head, encoding, held);
+      start = CatEntry(record, t.head, encoding, held);
       // Only a layout that ends in the description's lines can take them so.
       std::vector<std::string> probe = t.head;
       probe.resize(std::max<size_t>(probe.size(), layout::kKeywordLine));
@@ -260,7 +316,7 @@ bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const Entry
         piece.clear();
         if (!text.empty()) {
           piece.assign(layout::kDescriptionIndent, ' ');
-          piece += CatalogText(text, encoding);
+          AppendCatalogText(text, encoding, piece);
         }
         piece += "\r\n";
         out.Write(piece);

@@ -65,16 +65,17 @@ struct EntryLineSource {
 std::vector<std::string> WithSpilledLines(const std::vector<std::string>& held,
                                           SpilledLines& spilled);
 
-// Writes the entry as the formatters would write it given all its lines (text,
-// CSV, JSON or a catalog), `heldAtLimit` as CatEntry counts it. The fields of
-// its first lines come from the formatters; the lines after them are read
-// from `lines` as they are written, where the format's layout ends in them
-// (the formatters' output for a probe line says so); otherwise the entry is
-// read back into memory whole and written by the formatters. False when the
-// spilled lines could not be read back (the entry is then written as far as
-// they were).
-bool WriteLongEntry(QueryFormat format, const CatalogRecord& record, const EntryLineSource& lines,
-                    std::string_view shown, TextEncoding encoding, QueryOutput& out,
-                    int64_t& heldAtLimit);
+// Writes the entry as FormattedEntry would write it given all its lines (any
+// format, the options' columns and -n), `heldAtLimit` as CatEntry counts it;
+// `number` and `offset` are the entry's place in its catalog. A row without
+// the description is written from the lines before it. The lines after them
+// are read from `lines` as they are written, where the format's layout ends in
+// the description (the formatters' output for a probe line says so);
+// otherwise the entry is read back into memory whole and written by the
+// formatters. False when the spilled lines could not be read back (the entry
+// is then written as far as they were).
+bool WriteLongEntry(const QueryOptions& options, const CatalogRecord& record,
+                    const EntryLineSource& lines, std::string_view shown, int64_t number,
+                    int64_t offset, TextEncoding encoding, QueryOutput& out, int64_t& heldAtLimit);
 
 }  // namespace librix

@@ -17,6 +17,7 @@
 #include "catalog/search_spec.h"
 #include "catalog/text_rule.h"
 #include "platform/cp437.h"
+#include "platform/showable_name.h"
 
 namespace librix {
 namespace {
@@ -52,8 +53,9 @@ struct Parsing {
   explicit Parsing(QueryOptions& o) : options(o) {}
   QueryOptions& options;
   bool count = false;
-  bool names = false;
+  QueryListing names = QueryListing::kEntries;  // -l or -L, the last given
   bool quiet = false;
+  bool tableGiven = false;
   std::vector<TypedCriterion> criteria;
   std::string error;
 };
@@ -252,12 +254,36 @@ bool Choose(Parsing& p, std::string_view option, std::string_view what, std::str
   return false;
 }
 
-constexpr std::array<std::pair<std::string_view, QueryFormat>, 4> kFormats = {{
+constexpr std::array<std::pair<std::string_view, QueryFormat>, 5> kFormats = {{
     {"text", QueryFormat::kText},
     {"csv", QueryFormat::kCsv},
     {"json", QueryFormat::kJson},
     {"cat", QueryFormat::kCat},
+    {"sql", QueryFormat::kSql},
 }};
+
+// A table name that --format sql can write quoted: UTF-8 without control
+// characters, and not one of SQLite's own.
+bool CheckTableName(std::string_view name, std::string& error) {
+  if (name.empty()) {
+    error = "--table: the name is empty";
+    return false;
+  }
+  // ShowableName keeps exactly the names made of printable UTF-8.
+  if (ShowableName(name) != name) {
+    error = "--table: not a name of printable UTF-8 characters: " + std::string(name);
+    return false;
+  }
+  std::string lower(name.substr(0, 7));
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lower == "sqlite_") {
+    error = "--table: names beginning with sqlite_ are SQLite's own: " + std::string(name);
+    return false;
+  }
+  return true;
+}
 constexpr std::array<std::pair<std::string_view, CatalogLayout>, 3> kLayouts = {{
     {"long", CatalogLayout::kLong},
     {"1990", CatalogLayout::k1990},
@@ -289,7 +315,34 @@ const std::vector<OptionRow>& OptionRows() {
   static const std::vector<OptionRow> rows = {
       {"count", 'c', false, [](Parsing& p, std::string_view) { return p.count = true; }},
       {"files-with-matches", 'l', false,
-       [](Parsing& p, std::string_view) { return p.names = true; }},
+       [](Parsing& p, std::string_view) {
+         p.names = QueryListing::kNames;
+         return true;
+       }},
+      {"files-without-match", 'L', false,
+       [](Parsing& p, std::string_view) {
+         p.names = QueryListing::kMissing;
+         return true;
+       }},
+      {"total", 0, false, SetOption<&QueryOptions::total>},
+      {"null", 'Z', false, SetOption<&QueryOptions::nullNames>},
+      {"entry-number", 'n', false, SetOption<&QueryOptions::entryNumbers>},
+      {"fields", 0, true,
+       [](Parsing& p, std::string_view v) {
+         if (!ParseColumns(v, p.options.fields, p.error)) {
+           p.error = "--fields: " + p.error;
+           return false;
+         }
+         p.options.fieldsGiven = true;
+         return true;
+       }},
+      {"table", 0, true,
+       [](Parsing& p, std::string_view v) {
+         if (!CheckTableName(v, p.error)) return false;
+         p.options.table = v;
+         p.tableGiven = true;
+         return true;
+       }},
       {"quiet", 'q', false, [](Parsing& p, std::string_view) { return p.quiet = true; }},
       {"silent", 'q', false, [](Parsing& p, std::string_view) { return p.quiet = true; }},
       {"invert-match", 'v', false, SetCriteria<&QueryCriteria::invert>},
@@ -510,11 +563,25 @@ bool ParseQueryArgs(const std::vector<std::string>& args, QueryOptions& options,
     error = p.error;
     return false;
   }
-  // As in grep: -q above -l above -c.
-  options.listing = p.quiet   ? QueryListing::kQuiet
-                    : p.names ? QueryListing::kNames
-                    : p.count ? QueryListing::kCount
-                              : QueryListing::kEntries;
+  if (p.tableGiven && options.format != QueryFormat::kSql) {
+    error = "--table: names the table of --format sql, which is not given";
+    return false;
+  }
+  if (options.format == QueryFormat::kCat && (options.fieldsGiven || options.entryNumbers)) {
+    error = std::string(options.fieldsGiven ? "--fields" : "-n") +
+            ": a catalog (--format cat) has its own layout";
+    return false;
+  }
+  if (options.total && !p.count) {
+    error = "--total: adds to the counts of -c, which is not given";
+    return false;
+  }
+  if (!options.fieldsGiven) options.fields = DefaultColumns(options.entryNumbers);
+  // As in grep: -q above -l and -L above -c.
+  options.listing = p.quiet                             ? QueryListing::kQuiet
+                    : p.names != QueryListing::kEntries ? p.names
+                    : p.count                           ? QueryListing::kCount
+                                                        : QueryListing::kEntries;
   return true;
 }
 
@@ -545,6 +612,17 @@ std::string QueryUsage() {
          "      --format json        JSON Lines\n"
          "      --format cat         a catalog in the long-description layout (CR LF),\n"
          "                           which librix opens: save it as NAME.CAT\n"
+         "      --format sql         SQL that replaces a table with the entries, typed\n"
+         "                           columns, in one transaction: pipe it into sqlite3\n"
+         "      --table NAME         the table of --format sql (entries)\n"
+         "      --fields LIST        the columns of CSV, JSON and SQL, and of text as one\n"
+         "                           line per entry with a tab between values, in the\n"
+         "                           order given: catalog, entry, offset, library, file,\n"
+         "                           type, user, date, date_iso, bytes, count, weeks,\n"
+         "                           avg_per_week, title, keywords, description\n"
+         "  -n, --entry-number       each entry's number in its catalog and the byte\n"
+         "                           offset of its header line: columns entry and offset,\n"
+         "                           or NUMBER:OFFSET: before each line of text\n"
          "      --layout LAYOUT      read every catalog as long, 1990 (the 1990 library\n"
          "                           capture) or 1984 (the 1984 Data Library), not as its\n"
          "                           first lines tell\n"
@@ -555,9 +633,15 @@ std::string QueryUsage() {
          "                           an earlier one's\n"
          "      --raw                text and CSV in the catalog's own bytes (code page\n"
          "                           437), not UTF-8; a terminal still gets UTF-8\n"
-         "  -c, --count              only the number of selected entries per catalog, and\n"
-         "                           the total\n"
+         "  -c, --count              only the number of selected entries: the bare number\n"
+         "                           for one catalog, NAME:COUNT lines for several\n"
+         "      --total              after the -c lines, one more: total:N\n"
          "  -l, --files-with-matches only the name of each catalog with a selected entry\n"
+         "  -L, --files-without-match  only the name of each catalog without one\n"
+         "  -Z, --null               end each name of -l and -L with NUL, and put NUL\n"
+         "                           between the name and the count of -c\n"
+         "                           (-c, -l and -L write these lines in every format;\n"
+         "                           the names as their bytes are, except to a terminal)\n"
          "  -q, --quiet, --silent    nothing; stop at the first selected entry\n"
          "  -s, --no-messages        no message about a file that cannot be read or is\n"
          "                           no catalog (the exit status still tells)\n"

@@ -10,20 +10,23 @@
 #include "catalog/layout_probe.h"
 #include "catalog/search_spec.h"
 #include "catalog/text_rule.h"
+#include "query/query_columns.h"
 
 namespace librix {
 
-// kCat: a catalog in the long-description layout, which librix opens.
-enum class QueryFormat { kText, kCsv, kJson, kCat };
+// kCat: a catalog in the long-description layout, which librix opens; kSql:
+// statements that load the entries into a table of their own.
+enum class QueryFormat { kText, kCsv, kJson, kCat, kSql };
 
 // The order the selected entries are written in; kNone: as read.
 enum class QuerySort { kNone, kDate, kCount, kSize, kName, kUser };
 
-// What is written for the selected entries, as grep's -c, -l and -q choose.
+// What is written for the selected entries, as grep's -c, -l, -L and -q choose.
 enum class QueryListing {
   kEntries,  // each entry
-  kCount,    // the number per catalog, then the total
+  kCount,    // the number per catalog (and the total with --total)
   kNames,    // the name of each catalog with an entry, once; its reading stops there
+  kMissing,  // the name of each catalog read without an entry
   kQuiet,    // nothing: the run stops at the first entry
 };
 
@@ -58,6 +61,17 @@ struct QueryOptions {
   // Text and CSV keep the catalog's bytes (not on a terminal); criteria are
   // taken as code page 437 bytes.
   bool raw = false;
+  // The columns of CSV, JSON and SQL, and of text when `fieldsGiven`.
+  std::vector<Column> fields = DefaultColumns(false);
+  bool fieldsGiven = false;
+  // -n: each entry's number and offset (columns, or a prefix of the text).
+  bool entryNumbers = false;
+  // -Z: the names of -l, -L and -c end in a NUL byte.
+  bool nullNames = false;
+  // -c ends with the total of every catalog.
+  bool total = false;
+  // The table that --format sql replaces.
+  std::string table = "entries";
   // The reading of a catalog stops after this many selected entries; 0 reads
   // no catalog at all. Unset: no limit.
   std::optional<int64_t> maxCount;

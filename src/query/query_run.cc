@@ -113,6 +113,144 @@ void SortHeld(std::vector<HeldEntry>& held, QuerySort sort, bool reverse) {
   });
 }
 
+// The problems of a run, one line each on standard error.
+class Problems {
+ public:
+  // `quietFiles`: -s, no message about a file that cannot be read or is no
+  // catalog.
+  Problems(QueryOutput& errors, bool quietFiles) : errors_(errors), quietFiles_(quietFiles) {}
+
+  // A note that is no error.
+  void Warn(std::string_view what, std::string_view reason) {
+    // Names, and the directory in a reason, reach a person's terminal.
+    std::string line = kProgram;
+    if (!what.empty()) line += std::string(what) + ": ";
+    line += reason;
+    errors_.Write(ShowableName(line) + "\n");
+    errors_.Flush();
+  }
+  // An error: the run's status is 2.
+  void Fail(std::string_view what, std::string_view reason) {
+    Warn(what, reason);
+    failed_ = true;
+  }
+  // A file that cannot be read or is no catalog: an error, told unless -s.
+  void FileProblem(std::string_view what, std::string_view reason) {
+    if (!quietFiles_) Warn(what, reason);
+    failed_ = true;
+  }
+  bool failed() const { return failed_; }
+  // A problem told elsewhere (by a worker).
+  void MarkFailed() { failed_ = true; }
+
+ private:
+  QueryOutput& errors_;
+  const bool quietFiles_;
+  bool failed_ = false;
+};
+
+// The catalogs a run searches, and whether -c names each in its lines: as
+// grep does, when more than one is named or a directory is (the number of
+// catalogs a directory holds does not change the form).
+struct Targets {
+  std::vector<Target> list;
+  bool named = false;
+};
+
+// The catalogs the command line names, those of its directories, or of the
+// current directory. False when there is nothing to search at all.
+bool CollectTargets(const QueryOptions& options, const QueryEnvironment& environment,
+                    Problems& problems, Targets& targets) {
+  const std::string& here = environment.directory;
+  const auto addCatalogsOf = [&](const std::string& shownDir, const std::string& dir) {
+    targets.named = true;
+    std::vector<std::string> names;
+    std::string error;
+    if (!FindCatalogs(dir, names, error)) {
+      problems.FileProblem(shownDir.empty() ? dir : shownDir, error);
+      return false;
+    }
+    for (const std::string& name : names) {
+      targets.list.push_back({shownDir.empty() ? name : Joined(shownDir, name), dir, name, false});
+    }
+    return !names.empty();
+  };
+
+  std::vector<std::string> named = options.catalogs;
+  if (named.empty() && environment.input != QueryInput::kOther) named.push_back("-");
+  if (named.empty()) {
+    if (!addCatalogsOf("", here) && !problems.failed()) {
+      problems.Fail(
+          "", "no *.CAT files in " + (here == "." ? std::string("the current directory") : here));
+    }
+    return !problems.failed();
+  }
+  if (named.size() > 1) targets.named = true;
+  for (const std::string& name : named) {
+    if (name == "-") {
+      Target t{kStandardInputName, "", "", true};
+      SplitPath(environment.inputPath, t.directory, t.fileName);
+      targets.list.push_back(t);
+      continue;
+    }
+    const std::string path = Resolved(here, name);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      if (!addCatalogsOf(name, path) && !problems.failed())
+        problems.FileProblem(name, "no *.CAT files");
+      continue;
+    }
+    Target t{name, "", "", false};
+    SplitPath(path, t.directory, t.fileName);
+    targets.list.push_back(t);
+  }
+  return true;
+}
+
+// A catalog made ready for its pass: opened once to see that it can be, its
+// date (the day its ages count to), its name in the decorated lines and its
+// layout. False, the problem told, when it cannot be searched.
+struct PreparedTarget {
+  CatalogSlot slot;
+  CatalogLayout layout = CatalogLayout::kLong;
+  bool regular = false;  // a file, not a pipe
+};
+
+bool PrepareTarget(const Target& target, const QueryOptions& options,
+                   const QueryEnvironment& environment, Platform& platform, Problems& problems,
+                   PreparedTarget& prepared) {
+  CatalogSlot& slot = prepared.slot;
+  slot.fileName = target.fileName;
+  {
+    InputFile probe;
+    if (const DosError err = platform.OpenInput(slot.fileName, probe)) {
+      problems.FileProblem(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
+      return false;
+    }
+  }
+  if (target.standardInput && environment.input != QueryInput::kFile) {
+    // A pipe has no date of its own: ages count to today.
+    const LocalTime now = platform.Now();
+    slot.stamp.year = now.year;
+    slot.stamp.month = now.month;
+    slot.stamp.day = now.day;
+  } else if (const DosError err = platform.Stat(slot.fileName, slot.stamp)) {
+    problems.FileProblem(target.shown,
+                         std::string("cannot read its date: ") + DosErrorMessage(err));
+    return false;
+  }
+  slot.baseName = target.standardInput ? std::string(kStandardInputBaseName)
+                                       : FileNameToCp437(BaseNameOf(slot.fileName));
+  slot.dayNumber =
+      options.asOfDay.value_or(DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day));
+  // A pipe cannot be read twice: only a file's first lines can tell its layout.
+  std::error_code ec;
+  prepared.regular = std::filesystem::is_regular_file(Joined(target.directory, slot.fileName), ec);
+  prepared.layout = options.layout.value_or(prepared.regular ? ProbeLayout(platform, slot.fileName)
+                                                             : CatalogLayout::kLong);
+  return true;
+}
+
 }  // namespace
 
 bool FindCatalogs(const std::string& directory, std::vector<std::string>& names,
@@ -128,123 +266,52 @@ bool FindCatalogs(const std::string& directory, std::vector<std::string>& names,
 
 int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, QueryOutput& out,
              QueryOutput& errors) {
-  bool failed = false;
-  const auto warn = [&](std::string_view what, std::string_view reason) {
-    // Names, and the directory in a reason, reach a person's terminal.
-    std::string line = kProgram;
-    if (!what.empty()) line += std::string(what) + ": ";
-    line += reason;
-    errors.Write(ShowableName(line) + "\n");
-    errors.Flush();
-  };
-  const auto complain = [&](std::string_view what, std::string_view reason) {
-    warn(what, reason);
-    failed = true;
-  };
-  // A file that cannot be read or is no catalog: said unless -s keeps it quiet.
-  const auto fileProblem = [&](std::string_view what, std::string_view reason) {
-    if (!options.noFileMessages) warn(what, reason);
-    failed = true;
-  };
   // As grep -m 0: nothing is read.
   if (options.maxCount == 0) return kQueryNoMatch;
+  Problems problems(errors, options.noFileMessages);
+  Targets targets;
+  if (!CollectTargets(options, environment, problems, targets)) return kQueryError;
+
+  const std::vector<Target>& list = targets.list;
   // A terminal shows glyphs whatever the options say.
   const TextEncoding encoding =
       options.raw && !out.terminal() ? TextEncoding::kRaw : TextEncoding::kUtf8;
   // A catalog is its bytes, unless a person's terminal shows it.
   const TextEncoding catEncoding = out.terminal() ? TextEncoding::kUtf8 : TextEncoding::kRaw;
-  const std::string& here = environment.directory;
-
-  std::vector<Target> targets;
-  const auto addCatalogsOf = [&](const std::string& shownDir, const std::string& dir) {
-    std::vector<std::string> names;
-    std::string error;
-    if (!FindCatalogs(dir, names, error)) {
-      fileProblem(shownDir.empty() ? dir : shownDir, error);
-      return false;
-    }
-    for (const std::string& name : names) {
-      targets.push_back({shownDir.empty() ? name : Joined(shownDir, name), dir, name, false});
-    }
-    return !names.empty();
-  };
-  const auto addStandardInput = [&]() {
-    Target t{kStandardInputName, "", "", true};
-    SplitPath(environment.inputPath, t.directory, t.fileName);
-    targets.push_back(t);
-  };
-
-  std::vector<std::string> named = options.catalogs;
-  if (named.empty() && environment.input != QueryInput::kOther) named.push_back("-");
-  if (named.empty()) {
-    if (!addCatalogsOf("", here)) {
-      if (!failed) {
-        complain(
-            "", "no *.CAT files in " + (here == "." ? std::string("the current directory") : here));
-      }
-      return kQueryError;
-    }
-  }
-  for (const std::string& name : named) {
-    if (name == "-") {
-      addStandardInput();
-      continue;
-    }
-    const std::string path = Resolved(here, name);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-      if (!addCatalogsOf(name, path) && !failed) fileProblem(name, "no *.CAT files");
-      continue;
-    }
-    Target t{name, "", "", false};
-    SplitPath(path, t.directory, t.fileName);
-    targets.push_back(t);
-  }
-
-  out.Write(OutputStart(options.format, options.listing));
+  const TextEncoding entryEncoding = options.format == QueryFormat::kCat ? catEncoding : encoding;
+  // The rows of CSV, JSON, SQL and text with --fields are made of the fields.
+  const bool rows = options.format != QueryFormat::kCat &&
+                    (options.format != QueryFormat::kText || options.fieldsGiven);
+  out.Write(OutputStart(options));
   int64_t total = 0;
-  int64_t written = 0;
   int64_t heldAtLimit = 0;
-  // `first` is told of a worker's first entry, whose separator depends on
-  // the catalogs before it.
+  int64_t written = 0;
+  // Writes a selected entry to `to`, `count` the entries written there so far.
+  // `first` is told of a worker's first entry, whose separator depends on the
+  // catalogs before it. False when spilled lines could not be read back.
   const auto emit = [&](QueryOutput& to, int64_t& count, const std::function<void()>& first,
-                        const CatalogRecord& record, const std::vector<std::string>& lines,
-                        const std::string& shown, int64_t& atLimit, SpilledLines* spill,
-                        Scratch& scratch) {
+                        const FinishedEntry& entry, const std::string& shown, int64_t& atLimit,
+                        SpilledLines& spill, Scratch& scratch) {
     if (count++ > 0) {
-      to.Write(EntrySeparator(options.format));
+      to.Write(EntrySeparator(options));
     } else if (first) {
       first();
     }
-    if (spill != nullptr && spill->lines() > 0) {
+    if (spill.lines() > 0) {
       // A long entry is written as it is read back, never held whole.
-      return WriteLongEntry(options.format, record, EntryLineSource{lines, *spill}, shown,
-                            options.format == QueryFormat::kCat ? catEncoding : encoding, to,
-                            atLimit);
+      return WriteLongEntry(options, entry.record, EntryLineSource{entry.text, spill}, shown,
+                            entry.number, entry.offset, entryEncoding, to, atLimit);
     }
-    switch (options.format) {
-      case QueryFormat::kText:
-        to.Write(TextEntry(record, lines, encoding));
-        break;
-      case QueryFormat::kCsv:
-        ExtractFieldsInto(record, lines, shown, scratch.fields, scratch.pieces);
-        to.Write(CsvRow(scratch.fields, encoding));
-        break;
-      case QueryFormat::kJson:
-        ExtractFieldsInto(record, lines, shown, scratch.fields, scratch.pieces);
-        to.Write(JsonLine(scratch.fields));
-        break;
-      case QueryFormat::kCat:
-        to.Write(CatEntry(record, lines, catEncoding, atLimit));
-        break;
-    }
+    if (rows) ExtractFieldsInto(entry.record, entry.text, shown, scratch.fields, scratch.pieces);
+    scratch.fields.entry = entry.number;
+    scratch.fields.offset = entry.offset;
+    to.Write(
+        FormattedEntry(options, scratch.fields, entry.record, entry.text, entryEncoding, atLimit));
     return true;
   };
   // Sorting holds the selection until every catalog has been read.
   std::vector<HeldEntry> held;
-  std::set<std::tuple<std::string, int32_t, std::string>> seen;
-  // Standard input is read once; a later "-" finds it at its end.
-  bool standardInputRead = false;
+  std::set<std::tuple<std::string, int32_t, std::string>> seen;  // --unique's name, size, date
 
   // What one catalog's search leaves for the run.
   struct Tally {
@@ -254,56 +321,12 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
   };
   // Searches one catalog, writing to `to` and `messages`. Shared state (the
   // sort's and --unique's) is touched only by a serial run.
-  const auto searchTarget = [&](const Target& target, QueryOutput& to, QueryOutput& messages,
-                                int64_t& writtenHere, const std::function<void()>& first,
-                                Tally& tally) {
-    const auto note = [&](std::string_view what, std::string_view reason) {
-      std::string line = kProgram;
-      if (!what.empty()) line += std::string(what) + ": ";
-      line += reason;
-      messages.Write(ShowableName(line) + "\n");
-      messages.Flush();
-    };
-    const auto fail = [&](std::string_view what, std::string_view reason) {
-      note(what, reason);
-      tally.failed = true;
-    };
-    // A file that cannot be read or is no catalog: said unless -s keeps it quiet.
-    const auto problem = [&](std::string_view what, std::string_view reason) {
-      if (!options.noFileMessages) note(what, reason);
-      tally.failed = true;
-    };
-    CatalogSlot slot;
-    slot.fileName = target.fileName;
+  const auto search = [&](const Target& target, QueryOutput& to, Problems& local,
+                          int64_t& writtenHere, const std::function<void()>& first, Tally& tally) {
     Platform platform(target.directory);
     platform.readsStreams = true;  // standard input, or a pipe named on the command line
-    {
-      InputFile probe;
-      if (const DosError err = platform.OpenInput(slot.fileName, probe)) {
-        problem(target.shown, std::string("cannot open: ") + DosErrorMessage(err));
-        return;
-      }
-    }
-    if (target.standardInput && environment.input != QueryInput::kFile) {
-      // A pipe has no date of its own: ages count to today.
-      const LocalTime now = platform.Now();
-      slot.stamp.year = now.year;
-      slot.stamp.month = now.month;
-      slot.stamp.day = now.day;
-    } else if (const DosError err = platform.Stat(slot.fileName, slot.stamp)) {
-      problem(target.shown, std::string("cannot read its date: ") + DosErrorMessage(err));
-      return;
-    }
-    slot.baseName = target.standardInput ? std::string(kStandardInputBaseName)
-                                         : FileNameToCp437(BaseNameOf(slot.fileName));
-    slot.dayNumber = options.asOfDay.value_or(
-        DayNumber(slot.stamp.year - 1900, slot.stamp.month, slot.stamp.day));
-    // A pipe cannot be read twice: only a file's first lines can tell its layout.
-    std::error_code ec;
-    const bool regular =
-        std::filesystem::is_regular_file(Joined(target.directory, slot.fileName), ec);
-    const CatalogLayout layout = options.layout.value_or(
-        regular ? ProbeLayout(platform, slot.fileName) : CatalogLayout::kLong);
+    PreparedTarget prepared;
+    if (!PrepareTarget(target, options, environment, platform, local, prepared)) return;
 
     int64_t& count = tally.count;
     // Whether the catalog may give another entry (-m).
@@ -311,24 +334,24 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
     SpilledLines spill;
     Scratch scratch;
     // An entry whose lines could not all be held or read back is written cut.
-    const auto cut = [&](const CatalogRecord& record, const std::vector<std::string>& lines) {
-      fail(target.shown, "the entry at byte " + std::to_string(spill.selected()) + " (" +
-                             ExtractFields(record, lines, "").file +
-                             ") is cut: " + spill.failure());
+    const auto cut = [&](const FinishedEntry& entry) {
+      local.Fail(target.shown, "the entry at byte " + std::to_string(spill.selected()) + " (" +
+                                   ExtractFields(entry.record, entry.text, "").file +
+                                   ") is cut: " + spill.failure());
     };
-    const MatchHandler onEntry = [&](const CatalogRecord& record,
-                                     const std::vector<std::string>& lines) {
-      if (spill.lost()) cut(record, lines);
+    const MatchHandler onEntry = [&](const FinishedEntry& entry) {
+      if (spill.lost()) cut(entry);
       if (options.unique) {
-        const EntryFields f = ExtractFields(record, lines, "");
+        const EntryFields f = ExtractFields(entry.record, entry.text, "");
         if (!seen.emplace(f.file, f.bytes, f.date).second) return true;
       }
       ++count;
       switch (options.listing) {
         case QueryListing::kQuiet:
+        case QueryListing::kMissing:
           return false;
         case QueryListing::kNames:
-          to.Write(NameLine(options.format, target.shown, encoding));
+          to.Write(NameLine(target.shown, options.nullNames, to.terminal()));
           return false;
         case QueryListing::kCount:
           return more();
@@ -337,14 +360,16 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
       }
       if (options.sort != QuerySort::kNone) {
         // Sorting holds the whole selection, long entries in full.
-        std::vector<std::string> all = lines;
-        if (!spill.Each([&](std::string_view line) { all.emplace_back(line); })) cut(record, lines);
-        held.push_back({ExtractFields(record, all, target.shown), record, all, target.shown});
+        std::vector<std::string> all = entry.text;
+        if (!spill.Each([&](std::string_view line) { all.emplace_back(line); })) cut(entry);
+        EntryFields fields = ExtractFields(entry.record, all, target.shown);
+        fields.entry = entry.number;
+        fields.offset = entry.offset;
+        held.push_back({std::move(fields), entry.record, std::move(all), target.shown});
         return more();
       }
-      if (!emit(to, writtenHere, first, record, lines, target.shown, tally.heldAtLimit, &spill,
-                scratch)) {
-        cut(record, lines);
+      if (!emit(to, writtenHere, first, entry, target.shown, tally.heldAtLimit, spill, scratch)) {
+        cut(entry);
       }
       return !to.failed() && more();
     };
@@ -357,71 +382,73 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         options.listing == QueryListing::kCount && !options.unique && !options.maxCount;
     if (needs.lines) needs.spill = &spill;
     if (environment.entryTextBytes != 0) needs.textBytes = environment.entryTextBytes;
-    const std::string reason =
-        QueryCatalog(platform, slot, options.criteria, onEntry, true, layout, &counts, needs);
+    const std::string reason = QueryCatalog(platform, prepared.slot, options.criteria, onEntry,
+                                            true, prepared.layout, &counts, needs);
     tally.heldAtLimit += counts.heldAtLimit;
     count += counts.selectedUnread;
     // As grep -q: an entry found is the answer, whatever went wrong before.
     if (options.listing == QueryListing::kQuiet && count > 0) return;
     if (!reason.empty()) {
-      problem(target.shown, !regular && !options.layout
-                                ? reason + " (a pipe is read as a catalog: --layout names another)"
-                                : reason);
+      local.FileProblem(target.shown,
+                        !prepared.regular && !options.layout
+                            ? reason + " (a pipe is read as a catalog: --layout names another)"
+                            : reason);
       return;
     }
     if (counts.notes > 0) {
-      note(target.shown, std::to_string(counts.notes) +
-                             (counts.notes == 1 ? " note that is no entry was skipped"
-                                                : " notes that are no entries were skipped"));
+      local.Warn(target.shown, std::to_string(counts.notes) +
+                                   (counts.notes == 1 ? " note that is no entry was skipped"
+                                                      : " notes that are no entries were skipped"));
     }
     if (options.listing == QueryListing::kCount) {
-      to.Write(CountLine(options.format, target.shown, count, encoding));
+      to.Write(CountLine(target.shown, targets.named, count, options.nullNames, to.terminal()));
+    } else if (options.listing == QueryListing::kMissing && count == 0) {
+      to.Write(NameLine(target.shown, options.nullNames, to.terminal()));
     }
+  };
+  // A later "-" reads nothing, from a pipe and a file alike, as in grep.
+  std::vector<bool> exhausted(list.size(), false);
+  bool standardInputRead = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].standardInput) continue;
+    exhausted[i] = standardInputRead;
+    standardInputRead = true;
+  }
+  const auto searchOrSkip = [&](size_t i, QueryOutput& to, QueryOutput& messages,
+                                int64_t& writtenHere, const std::function<void()>& first,
+                                Tally& tally) {
+    Problems local(messages, options.noFileMessages);
+    if (exhausted[i]) {
+      local.FileProblem(list[i].shown,
+                        "not a catalog: the file is empty (standard input was read before)");
+    } else {
+      search(list[i], to, local, writtenHere, first, tally);
+    }
+    tally.failed = local.failed();
   };
   const auto add = [&](const Tally& tally) {
     total += tally.count;
     heldAtLimit += tally.heldAtLimit;
-    if (tally.failed) failed = true;
-  };
-
-  // A later "-" reads nothing, from a pipe and a file alike, as in grep.
-  std::vector<bool> exhausted(targets.size(), false);
-  for (size_t i = 0; i < targets.size(); ++i) {
-    if (!targets[i].standardInput) continue;
-    exhausted[i] = standardInputRead;
-    standardInputRead = true;
-  }
-  const auto readNothing = [&](const Target& target, QueryOutput& messages, Tally& tally) {
-    tally.failed = true;
-    if (options.noFileMessages) return;
-    messages.Write(ShowableName(std::string(kProgram) + target.shown +
-                                ": not a catalog: the file is empty (standard input was "
-                                "read before)") +
-                   "\n");
-    messages.Flush();
+    if (tally.failed) problems.MarkFailed();
   };
 
   // Catalogs are searched at the same time where no state passes from one
   // catalog to the next: not for a sorted or --unique selection, nor for -q.
   const unsigned workers = environment.workers != 0 ? environment.workers : UsableProcessors();
-  const bool parallel = workers > 1 && targets.size() > 1 && options.sort == QuerySort::kNone &&
+  const bool parallel = workers > 1 && list.size() > 1 && options.sort == QuerySort::kNone &&
                         !options.unique && options.listing != QueryListing::kQuiet;
   if (!parallel) {
-    for (size_t i = 0; i < targets.size(); ++i) {
+    for (size_t i = 0; i < list.size(); ++i) {
       Tally tally;
-      if (exhausted[i]) {
-        readNothing(targets[i], errors, tally);
-      } else {
-        searchTarget(targets[i], out, errors, written, nullptr, tally);
-      }
+      searchOrSkip(i, out, errors, written, nullptr, tally);
       add(tally);
       if (options.listing == QueryListing::kQuiet && total > 0) return kQueryMatched;
       if (out.failed()) break;
     }
   } else {
-    std::vector<Tally> tallies(targets.size());
+    std::vector<Tally> tallies(list.size());
     RunInOrder(
-        targets.size(), workers,
+        list.size(), workers,
         [&](size_t i, TaskSink& sink) {
           QueryOutput to([&sink](std::string_view b) { return sink.Put(TaskStream::kOut, b); },
                          out.terminal());
@@ -433,11 +460,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
             to.Flush();
             sink.Put(TaskStream::kOut, {});
           };
-          if (exhausted[i]) {
-            readNothing(targets[i], messages, tallies[i]);
-          } else {
-            searchTarget(targets[i], to, messages, writtenHere, first, tallies[i]);
-          }
+          searchOrSkip(i, to, messages, writtenHere, first, tallies[i]);
           to.Flush();
           messages.Flush();
         },
@@ -448,7 +471,7 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
             return true;
           }
           if (bytes.empty()) {
-            if (written++ > 0) out.Write(EntrySeparator(options.format));
+            if (written++ > 0) out.Write(EntrySeparator(options));
             return !out.failed();
           }
           out.Write(bytes);
@@ -457,27 +480,30 @@ int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, Q
         [&](size_t i) { add(tallies[i]); });
   }
   if (!held.empty()) {
-    Scratch scratch;
     SortHeld(held, options.sort, options.reverse);
     for (const HeldEntry& entry : held) {
-      emit(out, written, nullptr, entry.record, entry.lines, entry.shown, heldAtLimit, nullptr,
-           scratch);
+      if (written++ > 0) out.Write(EntrySeparator(options));
+      out.Write(FormattedEntry(options, entry.fields, entry.record, entry.lines, entryEncoding,
+                               heldAtLimit));
       if (out.failed()) break;
     }
   }
-  if (heldAtLimit > 0) {
-    warn("",
-         std::to_string(heldAtLimit) +
-             (heldAtLimit == 1 ? " value too wide for its field was written as the field's limit"
-                               : " values too wide for their fields were written as the "
-                                 "fields' limits"));
+  if (options.listing == QueryListing::kCount && options.total) {
+    out.Write(TotalLine(total, options.nullNames));
   }
-  if (options.listing == QueryListing::kCount) out.Write(TotalLine(options.format, total));
+  out.Write(OutputEnd(options));
+  if (heldAtLimit > 0) {
+    problems.Warn(
+        "", std::to_string(heldAtLimit) +
+                (heldAtLimit == 1 ? " value too wide for its field was written as the field's limit"
+                                  : " values too wide for their fields were written as the "
+                                    "fields' limits"));
+  }
   if (!out.Flush()) {
-    complain("", "cannot write the output");
+    problems.Fail("", "cannot write the output");
     return kQueryError;
   }
-  if (failed) return kQueryError;
+  if (problems.failed()) return kQueryError;
   return total > 0 ? kQueryMatched : kQueryNoMatch;
 }
 

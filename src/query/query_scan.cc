@@ -151,7 +151,7 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
       heldBefore = capture->heldAtLimit();
     }
     // Once the handler has had enough, no further line is read.
-    if (selected && !onMatch(entry.record, entry.text)) {
+    if (selected && !onMatch(entry)) {
       cursor.Close();
       finish();
       finishCount();

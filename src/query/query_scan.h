@@ -9,6 +9,7 @@
 
 #include "catalog/catalog_record.h"
 #include "catalog/catalog_slot.h"
+#include "catalog/entry_cursor.h"
 #include "catalog/layout_probe.h"
 #include "catalog/search_spec.h"
 #include "platform/platform.h"
@@ -16,10 +17,10 @@
 
 namespace librix {
 
-// A selected entry: its decorated record and its own lines in full. Returns
-// false when no further entry is wanted: the pass then stops.
-using MatchHandler =
-    std::function<bool(const CatalogRecord& record, const std::vector<std::string>& entryLines)>;
+// A selected entry: its decorated record, its own lines in full (`text`),
+// its number and offset. Returns false when no further entry is wanted: the
+// pass then stops.
+using MatchHandler = std::function<bool(const FinishedEntry& entry)>;
 
 // What a pass over an older capture found beside its entries, and the
 // entries a count took without reading them.

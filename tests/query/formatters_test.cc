@@ -210,6 +210,44 @@ TEST(FormattersTest, JsonEscapesControlBytes) {
   EXPECT_EQ(j["catalog"], "A\x1B\x7F\xC2\x9B.CAT");
 }
 
+// Chosen columns in any order: each value written as its kind asks, a name
+// that must be quoted or escaped, and texts with quotes, commas, line ends,
+// control bytes and CP437 letters wherever they stand in the row.
+TEST(FormattersTest, ChosenColumnsInEveryFormat) {
+  EntryFields f;
+  f.catalog = "a,\"b\xFF.CAT";
+  f.entry = 12;
+  f.offset = 4096;
+  f.file = "X.ZIP";
+  f.bytes = 2147483647;
+  f.title = "caf\x82, \"x\"";
+  f.description = "one\ntwo\x01";
+  f.keywords = "K\x7F";
+  const std::vector<Column> columns = {Column::kDescription, Column::kCatalog, Column::kOffset,
+                                       Column::kTitle,       Column::kDateIso, Column::kBytes,
+                                       Column::kKeywords};
+  EXPECT_EQ(CsvHeaderRow(columns), "description,catalog,offset,title,date_iso,bytes,keywords\r\n");
+  EXPECT_EQ(
+      CsvRow(f, TextEncoding::kRaw, columns),
+      "\"one\ntwo\x01\",\"a,\"\"b\xFF.CAT\",4096,\"caf\x82, \"\"x\"\"\",,2147483647,K\x7F\r\n");
+  EXPECT_EQ(CsvRow(f, TextEncoding::kUtf8, columns),
+            "\"one\ntwo\xE2\x98\xBA\",\"a,\"\"b\xEF\xBF\xBD.CAT\",4096,\"caf\xC3\xA9, \"\"x\"\"\",,"
+            "2147483647,K\xE2\x8C\x82\r\n");
+  EXPECT_EQ(JsonLine(f, columns),
+            "{\"description\":\"one\\ntwo\\u0001\",\"catalog\":\"a,\\\"b\xEF\xBF\xBD.CAT\","
+            "\"offset\":4096,\"title\":\"caf\xC3\xA9, \\\"x\\\"\",\"date_iso\":null,"
+            "\"bytes\":2147483647,\"keywords\":\"K\\u007f\"}\n");
+  EXPECT_EQ(FieldsLine(f, columns, TextEncoding::kRaw),
+            "one two\x01\ta,\"b\xFF.CAT\t4096\tcaf\x82, \"x\"\t\t2147483647\tK\x7F\n");
+  // Numbers and a plain name alone.
+  const std::vector<Column> one = {Column::kEntry, Column::kFile};
+  EXPECT_EQ(CsvRow(f, TextEncoding::kUtf8, one), "12,X.ZIP\r\n");
+  EXPECT_EQ(JsonLine(f, one), "{\"entry\":12,\"file\":\"X.ZIP\"}\n");
+  EXPECT_EQ(SqlRow(f, columns, "t"),
+            "INSERT INTO \"t\" VALUES ('one\ntwo\xE2\x98\xBA', 'a,\"b\xEF\xBF\xBD.CAT', 4096, "
+            "'caf\xC3\xA9, \"x\"', NULL, 2147483647, 'K\xE2\x8C\x82');\n");
+}
+
 TEST(EntryFieldsTest, IsoDates) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"26-Oct-91", "1991-10-26"}, {"01-jan-00", "1900-01-01"},
@@ -221,25 +259,6 @@ TEST(EntryFieldsTest, IsoDates) {
       {"         ", ""},           {"26-Oct", ""},
   };
   for (const auto& [text, iso] : cases) EXPECT_EQ(IsoDate(text), iso) << text;
-}
-
-TEST(FormattersTest, CountLines) {
-  const auto utf8 = TextEncoding::kUtf8;
-  EXPECT_EQ(CountLine(QueryFormat::kText, "A.CAT", 3, utf8), "A.CAT: 3\n");
-  EXPECT_EQ(TotalLine(QueryFormat::kText, 5), "total: 5\n");
-  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kCount), "catalog,count\r\n");
-  EXPECT_EQ(CountLine(QueryFormat::kCsv, "A,B.CAT", 3, utf8), "\"A,B.CAT\",3\r\n");
-  EXPECT_EQ(TotalLine(QueryFormat::kCsv, 5), ",5\r\n");
-  EXPECT_EQ(CountLine(QueryFormat::kJson, "A.CAT", 3, utf8),
-            "{\"catalog\":\"A.CAT\",\"count\":3}\n");
-  EXPECT_EQ(TotalLine(QueryFormat::kJson, 5), "{\"total\":5}\n");
-  // The -l lines.
-  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kNames), "catalog\r\n");
-  EXPECT_EQ(NameLine(QueryFormat::kText, "d/A.CAT", utf8), "d/A.CAT\n");
-  EXPECT_EQ(NameLine(QueryFormat::kCsv, "A,B.CAT", utf8), "\"A,B.CAT\"\r\n");
-  EXPECT_EQ(NameLine(QueryFormat::kJson, "A.CAT", utf8), "{\"catalog\":\"A.CAT\"}\n");
-  EXPECT_EQ(OutputStart(QueryFormat::kText, QueryListing::kNames), "");
-  EXPECT_EQ(OutputStart(QueryFormat::kCsv, QueryListing::kQuiet), "");
 }
 
 }  // namespace

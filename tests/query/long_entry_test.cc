@@ -113,6 +113,24 @@ TEST(LongEntryTest, EveryFormatWritesALongEntryWhole) {
       {"--text", "Line 9002,", "--format", "json", "F.CAT"},
       {"--sort", "name", "--format", "cat", "F.CAT"},
       {"--unique", "--format", "csv", "F.CAT", "G.CAT"},
+      // Chosen columns: the description last, inside, or left out.
+      {"-n", "F.CAT"},
+      {"-n", "--format", "csv", "--raw", "F.CAT", "G.CAT"},
+      {"-n", "--format", "json", "F.CAT"},
+      {"--fields", "offset,file,description", "--format", "csv", "F.CAT"},
+      {"--fields", "description,file", "--format", "csv", "F.CAT"},
+      {"--fields", "entry,title,keywords", "--format", "csv", "F.CAT"},
+      {"--fields", "catalog,description", "--format", "json", "F.CAT", "G.CAT"},
+      {"--fields", "description,entry", "--format", "json", "F.CAT"},
+      {"--fields", "file,keywords,bytes", "--format", "json", "F.CAT"},
+      {"--fields", "file,description", "F.CAT"},
+      {"--fields", "description,file", "--raw", "F.CAT"},
+      {"--fields", "keywords,offset", "F.CAT"},
+      {"--format", "sql", "F.CAT"},
+      {"--format", "sql", "--fields", "description,file", "F.CAT"},
+      {"--format", "sql", "--fields", "keywords,date_iso", "--keyword", "XYLOGRAPH",
+       "--all-keyword-lines", "F.CAT"},
+      {"--sort", "size", "-n", "--fields", "entry,description", "--format", "csv", "F.CAT"},
   };
   for (const std::vector<std::string>& args : cases) {
     std::string shown;
@@ -134,13 +152,12 @@ TEST(LongEntryTest, EveryFormatWritesALongEntryWhole) {
   }
   // Lines past the share decide the selection: a continuation line, a
   // description line.
-  EXPECT_EQ(Query(dir, {"-c", "--text", "Line 9002,", "F.CAT"}, kSmallShare).out,
-            "F.CAT: 1\ntotal: 1\n");
+  EXPECT_EQ(Query(dir, {"-c", "--text", "Line 9002,", "F.CAT"}, kSmallShare).out, "1\n");
   EXPECT_EQ(Query(dir, {"-c", "-v", "--description", "Line 9002,", "F.CAT"}, kSmallShare).out,
-            "F.CAT: 5\ntotal: 5\n");
+            "5\n");
   EXPECT_EQ(
       Query(dir, {"-c", "--all-keyword-lines", "--keyword", "XYLOGRAPH", "F.CAT"}, kSmallShare).out,
-      "F.CAT: 1\ntotal: 1\n");
+      "1\n");
 }
 
 // No temporary file: the entry is written as far as it is held, named on

@@ -127,7 +127,7 @@ TEST(CatalogFormatTest, NotesAreCountedOnStandardError) {
   CopyReal(dir, "PBLIB.CAT");
   const Result r = Query(dir, {"-c", "PBLIB.CAT"});
   EXPECT_EQ(r.status, kQueryMatched);
-  EXPECT_EQ(r.out, "PBLIB.CAT: 58\ntotal: 58\n");
+  EXPECT_EQ(r.out, "58\n");
   EXPECT_EQ(r.err, "librix-query: PBLIB.CAT: 9 notes that are no entries were skipped\n");
 }
 
@@ -220,7 +220,7 @@ TEST(CatalogFormatTest, TheLayoutNamedOverridesTheFirstLines) {
   EXPECT_EQ(r.status, kQueryError);
   EXPECT_EQ(r.err, "librix-query: KBFIX.CAT: not a catalog: no header line\n");
   r = Query(dir, {"-c", "--layout", "1990", "PBLIB.CAT"});
-  EXPECT_EQ(r.out, "PBLIB.CAT: 58\ntotal: 58\n");
+  EXPECT_EQ(r.out, "58\n");
 }
 
 // A pipe cannot be read twice, so its layout is the one named.
@@ -239,9 +239,9 @@ TEST(CatalogFormatTest, APipeIsACatalogUnlessTheLayoutIsNamed) {
     r.out.append(buffer, got);
   ::pclose(pipe);
   EXPECT_EQ(r.out,
-            "(standard input): 58\ntotal: 58\n"
+            "58\n"
             "librix-query: (standard input): not a catalog: its first header line has no \"Lib\" "
-            "(a pipe is read as a catalog: --layout names another)\ntotal: 0\n");
+            "(a pipe is read as a catalog: --layout names another)\n");
 }
 
 TEST(CatalogFormatTest, OptionsRefused) {
@@ -252,7 +252,7 @@ TEST(CatalogFormatTest, OptionsRefused) {
       {{"--layout", "1991"}, "--layout: unknown layout: 1991 (long, 1990 or 1984)"},
       {{"--sort", "title"}, "--sort: unknown key: title (date, count, size, name or user)"},
       {{"-r"}, "-r: reverses the order of --sort, which is not given"},
-      {{"--format", "dbf"}, "--format: unknown format: dbf (text, csv, json or cat)"},
+      {{"--format", "dbf"}, "--format: unknown format: dbf (text, csv, json, cat or sql)"},
   };
   for (const auto& c : cases) {
     QueryOptions options;
@@ -338,7 +338,7 @@ TEST(QuerySortTest, UniqueDropsAnEntryOfTheSameNameSizeAndDate) {
                   FileLine("A.ZIP/Bin", 100, 9, "02-Jan-91"), b,
                   FileLine("a.zip/Bin", 100, 9, "01-Jan-91")}));
   Result r = Query(dir, {"-c", "--unique", "A.CAT", "B.CAT"});
-  EXPECT_EQ(r.out, "A.CAT: 2\nB.CAT: 3\ntotal: 5\n");
+  EXPECT_EQ(r.out, "A.CAT:2\nB.CAT:3\n");
   r = Query(dir, {"--format", "csv", "--unique", "--sort", "count", "-r", "B.CAT", "A.CAT"});
   const std::vector<std::string> rows = Lines(r.out);
   ASSERT_EQ(rows.size(), 6u);

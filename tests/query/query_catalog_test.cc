@@ -344,10 +344,10 @@ TEST_F(QueryCatalogTest, NamesOfCatalogsWithAnEntry) {
   const Result r = Query({"-l", "--user", "70000"});
   EXPECT_EQ(r.status, kQueryMatched);
   EXPECT_EQ(r.out, "A.CAT\nFORUM.CAT\n");
-  EXPECT_EQ(Query({"-l", "--user", "70000", "--format", "csv"}).out,
-            "catalog\r\nA.CAT\r\nFORUM.CAT\r\n");
+  // Names are lines whatever the format, as grep writes them.
+  EXPECT_EQ(Query({"-l", "--user", "70000", "--format", "csv"}).out, "A.CAT\nFORUM.CAT\n");
   EXPECT_EQ(Query({"-l", "-v", "--user", "70000", "--format", "json"}).out,
-            "{\"catalog\":\"A.CAT\"}\n{\"catalog\":\"B.CAT\"}\n{\"catalog\":\"FORUM.CAT\"}\n");
+            "A.CAT\nB.CAT\nFORUM.CAT\n");
   EXPECT_EQ(Query({"-l", "--user", "99999"}).status, kQueryNoMatch);
 }
 
@@ -374,11 +374,10 @@ TEST_F(QueryCatalogTest, AHandlerEndsThePass) {
   std::vector<std::string> seen;
   const auto until = [&](size_t wanted) {
     seen.clear();
-    return QueryCatalog(platform, slot, QueryCriteria{},
-                        [&](const CatalogRecord&, const std::vector<std::string>& lines) {
-                          seen.push_back(lines.at(1).substr(0, 10));
-                          return seen.size() < wanted;
-                        });
+    return QueryCatalog(platform, slot, QueryCriteria{}, [&](const FinishedEntry& entry) {
+      seen.push_back(entry.text.at(1).substr(0, 10));
+      return seen.size() < wanted;
+    });
   };
   EXPECT_EQ(until(1), "");
   EXPECT_EQ(seen, (std::vector<std::string>{"ATO68B.EXE"}));
@@ -392,8 +391,8 @@ TEST_F(QueryCatalogTest, CountsPerCatalogAndTotal) {
   AddCatalog("A.CAT", kForum);
   const Result r = Query({"--count", "--user", "70000"});
   EXPECT_EQ(r.status, kQueryMatched);
-  EXPECT_EQ(r.out, "A.CAT: 2\nFORUM.CAT: 2\ntotal: 4\n");
-  EXPECT_EQ(Query({"--count", "--keyword", "NONE"}).out, "A.CAT: 0\nFORUM.CAT: 0\ntotal: 0\n");
+  EXPECT_EQ(r.out, "A.CAT:2\nFORUM.CAT:2\n");
+  EXPECT_EQ(Query({"--count", "--keyword", "NONE"}).out, "A.CAT:0\nFORUM.CAT:0\n");
 }
 
 TEST_F(QueryCatalogTest, FilesThatAreNotCatalogsAreReportedAndSkipped) {
@@ -416,7 +415,7 @@ TEST_F(QueryCatalogTest, FilesThatAreNotCatalogsAreReportedAndSkipped) {
                        Err("B5.CAT", "not a catalog: no header line") +
                        Err("B6.CAT", "not a catalog: its first header line has no \"Lib\""));
   // The good catalog is still searched, and its matches still count.
-  EXPECT_EQ(r.out, "FORUM.CAT: 3\ntotal: 3\n");
+  EXPECT_EQ(r.out, "FORUM.CAT:3\n");
 }
 
 TEST_F(QueryCatalogTest, NothingMatchedAndNothingWritten) {

@@ -64,8 +64,7 @@ TEST(QueryCountTest, CountsWhatTheListingWrites) {
       EXPECT_EQ(count.err, all.err);
       const auto entries = std::count(all.out.begin(), all.out.end(), '\n');
       if (all.err.empty()) {
-        EXPECT_EQ(count.out, "T.CAT: " + std::to_string(entries) +
-                                 "\ntotal: " + std::to_string(entries) + "\n");
+        EXPECT_EQ(count.out, std::to_string(entries) + "\n");
       }
     }
   }

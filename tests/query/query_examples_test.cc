@@ -121,7 +121,7 @@ class QueryExamplesTest : public testing::Test {
     if (example.output) {
       EXPECT_EQ(out, *example.output);
     } else if (example.command.find('>') == std::string::npos &&
-               !example.command.starts_with("sqlite3")) {
+               !example.command.ends_with(".db")) {  // written to a file, or a database
       EXPECT_NE(out, "");
     }
   }

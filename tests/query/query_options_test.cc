@@ -127,7 +127,7 @@ TEST(QueryOptionsTest, RefusesValuesThatAreNoNumbersDatesOrFormats) {
       {{"--weeks-max", "1,000"}, "--weeks-max: not a number: 1,000"},
       {{"--size-min", "-"}, "--size-min: not a number: -"},
       {{"--count-max", "0x10"}, "--count-max: not a number: 0x10"},
-      {{"--format", "xml"}, "--format: unknown format: xml (text, csv, json or cat)"},
+      {{"--format", "xml"}, "--format: unknown format: xml (text, csv, json, cat or sql)"},
       {{"--as-of", "1992-4-1"}, "--as-of: not a date (YYYY-MM-DD): 1992-4-1"},
       {{"--as-of", "1991-02-29"}, "--as-of: not a date (YYYY-MM-DD): 1991-02-29"},
       {{"--as-of", "1900-02-29"}, "--as-of: not a date (YYYY-MM-DD): 1900-02-29"},

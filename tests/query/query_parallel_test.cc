@@ -55,6 +55,22 @@ TEST(QueryParallelTest, WritesWhatASerialRunWrites) {
       // Named catalogs, a missing one and a directory among them.
       {"-c", "H.CAT", "MISSING.CAT", ".", "A.CAT"},
       {"--keyword", "XYLOGRAPH", "F.CAT", "C.CAT", "B.CAT"},
+      // The output options of scripts.
+      {"-c", "-Z", "--total"},
+      {"-c", "--total", "--keyword", "XYLOGRAPH"},
+      {"-c", "-Z", "--keyword", "NOSUCHWORD"},
+      {"-L", "--keyword", "XYLOGRAPH"},
+      {"-L", "-Z", "--keyword", "XYLOGRAPH"},
+      {"-l", "-Z"},
+      {"-n", "--keyword", "XYLOGRAPH"},
+      {"-n", "--format", "csv", "--count-min", "2000"},
+      {"-n", "--format", "json", "--keyword", "XYLOGRAPH"},
+      {"--fields", "description,file,offset,catalog", "--format", "csv"},
+      {"--fields", "entry,title", "--format", "json", "--keyword", "XYLOGRAPH"},
+      {"--fields", "catalog,entry,offset,description"},
+      {"--format", "sql", "--table", "forum"},
+      {"--format", "sql", "-n", "--fields", "keywords,bytes,date_iso"},
+      {"-m", "2", "-n", "--format", "csv"},
   };
   for (const std::vector<std::string>& args : cases) {
     std::string shown;
@@ -81,11 +97,10 @@ TEST(QueryParallelTest, StatusesAsSerial) {
     SCOPED_TRACE(workers);
     EXPECT_EQ(Query(dir, {"--keyword", "XYLOGRAPH"}, workers).status, 0);
     EXPECT_EQ(Query(dir, {"--keyword", "NOSUCHWORD"}, workers).status, 1);
-    EXPECT_EQ(Query(dir, {"-c", "--keyword", "NOSUCHWORD"}, workers).out,
-              "A.CAT: 0\nB.CAT: 0\ntotal: 0\n");
+    EXPECT_EQ(Query(dir, {"-c", "--keyword", "NOSUCHWORD"}, workers).out, "A.CAT:0\nB.CAT:0\n");
     const test::QueryResult r = Query(dir, {"-c", "A.CAT", "NONE.CAT", "B.CAT"}, workers);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "A.CAT: 50\nB.CAT: 50\ntotal: 100\n");
+    EXPECT_EQ(r.out, "A.CAT:50\nB.CAT:50\n");
     EXPECT_EQ(r.err, "librix-query: NONE.CAT: cannot open: File not found\n");
   }
 }

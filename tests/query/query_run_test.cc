@@ -96,7 +96,7 @@ TEST(QueryRunTest, MissingCatalogIsNamedAndTheOthersAreStillSearched) {
   EXPECT_EQ(r.err,
             "librix-query: NOPE.CAT: cannot open: File not found\n"
             "librix-query: ALSO.CAT: cannot open: File not found\n");
-  EXPECT_EQ(r.out, "HERE.CAT: 2\ntotal: 2\n");
+  EXPECT_EQ(r.out, "HERE.CAT:2\n");
 }
 
 // A directory argument stands for its catalogs, in librix's order, named
@@ -112,15 +112,13 @@ TEST(QueryRunTest, DirectoryArguments) {
   Result r = Query(dir, {"-c", "forum", "TOP.CAT", "forum/"});
   EXPECT_EQ(r.status, kQueryMatched);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
-            "forum/A.CAT: 2\nforum/b.cat: 2\nTOP.CAT: 2\nforum/A.CAT: 2\nforum/b.cat: 2\n"
-            "total: 10\n");
+  EXPECT_EQ(r.out, "forum/A.CAT:2\nforum/b.cat:2\nTOP.CAT:2\nforum/A.CAT:2\nforum/b.cat:2\n");
   r = Query(dir, {"-l", "--user", "72000", "."});
   EXPECT_EQ(r.out, "./TOP.CAT\n");
   r = Query(dir, {"-c", "empty", "TOP.CAT"});
   EXPECT_EQ(r.status, kQueryError);
   EXPECT_EQ(r.err, "librix-query: empty: no *.CAT files\n");
-  EXPECT_EQ(r.out, "TOP.CAT: 2\ntotal: 2\n");
+  EXPECT_EQ(r.out, "TOP.CAT:2\n");
 }
 
 // "-" reads standard input (here a file standing for it); so does a run
@@ -134,9 +132,9 @@ TEST(QueryRunTest, StandardInputAsACatalog) {
   file.inputPath = dir.PathOf("input");
   file.input = QueryInput::kFile;
   Result r = Query(dir, {"-c"}, file);
-  EXPECT_EQ(r.out, "(standard input): 2\ntotal: 2\n");
+  EXPECT_EQ(r.out, "2\n");
   r = Query(dir, {"-c", "HERE.CAT", "-"}, file);
-  EXPECT_EQ(r.out, "HERE.CAT: 2\n(standard input): 2\ntotal: 4\n");
+  EXPECT_EQ(r.out, "HERE.CAT:2\n(standard input):2\n");
   // A file's date counts for ages; the decorated line names "(stdin)".
   r = Query(dir, {"--user", "72000"}, file);
   EXPECT_TRUE(r.out.starts_with("[72000,2002]    Lib: 12    (stdin)")) << r.out;
@@ -144,7 +142,7 @@ TEST(QueryRunTest, StandardInputAsACatalog) {
   // Standard input that is neither (a terminal, /dev/null) is not read.
   file.input = QueryInput::kOther;
   r = Query(dir, {"-c"}, file);
-  EXPECT_EQ(r.out, "HERE.CAT: 2\ntotal: 2\n");
+  EXPECT_EQ(r.out, "HERE.CAT:2\n");
 }
 
 TEST(QueryRunTest, ThePipeOfTheProgram) {
@@ -155,16 +153,16 @@ TEST(QueryRunTest, ThePipeOfTheProgram) {
   // No catalog and a pipe: standard input, not the directory.
   Result r = RunShell(dir, "cat S.CAT | \"$Q\" -c");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "(standard input): 2\ntotal: 2\n");
+  EXPECT_EQ(r.out, "2\n");
   r = RunShell(dir, "cat S.CAT | \"$Q\" -c OTHER.CAT -");
-  EXPECT_EQ(r.out, "OTHER.CAT: 2\n(standard input): 2\ntotal: 4\n");
+  EXPECT_EQ(r.out, "OTHER.CAT:2\n(standard input):2\n");
   // A redirected file, as "-": its own date is the reference of ages.
   r = RunShell(dir, "\"$Q\" --format json --user 72000 - < S.CAT");
   EXPECT_EQ(nlohmann::json::parse(r.out)["weeks"], 0);
   EXPECT_EQ(nlohmann::json::parse(r.out)["catalog"], "(standard input)");
   // /dev/null is no pipe: the directory is searched.
   r = RunBinary(dir, "-c");
-  EXPECT_EQ(r.out, "OTHER.CAT: 2\nS.CAT: 2\ntotal: 4\n");
+  EXPECT_EQ(r.out, "OTHER.CAT:2\nS.CAT:2\n");
 
   // A pipe has no date: ages count to today, unless --as-of says otherwise.
   const auto weeksToday = [] {
@@ -196,7 +194,7 @@ TEST(QueryRunTest, ASecondDashReadsNothingFromAPipeOrAFile) {
     SCOPED_TRACE(input);
     Result r = RunShell(dir, input + " -c - OTHER.CAT -" + redirect);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "(standard input): 2\nOTHER.CAT: 2\ntotal: 4\n");
+    EXPECT_EQ(r.out, "(standard input):2\nOTHER.CAT:2\n");
     EXPECT_EQ(r.err, again);
     r = RunShell(dir, input + " --format csv --user 72000 - -" + redirect);
     EXPECT_EQ(r.status, 2);
@@ -272,7 +270,7 @@ TEST(QueryRunTest, ProgramHelpVersionAndWrongCommandLines) {
       {"--count-min ''", "--count-min: not a number: ''", ""},
       {"--size-min=", "--size-min: not a number: ''", ""},
       {"--as-of 92-04-01", "--as-of: not a date (YYYY-MM-DD): 92-04-01", ""},
-      {"--format xml", "--format: unknown format: xml (text, csv, json or cat)", ""},
+      {"--format xml", "--format: unknown format: xml (text, csv, json, cat or sql)", ""},
       {"-m abc", "invalid max count", "-m abc x"},
       {"-m", "option requires an argument -- 'm'", "-m"},
       {"-ie", "option requires an argument -- 'e'", "-ie"},
@@ -296,8 +294,8 @@ TEST(QueryRunTest, ProgramHelpVersionAndWrongCommandLines) {
   }
   // A catalog named like an option after "--".
   dir.Write("-c", kSmall);
-  r = RunBinary(dir, "--count -- -c");
-  EXPECT_EQ(r.out, "-c: 2\ntotal: 2\n");
+  r = RunBinary(dir, "--count -- -c -c");
+  EXPECT_EQ(r.out, "-c:2\n-c:2\n");
 }
 
 // Every message shows a name as a terminal may show it: controls as "?",
@@ -342,7 +340,7 @@ TEST(QueryRunTest, MessagesShowNamesSafely) {
        "'--count-min'"},
       {"\"$(printf -- '-c\\033')\"", "invalid option -- '?'"},
       {"--format \"$(printf '\\302\\233')\"",
-       "--format: unknown format: ? (text, csv, json or cat)"},
+       "--format: unknown format: ? (text, csv, json, cat or sql)"},
       {"--as-of \"$(printf '\\377')\"", "--as-of: not a date (YYYY-MM-DD): " + fffd},
   };
   for (const auto& [args, message] : refused) {

@@ -224,7 +224,7 @@ TEST_F(QueryTerminalTest, ATerminalGetsOnlyPrintableUtf8) {
     EXPECT_NE(run.bytes.find("  Keywords: " + Glyphs(kKeywords) + "\n"), std::string::npos);
     EXPECT_NE(run.bytes.find("E" + Glyphs("\x1B") + "[8m.ZIP/Bin"), std::string::npos);
   }
-  EXPECT_NE(RunInTerminal(dir, {"-c"}).bytes.find("X?]2;name?.CAT: 2\n"), std::string::npos);
+  EXPECT_NE(RunInTerminal(dir, {"-c"}).bytes.find("X?]2;name?.CAT:2\n"), std::string::npos);
 }
 
 // Runs `command` (shell text, "$Q" the program) in the directory.
@@ -306,9 +306,15 @@ TEST_F(QueryTerminalTest, RawKeepsTheCatalogBytes) {
   EXPECT_NE(csv.find(",\"" + quoted + "\"," + kKeywords + ",\"" + kDescription + "\"\r\n"),
             std::string::npos)
       << testing::PrintToString(csv);
-  // The file names as the directory has them.
-  EXPECT_NE(Pipe(dir, "\"$Q\" --raw -c 2>/dev/null").find("X\x1B]2;name\x07.CAT: 2\n"),
-            std::string::npos);
+  // The names that -c and -l list are data: as the directory has them, with
+  // or without --raw.
+  for (const char* listing : {"-c", "--raw -c"}) {
+    EXPECT_NE(Pipe(dir, "\"$Q\" " + std::string(listing) + " 2>/dev/null")
+                  .find("X\x1B]2;name\x07.CAT:2\n"),
+              std::string::npos)
+        << listing;
+  }
+  EXPECT_NE(Pipe(dir, "\"$Q\" -l 2>/dev/null").find("X\x1B]2;name\x07.CAT\n"), std::string::npos);
   // Without --raw the same texts are UTF-8 glyphs.
   EXPECT_NE(Pipe(dir, "\"$Q\" EVIL.CAT").find("  Title   : " + Glyphs(kTitle) + "\n"),
             std::string::npos);

@@ -39,7 +39,9 @@ QueryRecord RunQuery(Platform& platform, const CatalogSlot& slot, const QueryCri
   QueryRecord r;
   r.verdict = QueryCatalog(
       platform, slot, criteria,
-      [&](const CatalogRecord& record, const std::vector<std::string>& lines) {
+      [&](const FinishedEntry& entry) {
+        const CatalogRecord& record = entry.record;
+        const std::vector<std::string>& lines = entry.text;
         r.selected.push_back(Selected{{record.lines.begin(), record.lines.end()},
                                       record.libraryText,
                                       record.dateText,

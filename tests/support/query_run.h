@@ -15,8 +15,9 @@ struct QueryResult {
 };
 
 // Parses `args` (the test fails on a refused command line) and runs them
-// in `directory`, with `environment` for the rest.
+// in `directory`, with `environment` for the rest; `terminal`: standard
+// output stands for a terminal.
 QueryResult RunQueryIn(const std::string& directory, const std::vector<std::string>& args,
-                       QueryEnvironment environment = {});
+                       QueryEnvironment environment = {}, bool terminal = false);
 
 }  // namespace librix::test

@@ -281,10 +281,11 @@ std::string CsvRow(const EntryFields& f, TextEncoding encoding,
                    const std::vector<Column>& columns) {
   std::string row;
   row.reserve(256 + f.description.size() + f.description.size() / 4);
+  const std::vector<ColumnInfo>& all = AllColumns();
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) row += ',';
     const Column column = columns[i];
-    switch (InfoOf(column).kind) {
+    switch (all[static_cast<size_t>(column)].kind) {
       case ColumnKind::kName:
         AppendCsvField(NameText(TextOf(f, column), encoding), row);
         break;
@@ -309,14 +310,20 @@ std::string JsonLine(const EntryFields& f, const std::vector<Column>& columns) {
   // here as the writer would write it. The keys are plain ASCII.
   std::string out = "{";
   out.reserve(256 + f.description.size() + f.description.size() / 4);
+  // Each member's name, quoted, and its colon, made once.
+  static const std::vector<std::string> openings = [] {
+    std::vector<std::string> made;
+    for (const ColumnInfo& info : AllColumns())
+      made.push_back("\"" + std::string(info.name) + "\":");
+    return made;
+  }();
+  const std::vector<ColumnInfo>& all = AllColumns();
   for (const Column column : columns) {
-    const ColumnInfo& info = InfoOf(column);
+    const auto at = static_cast<size_t>(column);
     if (out.size() > 1) out += ',';
-    out += '"';
-    out.append(info.name);
-    out += "\":";
+    out.append(openings[at]);
     const std::string_view text = TextOf(f, column);
-    switch (info.kind) {
+    switch (all[at].kind) {
       case ColumnKind::kName:
         if (std::all_of(text.begin(), text.end(),
                         [](char c) { return IsPlainAscii(c) && c != '"' && c != '\\'; })) {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace librix {
+#include "query/entry_fields.h"
 
-struct EntryFields;
+namespace librix {
 
 // In the order of the default list.
 enum class Column {
@@ -62,10 +62,55 @@ const std::vector<Column>& StandardColumns();
 // or a name given twice.
 bool ParseColumns(std::string_view list, std::vector<Column>& columns, std::string& error);
 
-// The value of a kNumber column.
-int64_t NumberOf(const EntryFields& fields, Column column);
+// The value of a kNumber column (inline: the writers ask for every column of
+// every row).
+inline int64_t NumberOf(const EntryFields& f, Column column) {
+  switch (column) {
+    case Column::kEntry:
+      return f.entry;
+    case Column::kOffset:
+      return f.offset;
+    case Column::kLibrary:
+      return f.library;
+    case Column::kBytes:
+      return f.bytes;
+    case Column::kCount:
+      return f.count;
+    case Column::kWeeks:
+      return f.weeks;
+    case Column::kAvgPerWeek:
+      return f.avgPerWeek;
+    default:
+      break;
+  }
+  return 0;
+}
 
 // The value of a kName, kText or kIsoDate column.
-std::string_view TextOf(const EntryFields& fields, Column column);
+inline std::string_view TextOf(const EntryFields& f, Column column) {
+  switch (column) {
+    case Column::kCatalog:
+      return f.catalog;
+    case Column::kFile:
+      return f.file;
+    case Column::kType:
+      return f.type;
+    case Column::kUser:
+      return f.user;
+    case Column::kDate:
+      return f.date;
+    case Column::kDateIso:
+      return f.dateIso;
+    case Column::kTitle:
+      return f.title;
+    case Column::kKeywords:
+      return f.keywords;
+    case Column::kDescription:
+      return f.description;
+    default:
+      break;
+  }
+  return {};
+}
 
 }  // namespace librix

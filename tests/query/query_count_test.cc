@@ -70,5 +70,44 @@ TEST(QueryCountTest, CountsWhatTheListingWrites) {
   }
 }
 
+// Over several catalogs, each -c line and --total's, with and without -Z,
+// hold what the entries written out with -n say of each catalog.
+TEST(QueryCountTest, CountLinesOfSeveralCatalogsAsTheEntriesWritten) {
+  test::TempDir dir;
+  dir.Write("A.CAT", test::Generated(300, 41, false, 25));
+  dir.Write("B.CAT", test::Generated(5, 43, true, 0));
+  dir.Write("C.CAT", test::MixedCatalog(3, 200));
+  const std::vector<std::vector<std::string>> queries = {
+      {}, {"-v", "--keyword", "XYLOGRAPH"}, {"--count-min", "300"}, {"--keyword", "NOSUCHWORD"}};
+  for (const std::vector<std::string>& query : queries) {
+    std::string shown;
+    for (const std::string& a : query) shown += a + " ";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> listing = query;
+    listing.insert(listing.end(), {"-n", "--fields", "catalog,entry", "--format", "csv", "."});
+    const test::QueryResult all = test::RunQueryIn(dir.path(), listing);
+    std::string lines;
+    std::string nulLines;
+    int64_t total = 0;
+    for (const std::string name : {"./A.CAT", "./B.CAT", "./C.CAT"}) {
+      int64_t n = 0;
+      for (size_t at = all.out.find("\r\n" + name + ","); at != std::string::npos;
+           at = all.out.find("\r\n" + name + ",", at + 1)) {
+        ++n;
+      }
+      total += n;
+      lines += name + ":" + std::to_string(n) + "\n";
+      nulLines += name + std::string(1, '\0') + std::to_string(n) + "\n";
+    }
+    std::vector<std::string> counting = query;
+    counting.insert(counting.end(), {"-c", "--total", "."});
+    EXPECT_EQ(test::RunQueryIn(dir.path(), counting).out,
+              lines + "total:" + std::to_string(total) + "\n");
+    counting.insert(counting.begin(), "-Z");
+    EXPECT_EQ(test::RunQueryIn(dir.path(), counting).out,
+              nulLines + "total" + std::string(1, '\0') + std::to_string(total) + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace librix

@@ -1,5 +1,5 @@
 // librix-query: searches the forum library catalogs from the command line and
-// writes the matching entries as text, CSV or JSON Lines.
+// writes the matching entries as text, CSV, JSON Lines, SQL or a catalog.
 #include <sys/stat.h>
 #include <unistd.h>
 

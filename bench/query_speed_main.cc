@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_common.h"
 #include "catalog_generator.h"
 
 extern char** environ;
@@ -40,60 +41,32 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kMarker = "XYLOGRAPH";
 constexpr int64_t kMarkerEvery = 1000;
 
-struct ChildResult {
-  double seconds = 0;
-  int status = 0;
-  long maxRssKb = 0;
-};
-
-// The child's standard output goes to `out` (a file: GNU grep stops at the
-// first match when it writes to /dev/null).
-ChildResult RunChild(const std::vector<std::string>& argv, const std::string& out) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // An earlier output is removed before the clock starts: freeing its pages
-  // (400 MB after an export) would be charged to whichever command came next.
-  std::error_code ec;
-  fs::remove(out, ec);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const Clock::time_point start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    throw std::runtime_error("cannot start " + argv[0]);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  ChildResult result;
-  struct rusage usage {};
-  if (::wait4(pid, &result.status, 0, &usage) != pid) throw std::runtime_error("wait4");
-  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  result.maxRssKb = usage.ru_maxrss;
+// A command of the comparison: one that fails (a status above 1, which
+// grep and librix-query give for no match) spoils the figures.
+ChildResult RunChecked(const std::vector<std::string>& argv, const std::string& out) {
+  const ChildResult result = RunChild(argv, out);
   if (!WIFEXITED(result.status) || WEXITSTATUS(result.status) > 1) {
     throw std::runtime_error(argv[0] + " failed: status " + std::to_string(result.status));
   }
   return result;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 struct Paired {
   std::string what, anchor;
   double target = 0;
   std::vector<std::string> ours, theirs;
+};
+
+// The times of one pair, run by run.
+struct Times {
   std::vector<double> mine, other, ratio;
 };
 
-void Print(const Paired& p) {
-  const double r = Median(p.ratio);
-  const auto [lo, hi] = std::minmax_element(p.ratio.begin(), p.ratio.end());
+void Print(const Paired& p, const Times& t) {
+  const double r = Median(t.ratio);
+  const auto [lo, hi] = std::minmax_element(t.ratio.begin(), t.ratio.end());
   std::printf("%-58s %8.1f ms  %-24s %8.1f ms  %5.2f (%4.2f-%4.2f)  <= %.1f %s\n", p.what.c_str(),
-              Median(p.mine) * 1e3, p.anchor.c_str(), Median(p.other) * 1e3, r, *lo, *hi, p.target,
+              Median(t.mine) * 1e3, p.anchor.c_str(), Median(t.other) * 1e3, r, *lo, *hi, p.target,
               r <= p.target ? "met" : "MISSED");
   std::fflush(stdout);
 }
@@ -158,12 +131,7 @@ int Main(int argc, char** argv) {
       return 2;
     }
   }
-  if (work.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "librix-query-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    work = pattern;
-  }
-  const fs::path root = work;
+  const fs::path root = ScratchDirectory(work, "librix-query-bench");
   const fs::path large = root / "LARGE.CAT";
   const fs::path dir = root / "forum";
   const fs::path longOne = root / "LONG.CAT";
@@ -239,24 +207,26 @@ int Main(int argc, char** argv) {
        {"iconv", "-f", "CP437", "-t", "UTF-8", L}},
   };
   // The page cache warm: every file read once before the first run.
-  for (const Paired& p : pairs) RunChild(p.theirs, O);
+  for (const Paired& p : pairs) RunChecked(p.theirs, O);
+  std::vector<Times> times(pairs.size());
   for (int run = 0; run < runs; ++run) {
-    for (Paired& p : pairs) {
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      const Paired& p = pairs[i];
       // Alternate which goes first, so that neither always finds the other's traces.
       double a = 0, b = 0;
       if (run % 2 == 0) {
-        a = RunChild(p.ours, O).seconds;
-        b = RunChild(p.theirs, O).seconds;
+        a = RunChecked(p.ours, O).seconds;
+        b = RunChecked(p.theirs, O).seconds;
       } else {
-        b = RunChild(p.theirs, O).seconds;
-        a = RunChild(p.ours, O).seconds;
+        b = RunChecked(p.theirs, O).seconds;
+        a = RunChecked(p.ours, O).seconds;
       }
-      p.mine.push_back(a);
-      p.other.push_back(b);
-      p.ratio.push_back(a / b);
+      times[i].mine.push_back(a);
+      times[i].other.push_back(b);
+      times[i].ratio.push_back(a / b);
     }
   }
-  for (const Paired& p : pairs) Print(p);
+  for (size_t i = 0; i < pairs.size(); ++i) Print(pairs[i], times[i]);
 
   // Peak memory, each in a fresh process.
   const std::vector<std::pair<std::string, std::vector<std::string>>> memory = {
@@ -269,7 +239,7 @@ int Main(int argc, char** argv) {
       {"directory, -c --keyword XYLOGRAPH", {query, "-c", "--keyword", kMarker, D}},
   };
   for (const auto& [what, args] : memory) {
-    const ChildResult r = RunChild(args, O);
+    const ChildResult r = RunChecked(args, O);
     std::printf("peak RSS, %-40s %8ld KB  (%s; output %.1f MB)\n", what.c_str(), r.maxRssKb,
                 r.maxRssKb < 16 * 1024 ? "< 16 MB: met" : ">= 16 MB: MISSED",
                 fs::file_size(out) / 1e6);
@@ -282,10 +252,5 @@ int Main(int argc, char** argv) {
 }  // namespace librix::bench
 
 int main(int argc, char** argv) {
-  try {
-    return librix::bench::Main(argc, argv);
-  } catch (const std::exception& e) {
-    std::cerr << "librix_query_speed: " << e.what() << "\n";
-    return 1;
-  }
+  return librix::bench::GuardedMain("librix_query_speed", librix::bench::Main, argc, argv);
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_common.h"
 #include "catalog/dates.h"
 #include "catalog/decoration.h"
 #include "catalog/index.h"
@@ -33,9 +34,7 @@ namespace fs = std::filesystem;
 class CatalogDir {
  public:
   CatalogDir() {
-    std::string pattern = (fs::temp_directory_path() / "librix-micro-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = pattern;
+    path = bench::ScratchDirectory("", "librix-micro");
     std::ofstream out(path / "MID.CAT", std::ios::binary);
     bench::GeneratorOptions options;
     options.entries = 32766;

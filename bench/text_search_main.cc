@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_common.h"
 #include "catalog/cpu_features.h"
 #include "catalog/line_reader.h"
 #include "catalog/text_finder.h"
@@ -426,12 +427,7 @@ int Main(int argc, char** argv) {
     file = fs::absolute(catalog);
     keep = true;
   } else {
-    if (work.empty()) {
-      std::string pattern = (fs::temp_directory_path() / "librix-text-XXXXXX").string();
-      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-      work = pattern;
-    }
-    root = work;
+    root = ScratchDirectory(work, "librix-text");
     fs::create_directories(root);
     file = root / "BIG.CAT";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -587,10 +583,5 @@ int Main(int argc, char** argv) {
 }  // namespace librix::bench
 
 int main(int argc, char** argv) {
-  try {
-    return librix::bench::Main(argc, argv);
-  } catch (const std::exception& e) {
-    std::cerr << "librix_text_search: " << e.what() << "\n";
-    return 1;
-  }
+  return librix::bench::GuardedMain("librix_text_search", librix::bench::Main, argc, argv);
 }

@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_common.h"
 #include "catalog_generator.h"
 #include "platform/large_buffer.h"
 #include "platform/platform.h"
@@ -61,13 +62,6 @@ constexpr int64_t kMarkerEvery = 1000;
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // --- Files ------------------------------------------------------------------
@@ -339,38 +333,6 @@ double FlushedWriteAlone(const fs::path& dir, const std::string& bytes) {
 
 // --- Other processes ----------------------------------------------------------
 
-struct ChildResult {
-  double seconds = 0;
-  int status = 0;
-  long maxRssKb = 0;
-};
-
-// `out`: where the child's standard output goes. GNU grep with its output on
-// /dev/null stops at the first match (as -q does), so a grep that finds
-// something writes to a file.
-ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cwd = {},
-                     const std::string& out = "/dev/null") {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  const Clock::time_point start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    throw std::runtime_error("cannot start " + argv[0]);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  ChildResult result;
-  struct rusage usage {};
-  if (::wait4(pid, &result.status, 0, &usage) != pid) throw std::runtime_error("wait4");
-  result.seconds = Seconds(start, Clock::now());
-  result.maxRssKb = usage.ru_maxrss;
-  return result;
-}
-
 double Grep(const fs::path& file, const std::string& word = kWord) {
   const ChildResult r = RunChild({"grep", "-c", "-F", word, file.string()});
   // grep says 1 when nothing matched, as it must here.
@@ -387,7 +349,7 @@ double GrepCount(const fs::path& file, const std::vector<std::string>& pattern,
   std::vector<std::string> argv = {"grep", "-c"};
   argv.insert(argv.end(), pattern.begin(), pattern.end());
   argv.push_back(file.string());
-  const ChildResult r = RunChild(argv, {}, out.string());
+  const ChildResult r = RunChild(argv, out.string());
   if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
     throw std::runtime_error("grep -c found nothing, or failed");
   }
@@ -397,7 +359,7 @@ double GrepCount(const fs::path& file, const std::vector<std::string>& pattern,
 // librix-query --count with one criterion on `file`; its output goes to `out`.
 double QueryCount(const std::string& query, const fs::path& file, const std::string& option,
                   const std::string& word, const fs::path& out) {
-  const ChildResult r = RunChild({query, "--count", option, word, file.string()}, {}, out.string());
+  const ChildResult r = RunChild({query, "--count", option, word, file.string()}, out.string());
   // Status 1: nothing found, as grep's.
   if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) > 1) {
     throw std::runtime_error("librix-query failed");
@@ -408,7 +370,7 @@ double QueryCount(const std::string& query, const fs::path& file, const std::str
 // grep -c -F WORD, its output to `out` (grep stops at the first match when
 // its output is /dev/null).
 double GrepTo(const fs::path& file, const std::string& word, const fs::path& out) {
-  const ChildResult r = RunChild({"grep", "-c", "-F", word, file.string()}, {}, out.string());
+  const ChildResult r = RunChild({"grep", "-c", "-F", word, file.string()}, out.string());
   if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) > 1) throw std::runtime_error("grep failed");
   return r.seconds;
 }
@@ -888,12 +850,7 @@ int Main(int argc, char** argv) {
       return 2;
     }
   }
-  if (work.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "librix-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    work = pattern;
-  }
-  const fs::path root = work;
+  const fs::path root = ScratchDirectory(work, "librix-bench");
   if (largeRun) {
     std::printf("librix whole-run benchmark, large catalog: %d runs of each, min / median / max\n",
                 runs);
@@ -1081,10 +1038,5 @@ int Main(int argc, char** argv) {
 }  // namespace librix::bench
 
 int main(int argc, char** argv) {
-  try {
-    return librix::bench::Main(argc, argv);
-  } catch (const std::exception& e) {
-    std::cerr << "librix_whole_run: " << e.what() << "\n";
-    return 1;
-  }
+  return librix::bench::GuardedMain("librix_whole_run", librix::bench::Main, argc, argv);
 }

@@ -251,6 +251,304 @@ bool PrepareTarget(const Target& target, const QueryOptions& options,
   return true;
 }
 
+// One run: the catalogs searched in turn or at once, the selection written,
+// then the status the run leaves.
+class QueryRun {
+ public:
+  QueryRun(const QueryOptions& options, const QueryEnvironment& environment, QueryOutput& out,
+           QueryOutput& errors)
+      : options_(options),
+        environment_(environment),
+        out_(out),
+        errors_(errors),
+        problems_(errors, options.noFileMessages),
+        // A terminal shows glyphs whatever the options say; a catalog is its
+        // bytes, unless a person's terminal shows it.
+        entryEncoding_(
+            options.format == QueryFormat::kCat
+                ? (out.terminal() ? TextEncoding::kUtf8 : TextEncoding::kRaw)
+                : (options.raw && !out.terminal() ? TextEncoding::kRaw : TextEncoding::kUtf8)),
+        // The rows of CSV, JSON, SQL and text with --fields are made of the fields.
+        rows_(options.format != QueryFormat::kCat &&
+              (options.format != QueryFormat::kText || options.fieldsGiven)) {}
+
+  int Run();
+
+ private:
+  // What one catalog's search leaves for the run.
+  struct Tally {
+    int64_t count = 0;
+    int64_t heldAtLimit = 0;
+    bool failed = false;
+  };
+
+  bool Emit(QueryOutput& to, int64_t& count, const std::function<void()>& first,
+            const FinishedEntry& entry, const std::string& shown, int64_t& atLimit,
+            SpilledLines& spill, Scratch& scratch) const;
+  void Search(const Target& target, QueryOutput& to, Problems& local, int64_t& writtenHere,
+              const std::function<void()>& first, Tally& tally);
+  void SearchOrSkip(size_t i, QueryOutput& to, QueryOutput& messages, int64_t& writtenHere,
+                    const std::function<void()>& first, Tally& tally);
+  void Add(const Tally& tally);
+  bool SearchInTurn();
+  void SearchAtOnce(unsigned workers);
+  void WriteHeld();
+  int Finish();
+
+  const QueryOptions& options_;
+  const QueryEnvironment& environment_;
+  QueryOutput& out_;
+  QueryOutput& errors_;
+  Problems problems_;
+  const TextEncoding entryEncoding_;
+  const bool rows_;
+  Targets targets_;
+  // A later "-" reads nothing, from a pipe and a file alike, as in grep.
+  std::vector<bool> exhausted_;
+  int64_t total_ = 0;
+  int64_t heldAtLimit_ = 0;
+  int64_t written_ = 0;
+  // Sorting holds the selection until every catalog has been read.
+  std::vector<HeldEntry> held_;
+  std::set<std::tuple<std::string, int32_t, std::string>> seen_;  // --unique's name, size, date
+};
+
+// Writes a selected entry to `to`, `count` the entries written there so far.
+// `first` is told of a worker's first entry, whose separator depends on the
+// catalogs before it. False when spilled lines could not be read back.
+bool QueryRun::Emit(QueryOutput& to, int64_t& count, const std::function<void()>& first,
+                    const FinishedEntry& entry, const std::string& shown, int64_t& atLimit,
+                    SpilledLines& spill, Scratch& scratch) const {
+  if (count++ > 0) {
+    to.Write(EntrySeparator(options_));
+  } else if (first) {
+    first();
+  }
+  if (spill.lines() > 0) {
+    // A long entry is written as it is read back, never held whole.
+    return WriteLongEntry(options_, entry.record, EntryLineSource{entry.text, spill}, shown,
+                          entry.number, entry.offset, entryEncoding_, to, atLimit);
+  }
+  if (rows_) ExtractFieldsInto(entry.record, entry.text, shown, scratch.fields, scratch.pieces);
+  scratch.fields.entry = entry.number;
+  scratch.fields.offset = entry.offset;
+  to.Write(
+      FormattedEntry(options_, scratch.fields, entry.record, entry.text, entryEncoding_, atLimit));
+  return true;
+}
+
+// Searches one catalog, writing to `to` and `local`. Shared state (the
+// sort's and --unique's) is touched only by a serial run.
+void QueryRun::Search(const Target& target, QueryOutput& to, Problems& local, int64_t& writtenHere,
+                      const std::function<void()>& first, Tally& tally) {
+  const QueryOptions& options = options_;
+  Platform platform(target.directory);
+  platform.readsStreams = true;  // standard input, or a pipe named on the command line
+  PreparedTarget prepared;
+  if (!PrepareTarget(target, options, environment_, platform, local, prepared)) return;
+
+  int64_t& count = tally.count;
+  // Whether the catalog may give another entry (-m).
+  const auto more = [&] { return !options.maxCount || count < *options.maxCount; };
+  SpilledLines spill;
+  Scratch scratch;
+  // An entry whose lines could not all be held or read back is written cut.
+  const auto cut = [&](const FinishedEntry& entry) {
+    local.Fail(target.shown, "the entry at byte " + std::to_string(spill.selected()) + " (" +
+                                 ExtractFields(entry.record, entry.text, "").file +
+                                 ") is cut: " + spill.failure());
+  };
+  const MatchHandler onEntry = [&](const FinishedEntry& entry) {
+    if (spill.lost()) cut(entry);
+    if (options.unique) {
+      const EntryFields f = ExtractFields(entry.record, entry.text, "");
+      if (!seen_.emplace(f.file, f.bytes, f.date).second) return true;
+    }
+    ++count;
+    switch (options.listing) {
+      case QueryListing::kQuiet:
+      case QueryListing::kMissing:
+        return false;
+      case QueryListing::kNames:
+        to.Write(NameLine(target.shown, options.nullNames, to.terminal()));
+        return false;
+      case QueryListing::kCount:
+        return more();
+      case QueryListing::kEntries:
+        break;
+    }
+    if (options.sort != QuerySort::kNone) {
+      // Sorting holds the whole selection, long entries in full.
+      std::vector<std::string> all = entry.text;
+      if (!spill.Each([&](std::string_view line) { all.emplace_back(line); })) cut(entry);
+      EntryFields fields = ExtractFields(entry.record, all, target.shown);
+      fields.entry = entry.number;
+      fields.offset = entry.offset;
+      held_.push_back({std::move(fields), entry.record, std::move(all), target.shown});
+      return more();
+    }
+    if (!Emit(to, writtenHere, first, entry, target.shown, tally.heldAtLimit, spill, scratch)) {
+      cut(entry);
+    }
+    return !to.failed() && more();
+  };
+  CaptureCounts counts;
+  QueryNeeds needs;
+  needs.lines = options.listing == QueryListing::kEntries || options.unique ||
+                CriteriaReadLines(options.criteria);
+  // -m stops a catalog's count at its limit: every entry is then counted.
+  needs.countOnly = options.listing == QueryListing::kCount && !options.unique && !options.maxCount;
+  if (needs.lines) needs.spill = &spill;
+  if (environment_.entryTextBytes != 0) needs.textBytes = environment_.entryTextBytes;
+  const std::string reason = QueryCatalog(platform, prepared.slot, options.criteria, onEntry, true,
+                                          prepared.layout, &counts, needs);
+  tally.heldAtLimit += counts.heldAtLimit;
+  count += counts.selectedUnread;
+  // As grep -q: an entry found is the answer, whatever went wrong before.
+  if (options.listing == QueryListing::kQuiet && count > 0) return;
+  if (!reason.empty()) {
+    local.FileProblem(target.shown,
+                      !prepared.regular && !options.layout
+                          ? reason + " (a pipe is read as a catalog: --layout names another)"
+                          : reason);
+    return;
+  }
+  if (counts.notes > 0) {
+    local.Warn(target.shown, std::to_string(counts.notes) +
+                                 (counts.notes == 1 ? " note that is no entry was skipped"
+                                                    : " notes that are no entries were skipped"));
+  }
+  if (options.listing == QueryListing::kCount) {
+    to.Write(CountLine(target.shown, targets_.named, count, options.nullNames, to.terminal()));
+  } else if (options.listing == QueryListing::kMissing && count == 0) {
+    to.Write(NameLine(target.shown, options.nullNames, to.terminal()));
+  }
+}
+
+void QueryRun::SearchOrSkip(size_t i, QueryOutput& to, QueryOutput& messages, int64_t& writtenHere,
+                            const std::function<void()>& first, Tally& tally) {
+  Problems local(messages, options_.noFileMessages);
+  const Target& target = targets_.list[i];
+  if (exhausted_[i]) {
+    local.FileProblem(target.shown,
+                      "not a catalog: the file is empty (standard input was read before)");
+  } else {
+    Search(target, to, local, writtenHere, first, tally);
+  }
+  tally.failed = local.failed();
+}
+
+void QueryRun::Add(const Tally& tally) {
+  total_ += tally.count;
+  heldAtLimit_ += tally.heldAtLimit;
+  if (tally.failed) problems_.MarkFailed();
+}
+
+// True when -q has its answer.
+bool QueryRun::SearchInTurn() {
+  for (size_t i = 0; i < targets_.list.size(); ++i) {
+    Tally tally;
+    SearchOrSkip(i, out_, errors_, written_, nullptr, tally);
+    Add(tally);
+    if (options_.listing == QueryListing::kQuiet && total_ > 0) return true;
+    if (out_.failed()) break;
+  }
+  return false;
+}
+
+void QueryRun::SearchAtOnce(unsigned workers) {
+  std::vector<Tally> tallies(targets_.list.size());
+  RunInOrder(
+      targets_.list.size(), workers,
+      [&](size_t i, TaskSink& sink) {
+        QueryOutput to([&sink](std::string_view b) { return sink.Put(TaskStream::kOut, b); },
+                       out_.terminal());
+        QueryOutput messages(
+            [&sink](std::string_view b) { return sink.Put(TaskStream::kErrors, b); }, false);
+        int64_t writtenHere = 0;
+        const std::function<void()> first = [&] {
+          // An empty piece marks where the first entry's separator would go.
+          to.Flush();
+          sink.Put(TaskStream::kOut, {});
+        };
+        SearchOrSkip(i, to, messages, writtenHere, first, tallies[i]);
+        to.Flush();
+        messages.Flush();
+      },
+      [&](size_t, TaskStream stream, std::string_view bytes) {
+        if (stream == TaskStream::kErrors) {
+          errors_.Write(bytes);
+          errors_.Flush();
+          return true;
+        }
+        if (bytes.empty()) {
+          if (written_++ > 0) out_.Write(EntrySeparator(options_));
+          return !out_.failed();
+        }
+        out_.Write(bytes);
+        return !out_.failed();
+      },
+      [&](size_t i) { Add(tallies[i]); });
+}
+
+void QueryRun::WriteHeld() {
+  if (held_.empty()) return;
+  SortHeld(held_, options_.sort, options_.reverse);
+  for (const HeldEntry& entry : held_) {
+    if (written_++ > 0) out_.Write(EntrySeparator(options_));
+    out_.Write(FormattedEntry(options_, entry.fields, entry.record, entry.lines, entryEncoding_,
+                              heldAtLimit_));
+    if (out_.failed()) break;
+  }
+}
+
+int QueryRun::Finish() {
+  if (options_.listing == QueryListing::kCount && options_.total) {
+    out_.Write(TotalLine(total_, options_.nullNames));
+  }
+  out_.Write(OutputEnd(options_));
+  if (heldAtLimit_ > 0) {
+    problems_.Warn(
+        "", std::to_string(heldAtLimit_) +
+                (heldAtLimit_ == 1
+                     ? " value too wide for its field was written as the field's limit"
+                     : " values too wide for their fields were written as the fields' limits"));
+  }
+  if (!out_.Flush()) {
+    problems_.Fail("", "cannot write the output");
+    return kQueryError;
+  }
+  if (problems_.failed()) return kQueryError;
+  return total_ > 0 ? kQueryMatched : kQueryNoMatch;
+}
+
+int QueryRun::Run() {
+  // As grep -m 0: nothing is read.
+  if (options_.maxCount == 0) return kQueryNoMatch;
+  if (!CollectTargets(options_, environment_, problems_, targets_)) return kQueryError;
+  const std::vector<Target>& list = targets_.list;
+  exhausted_.assign(list.size(), false);
+  bool standardInputRead = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].standardInput) continue;
+    exhausted_[i] = standardInputRead;
+    standardInputRead = true;
+  }
+  out_.Write(OutputStart(options_));
+  // Catalogs are searched at the same time where no state passes from one
+  // catalog to the next: not for a sorted or --unique selection, nor for -q.
+  const unsigned workers = environment_.workers != 0 ? environment_.workers : UsableProcessors();
+  const bool parallel = workers > 1 && list.size() > 1 && options_.sort == QuerySort::kNone &&
+                        !options_.unique && options_.listing != QueryListing::kQuiet;
+  if (parallel) {
+    SearchAtOnce(workers);
+  } else if (SearchInTurn()) {
+    return kQueryMatched;
+  }
+  WriteHeld();
+  return Finish();
+}
+
 }  // namespace
 
 bool FindCatalogs(const std::string& directory, std::vector<std::string>& names,
@@ -266,245 +564,7 @@ bool FindCatalogs(const std::string& directory, std::vector<std::string>& names,
 
 int RunQuery(const QueryOptions& options, const QueryEnvironment& environment, QueryOutput& out,
              QueryOutput& errors) {
-  // As grep -m 0: nothing is read.
-  if (options.maxCount == 0) return kQueryNoMatch;
-  Problems problems(errors, options.noFileMessages);
-  Targets targets;
-  if (!CollectTargets(options, environment, problems, targets)) return kQueryError;
-
-  const std::vector<Target>& list = targets.list;
-  // A terminal shows glyphs whatever the options say.
-  const TextEncoding encoding =
-      options.raw && !out.terminal() ? TextEncoding::kRaw : TextEncoding::kUtf8;
-  // A catalog is its bytes, unless a person's terminal shows it.
-  const TextEncoding catEncoding = out.terminal() ? TextEncoding::kUtf8 : TextEncoding::kRaw;
-  const TextEncoding entryEncoding = options.format == QueryFormat::kCat ? catEncoding : encoding;
-  // The rows of CSV, JSON, SQL and text with --fields are made of the fields.
-  const bool rows = options.format != QueryFormat::kCat &&
-                    (options.format != QueryFormat::kText || options.fieldsGiven);
-  out.Write(OutputStart(options));
-  int64_t total = 0;
-  int64_t heldAtLimit = 0;
-  int64_t written = 0;
-  // Writes a selected entry to `to`, `count` the entries written there so far.
-  // `first` is told of a worker's first entry, whose separator depends on the
-  // catalogs before it. False when spilled lines could not be read back.
-  const auto emit = [&](QueryOutput& to, int64_t& count, const std::function<void()>& first,
-                        const FinishedEntry& entry, const std::string& shown, int64_t& atLimit,
-                        SpilledLines& spill, Scratch& scratch) {
-    if (count++ > 0) {
-      to.Write(EntrySeparator(options));
-    } else if (first) {
-      first();
-    }
-    if (spill.lines() > 0) {
-      // A long entry is written as it is read back, never held whole.
-      return WriteLongEntry(options, entry.record, EntryLineSource{entry.text, spill}, shown,
-                            entry.number, entry.offset, entryEncoding, to, atLimit);
-    }
-    if (rows) ExtractFieldsInto(entry.record, entry.text, shown, scratch.fields, scratch.pieces);
-    scratch.fields.entry = entry.number;
-    scratch.fields.offset = entry.offset;
-    to.Write(
-        FormattedEntry(options, scratch.fields, entry.record, entry.text, entryEncoding, atLimit));
-    return true;
-  };
-  // Sorting holds the selection until every catalog has been read.
-  std::vector<HeldEntry> held;
-  std::set<std::tuple<std::string, int32_t, std::string>> seen;  // --unique's name, size, date
-
-  // What one catalog's search leaves for the run.
-  struct Tally {
-    int64_t count = 0;
-    int64_t heldAtLimit = 0;
-    bool failed = false;
-  };
-  // Searches one catalog, writing to `to` and `messages`. Shared state (the
-  // sort's and --unique's) is touched only by a serial run.
-  const auto search = [&](const Target& target, QueryOutput& to, Problems& local,
-                          int64_t& writtenHere, const std::function<void()>& first, Tally& tally) {
-    Platform platform(target.directory);
-    platform.readsStreams = true;  // standard input, or a pipe named on the command line
-    PreparedTarget prepared;
-    if (!PrepareTarget(target, options, environment, platform, local, prepared)) return;
-
-    int64_t& count = tally.count;
-    // Whether the catalog may give another entry (-m).
-    const auto more = [&] { return !options.maxCount || count < *options.maxCount; };
-    SpilledLines spill;
-    Scratch scratch;
-    // An entry whose lines could not all be held or read back is written cut.
-    const auto cut = [&](const FinishedEntry& entry) {
-      local.Fail(target.shown, "the entry at byte " + std::to_string(spill.selected()) + " (" +
-                                   ExtractFields(entry.record, entry.text, "").file +
-                                   ") is cut: " + spill.failure());
-    };
-    const MatchHandler onEntry = [&](const FinishedEntry& entry) {
-      if (spill.lost()) cut(entry);
-      if (options.unique) {
-        const EntryFields f = ExtractFields(entry.record, entry.text, "");
-        if (!seen.emplace(f.file, f.bytes, f.date).second) return true;
-      }
-      ++count;
-      switch (options.listing) {
-        case QueryListing::kQuiet:
-        case QueryListing::kMissing:
-          return false;
-        case QueryListing::kNames:
-          to.Write(NameLine(target.shown, options.nullNames, to.terminal()));
-          return false;
-        case QueryListing::kCount:
-          return more();
-        case QueryListing::kEntries:
-          break;
-      }
-      if (options.sort != QuerySort::kNone) {
-        // Sorting holds the whole selection, long entries in full.
-        std::vector<std::string> all = entry.text;
-        if (!spill.Each([&](std::string_view line) { all.emplace_back(line); })) cut(entry);
-        EntryFields fields = ExtractFields(entry.record, all, target.shown);
-        fields.entry = entry.number;
-        fields.offset = entry.offset;
-        held.push_back({std::move(fields), entry.record, std::move(all), target.shown});
-        return more();
-      }
-      if (!emit(to, writtenHere, first, entry, target.shown, tally.heldAtLimit, spill, scratch)) {
-        cut(entry);
-      }
-      return !to.failed() && more();
-    };
-    CaptureCounts counts;
-    QueryNeeds needs;
-    needs.lines = options.listing == QueryListing::kEntries || options.unique ||
-                  CriteriaReadLines(options.criteria);
-    // -m stops a catalog's count at its limit: every entry is then counted.
-    needs.countOnly =
-        options.listing == QueryListing::kCount && !options.unique && !options.maxCount;
-    if (needs.lines) needs.spill = &spill;
-    if (environment.entryTextBytes != 0) needs.textBytes = environment.entryTextBytes;
-    const std::string reason = QueryCatalog(platform, prepared.slot, options.criteria, onEntry,
-                                            true, prepared.layout, &counts, needs);
-    tally.heldAtLimit += counts.heldAtLimit;
-    count += counts.selectedUnread;
-    // As grep -q: an entry found is the answer, whatever went wrong before.
-    if (options.listing == QueryListing::kQuiet && count > 0) return;
-    if (!reason.empty()) {
-      local.FileProblem(target.shown,
-                        !prepared.regular && !options.layout
-                            ? reason + " (a pipe is read as a catalog: --layout names another)"
-                            : reason);
-      return;
-    }
-    if (counts.notes > 0) {
-      local.Warn(target.shown, std::to_string(counts.notes) +
-                                   (counts.notes == 1 ? " note that is no entry was skipped"
-                                                      : " notes that are no entries were skipped"));
-    }
-    if (options.listing == QueryListing::kCount) {
-      to.Write(CountLine(target.shown, targets.named, count, options.nullNames, to.terminal()));
-    } else if (options.listing == QueryListing::kMissing && count == 0) {
-      to.Write(NameLine(target.shown, options.nullNames, to.terminal()));
-    }
-  };
-  // A later "-" reads nothing, from a pipe and a file alike, as in grep.
-  std::vector<bool> exhausted(list.size(), false);
-  bool standardInputRead = false;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (!list[i].standardInput) continue;
-    exhausted[i] = standardInputRead;
-    standardInputRead = true;
-  }
-  const auto searchOrSkip = [&](size_t i, QueryOutput& to, QueryOutput& messages,
-                                int64_t& writtenHere, const std::function<void()>& first,
-                                Tally& tally) {
-    Problems local(messages, options.noFileMessages);
-    if (exhausted[i]) {
-      local.FileProblem(list[i].shown,
-                        "not a catalog: the file is empty (standard input was read before)");
-    } else {
-      search(list[i], to, local, writtenHere, first, tally);
-    }
-    tally.failed = local.failed();
-  };
-  const auto add = [&](const Tally& tally) {
-    total += tally.count;
-    heldAtLimit += tally.heldAtLimit;
-    if (tally.failed) problems.MarkFailed();
-  };
-
-  // Catalogs are searched at the same time where no state passes from one
-  // catalog to the next: not for a sorted or --unique selection, nor for -q.
-  const unsigned workers = environment.workers != 0 ? environment.workers : UsableProcessors();
-  const bool parallel = workers > 1 && list.size() > 1 && options.sort == QuerySort::kNone &&
-                        !options.unique && options.listing != QueryListing::kQuiet;
-  if (!parallel) {
-    for (size_t i = 0; i < list.size(); ++i) {
-      Tally tally;
-      searchOrSkip(i, out, errors, written, nullptr, tally);
-      add(tally);
-      if (options.listing == QueryListing::kQuiet && total > 0) return kQueryMatched;
-      if (out.failed()) break;
-    }
-  } else {
-    std::vector<Tally> tallies(list.size());
-    RunInOrder(
-        list.size(), workers,
-        [&](size_t i, TaskSink& sink) {
-          QueryOutput to([&sink](std::string_view b) { return sink.Put(TaskStream::kOut, b); },
-                         out.terminal());
-          QueryOutput messages(
-              [&sink](std::string_view b) { return sink.Put(TaskStream::kErrors, b); }, false);
-          int64_t writtenHere = 0;
-          const std::function<void()> first = [&] {
-            // An empty piece marks where the first entry's separator would go.
-            to.Flush();
-            sink.Put(TaskStream::kOut, {});
-          };
-          searchOrSkip(i, to, messages, writtenHere, first, tallies[i]);
-          to.Flush();
-          messages.Flush();
-        },
-        [&](size_t, TaskStream stream, std::string_view bytes) {
-          if (stream == TaskStream::kErrors) {
-            errors.Write(bytes);
-            errors.Flush();
-            return true;
-          }
-          if (bytes.empty()) {
-            if (written++ > 0) out.Write(EntrySeparator(options));
-            return !out.failed();
-          }
-          out.Write(bytes);
-          return !out.failed();
-        },
-        [&](size_t i) { add(tallies[i]); });
-  }
-  if (!held.empty()) {
-    SortHeld(held, options.sort, options.reverse);
-    for (const HeldEntry& entry : held) {
-      if (written++ > 0) out.Write(EntrySeparator(options));
-      out.Write(FormattedEntry(options, entry.fields, entry.record, entry.lines, entryEncoding,
-                               heldAtLimit));
-      if (out.failed()) break;
-    }
-  }
-  if (options.listing == QueryListing::kCount && options.total) {
-    out.Write(TotalLine(total, options.nullNames));
-  }
-  out.Write(OutputEnd(options));
-  if (heldAtLimit > 0) {
-    problems.Warn(
-        "", std::to_string(heldAtLimit) +
-                (heldAtLimit == 1 ? " value too wide for its field was written as the field's limit"
-                                  : " values too wide for their fields were written as the "
-                                    "fields' limits"));
-  }
-  if (!out.Flush()) {
-    problems.Fail("", "cannot write the output");
-    return kQueryError;
-  }
-  if (problems.failed()) return kQueryError;
-  return total > 0 ? kQueryMatched : kQueryNoMatch;
+  return QueryRun(options, environment, out, errors).Run();
 }
 
 }  // namespace librix

@@ -7,36 +7,27 @@
 // The catalogs: one of 1,000,000 generated entries (about 418 MB) with a
 // keyword in 1 entry of 1,000; a directory of 20 catalogs of about 20 MB
 // each (the same kind); one whose only entry has a 50 MB description.
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_common.h"
 #include "catalog_generator.h"
 
-extern char** environ;
-
 namespace librix::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kMarker = "XYLOGRAPH";
 constexpr int64_t kMarkerEvery = 1000;

@@ -102,6 +102,7 @@ int Main(int argc, char** argv) {
   std::string work;
   bool keep = false;
   int64_t entries = 1000000;
+  std::string only;  // measure only the pairs whose name holds this
   const std::string self = fs::canonical("/proc/self/exe").string();
   std::string query = (fs::path(self).parent_path().parent_path() / "librix-query").string();
   for (int i = 1; i < argc; ++i) {
@@ -114,11 +115,13 @@ int Main(int argc, char** argv) {
       keep = true;
     } else if (arg == "--query" && i + 1 < argc) {
       query = argv[++i];
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else if (arg == "--entries" && i + 1 < argc) {
       entries = std::max<int64_t>(kMarkerEvery, std::atoll(argv[++i]));
     } else {
       std::cerr << "usage: librix_query_speed [--runs N] [--work DIR] [--keep] [--query PATH] "
-                   "[--entries N]\n";
+                   "[--entries N] [--only TEXT]\n";
       return 2;
     }
   }
@@ -197,6 +200,9 @@ int Main(int argc, char** argv) {
        {query, "--format", "json", L},
        {"iconv", "-f", "CP437", "-t", "UTF-8", L}},
   };
+  if (!only.empty()) {
+    std::erase_if(pairs, [&](const Paired& p) { return p.what.find(only) == std::string::npos; });
+  }
   // The page cache warm: every file read once before the first run.
   for (const Paired& p : pairs) RunChecked(p.theirs, O);
   std::vector<Times> times(pairs.size());
@@ -230,6 +236,7 @@ int Main(int argc, char** argv) {
       {"directory, -c --keyword XYLOGRAPH", {query, "-c", "--keyword", kMarker, D}},
   };
   for (const auto& [what, args] : memory) {
+    if (!only.empty() && what.find(only) == std::string::npos) continue;
     const ChildResult r = RunChecked(args, O);
     std::printf("peak RSS, %-40s %8ld KB  (%s; output %.1f MB)\n", what.c_str(), r.maxRssKb,
                 r.maxRssKb < 16 * 1024 ? "< 16 MB: met" : ">= 16 MB: MISSED",

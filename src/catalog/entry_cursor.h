@@ -35,7 +35,7 @@ struct FinishedEntry {
   // The 14 slots and the values of its header: library, date, weeks old.
   // Not yet decorated; the taker may write slots 1 and 2 (the decoration).
   CatalogRecord record;
-  int64_t number = 0;  // 1 for the catalog's first entry
+  int64_t number = 0;  // 1 for the catalog's first entry; -1 when not counted
   int64_t offset = 0;  // byte offset of its header line
   int64_t length = 0;  // bytes of its lines, each with its line end
   // Its lines in full as the pass saw them (a line shorter than 3 characters
@@ -117,6 +117,11 @@ struct CursorOptions {
   // use are counted in bulk where they are held whole, with a tick after
   // each such stretch (when ticks are on).
   RawFilter raw;
+  // Whether what the raw filter passes over is counted: lines, entries, the
+  // library finished last. A taker that reads none of these nor the entries'
+  // numbers (which are then -1) leaves it off, so that each stretch is read
+  // once, to find the text; the offsets and lengths stay exact.
+  bool countPassed = true;
 };
 
 // The pull interface every way of producing a catalog's entries shares: the

@@ -92,6 +92,7 @@ void LineCursor::Start(std::string fileName, int32_t referenceDay, CursorOptions
   keepTextBytes_ = options.keepTextBytes;
   overflow_ = std::move(options.overflow);
   rawNeed_ = std::move(options.raw.need);
+  countPassed_ = options.countPassed;
   // The first tick comes before the first line.
   untilTick_ = options.tickEvery == 0 ? UINT64_MAX : 0;
   finder_.reset();
@@ -363,14 +364,21 @@ bool LineCursor::PassOverHeld(RawNeed need) {
   // one by the CR or LF before the "[" at held[stop]. None is as long as the
   // buffer, which holds the stretch and the "[".
   const std::string_view held = reader_.Buffered();
-  const WholeLines counted = CountWholeLines(held.substr(0, stop));
-  const int64_t start = progress_.bytePos;  // the file offset of held[0]
-  CountStretch(held, stop, counted);
-  if (counted.headers >= 1) {
-    FinishStretchEntries(held, stop, start, counted.headers);
+  if (countPassed_) {
+    const WholeLines counted = CountWholeLines(held.substr(0, stop));
+    const int64_t start = progress_.bytePos;  // the file offset of held[0]
+    CountStretch(held, stop, counted);
+    if (counted.headers >= 1) {
+      FinishStretchEntries(held, stop, start, counted.headers);
+    } else {
+      entryBytes_ += static_cast<int64_t>(stop);
+      slot_ = static_cast<int>(std::min<int64_t>(slot_ + counted.lines, kEntrySlots));
+    }
   } else {
-    entryBytes_ += static_cast<int64_t>(stop);
-    slot_ = static_cast<int>(std::min<int64_t>(slot_ + counted.lines, kEntrySlots));
+    // The entry in hand, turned down, is finished at the header line at
+    // held[stop] whichever entry of the stretch it has become; the next one
+    // begins there, its offset taken from the byte count.
+    progress_.bytePos += static_cast<int64_t>(stop);
   }
   rejected_ = true;
   skipUntilSlot_ = kNextEntry;
@@ -396,7 +404,7 @@ void LineCursor::ParseDate() {
   // An entry the taker turned down needs neither its date nor its age.
   if (rejected_) return false;
   ParseDate();
-  entry_.number = progress_.entryNumber - 1;
+  entry_.number = countPassed_ ? progress_.entryNumber - 1 : -1;
   entry_.offset = entryStart_;
   entry_.length = entryBytes_;
   return true;

@@ -117,6 +117,7 @@ class LineCursor final : public EntryCursor {
   std::array<uint8_t, kEntrySlots + 2> nextWanted_{};
   std::function<RawNeed()> rawNeed_;
   std::optional<TextFinder> finder_;  // the raw filter's text, when it can be used
+  bool countPassed_ = true;
 
   Resume resume_ = Resume::kRead;
   CursorStep doneStep_ = CursorStep::kEnd;

@@ -92,7 +92,14 @@ void RunInOrder(
     }
   };
   std::vector<std::thread> threads;
-  const size_t count = std::min<size_t>(std::max(1u, workers), tasks);
+  // As few threads as take the tasks in as many rounds as `workers` would:
+  // 20 catalogs on 15 processors take two rounds either way, and 10 threads
+  // contend less for the file cache than 15.
+  size_t count = std::min<size_t>(std::max(1u, workers), tasks);
+  if (count > 0) {
+    const size_t rounds = (tasks + count - 1) / count;
+    count = (tasks + rounds - 1) / rounds;
+  }
   threads.reserve(count);
   for (size_t k = 0; k < count; ++k) threads.emplace_back(worker);
 

@@ -25,8 +25,8 @@ class TaskSink {
 // The processors this process may run on (its affinity mask), at least 1.
 unsigned UsableProcessors();
 
-// Runs work(i, sink) for i = 0 .. tasks - 1 on `workers` threads (taken in
-// order, one task a worker at a time), and calls deliver(i, stream, bytes)
+// Runs work(i, sink) for i = 0 .. tasks - 1 on at most `workers` threads
+// (taken in order, one task a worker at a time), and calls deliver(i, stream, bytes)
 // on the calling thread with each task's output in the order it was put,
 // task after task; then finished(i) once task i has ended and all its output
 // was delivered. A false deliver stops the run: no further task starts, the

@@ -104,6 +104,7 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
       };
     }
     if (criteria.invert && !countUnread) options.raw = {};
+    options.countPassed = needs.numbers || countUnread;
     if (noCriteria && countUnread) {
       options.raw.need = [] { return RawNeed::kNone; };
     }

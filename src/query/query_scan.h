@@ -45,6 +45,10 @@ struct QueryNeeds {
   // -v, those lacking a criterion's text) are counted in selectedUnread and
   // never handed to the handler.
   bool countOnly = false;
+  // The entries' numbers (-n, the entry column). Without them, and without
+  // a count of entries taken unread, the entries passed over are not counted
+  // and the numbers handed out are -1.
+  bool numbers = true;
   // With `lines`: the bytes of an entry's lines kept in memory, and where
   // the lines beyond them go (null: they are left out). Before each entry
   // is tested or handed out, the spill is told which entry it is.

@@ -202,6 +202,11 @@ TEST(QueryOutputTest, EntryNumbersAndOffsetsInEachFormat) {
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 4),
               (std::vector<std::string>{"catalog", "entry", "offset", "library"}));
 
+    // The entry column asked for without -n is counted all the same.
+    r = test::RunQueryIn(
+        dir.path(), {"--format", "csv", "--fields", "entry,file", "--keyword", "NOTES", "A.CAT"});
+    EXPECT_EQ(r.out, "entry,file\r\n3,NOTES.TXT\r\n");
+
     // Numbers count in each catalog, and stay with their entries when sorted.
     std::vector<std::string> args = csv;
     for (const char* a : {"--sort", "count", "--keyword", "MODEM", "A.CAT", "B.CAT"}) {

@@ -3,8 +3,10 @@
 // samples, generated and random catalogs, for single and combined criteria,
 // inverted and with the keyword continuation lines, for librix-query's own
 // kinds, folded, as whole words and ORed by -e, every entry selected
-// must be the same, with the same slots, figures and lines, and so must the
-// verdict on the file.
+// must be the same, with the same slots, figures, lines, number, offset and
+// length, and so must the verdict on the file. A pass that leaves what it
+// passes over uncounted selects the same entries at the same offsets, with
+// no numbers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +28,7 @@ struct Selected {
   std::string library, date;
   int32_t weeks = 0, average = 0;
   std::vector<std::string> lines;
+  int64_t number = 0, offset = 0, length = 0;
   bool operator==(const Selected&) const = default;
 };
 
@@ -35,7 +38,7 @@ struct QueryRecord {
 };
 
 QueryRecord RunQuery(Platform& platform, const CatalogSlot& slot, const QueryCriteria& criteria,
-                     bool textFirst, size_t stopAfter) {
+                     bool textFirst, size_t stopAfter, bool numbers = true) {
   QueryRecord r;
   r.verdict = QueryCatalog(
       platform, slot, criteria,
@@ -47,10 +50,13 @@ QueryRecord RunQuery(Platform& platform, const CatalogSlot& slot, const QueryCri
                                       record.dateText,
                                       record.weeksOld,
                                       record.avgPerWeek,
-                                      lines});
+                                      lines,
+                                      entry.number,
+                                      entry.offset,
+                                      entry.length});
         return r.selected.size() < stopAfter;
       },
-      textFirst);
+      textFirst, CatalogLayout::kLong, nullptr, QueryNeeds{.numbers = numbers});
   return r;
 }
 
@@ -119,8 +125,14 @@ TEST(QueryTextFirstTest, SelectsTheSameEntriesAsReadingEveryLine) {
             name + ", query " + std::to_string(q) + (stopAfter == 2 ? ", the first two" : "");
         EXPECT_EQ(got.verdict, want.verdict) << what;
         ASSERT_EQ(got.selected.size(), want.selected.size()) << what;
+        const QueryRecord uncounted = RunQuery(platform, slot, criteria, true, stopAfter, false);
+        EXPECT_EQ(uncounted.verdict, want.verdict) << what;
+        ASSERT_EQ(uncounted.selected.size(), want.selected.size()) << what;
         for (size_t k = 0; k < want.selected.size(); ++k) {
           ASSERT_TRUE(got.selected[k] == want.selected[k]) << what << ", entry " << k;
+          Selected unnumbered = want.selected[k];
+          unnumbered.number = -1;
+          ASSERT_TRUE(uncounted.selected[k] == unnumbered) << what << ", uncounted, entry " << k;
         }
       }
     }

@@ -90,6 +90,8 @@ struct RawFilter {
   std::function<RawNeed()> need;
 };
 
+struct ReaderRoom;
+
 struct CursorOptions {
   // The slots the taker reads; the lines of the others are counted but not
   // stored, and skipped in bulk where they are whole in the buffer (unless
@@ -122,6 +124,9 @@ struct CursorOptions {
   // numbers (which are then -1) leaves it off, so that each stretch is read
   // once, to find the text; the offsets and lengths stay exact.
   bool countPassed = true;
+  // The memory the pass reads with, lent by a taker that passes over file
+  // after file; null: the pass makes its own.
+  ReaderRoom* room = nullptr;
 };
 
 // The pull interface every way of producing a catalog's entries shares: the

@@ -93,6 +93,7 @@ void LineCursor::Start(std::string fileName, int32_t referenceDay, CursorOptions
   overflow_ = std::move(options.overflow);
   rawNeed_ = std::move(options.raw.need);
   countPassed_ = options.countPassed;
+  reader_.BorrowRoom(options.room);
   // The first tick comes before the first line.
   untilTick_ = options.tickEvery == 0 ? UINT64_MAX : 0;
   finder_.reset();

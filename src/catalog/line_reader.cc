@@ -18,12 +18,20 @@ void LineReader::UseWideCompare(bool on) { useAvx2_ = on && cpu::HaveAvx2(); }
 void LineReader::Close() {
   file_.Close();
   if (!keepsRoom_) {
+    GiveBackRoom();
     buffer_.reset();
     ends_.reset();
   }
   data_ = nullptr;
   ForgetLineEnds();
   begin_ = end_ = 0;
+}
+
+void LineReader::GiveBackRoom() {
+  if (lender_ == nullptr || !buffer_ || !ends_) return;
+  lender_->capacity = capacity_;
+  lender_->buffer = std::move(buffer_);
+  lender_->ends = std::move(ends_);
 }
 
 void LineReader::Reopen(size_t bufferBytes) {
@@ -215,6 +223,10 @@ std::string_view LineReader::ReadLineSlow(std::string_view fileName, int16_t& en
     if (platform_.OpenInput(fileName, file_) != dos::kOk) return {};
     // Two pages more than the bytes held where they are placed: room to
     // place them (PlacedFor).
+    if (!buffer_ && lender_ != nullptr && lender_->buffer && lender_->capacity == capacity_) {
+      buffer_ = std::move(lender_->buffer);
+      ends_ = std::move(lender_->ends);
+    }
     if (!buffer_) buffer_.reset(new char[capacity_ + 1 + (capacity_ < kPlacedFrom ? 0 : 2 * 4096)]);
     readPos_ = 0;
     data_ = PlacedFor(0);

@@ -24,6 +24,16 @@ namespace line_reader_detail {
 inline constexpr uint32_t kPairBit = uint32_t{1} << 31;
 }  // namespace line_reader_detail
 
+// Memory a reader reads with, lent to one reader after another: a thread
+// that reads catalog after catalog makes it once, where making and freeing it
+// for each catalog maps and unmaps pages, which stalls the reads of every
+// other thread of the process.
+struct ReaderRoom {
+  size_t capacity = 0;  // the buffer size it was made for
+  std::unique_ptr<char[]> buffer;
+  std::unique_ptr<uint32_t[]> ends;
+};
+
 class LineReader {
  public:
   static constexpr size_t kBufferBytes = 256 * 1024;
@@ -33,6 +43,12 @@ class LineReader {
   explicit LineReader(Platform& platform, size_t bufferBytes = kBufferBytes);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
+  ~LineReader() { GiveBackRoom(); }
+
+  // Reads with `room`'s memory when it was made for this reader's buffer
+  // size: taken at the next open, given back when the file is closed (or the
+  // reader ends). Null: the reader makes its own.
+  void BorrowRoom(ReaderRoom* room) { lender_ = room; }
 
   // The next line of `fileName` without its line end, endFlag 0; once the
   // file is exhausted the reader closes and returns an empty text with
@@ -122,6 +138,8 @@ class LineReader {
   size_t NextLineEnd(size_t from);
   // Lists the line ends of the bytes from `from` on (a stretch of them).
   void ListLineEnds(size_t from);
+  // Hands buffer_ and ends_ to the lender, if there is one.
+  void GiveBackRoom();
   // A refill moves the bytes: the list no longer holds.
   void ForgetLineEnds() { endCount_ = endNext_ = listEnd_ = 0; }
   // The position of listed line end k, without its pair flag.
@@ -137,6 +155,7 @@ class LineReader {
   // file's bytes reach.
   std::unique_ptr<char[]> buffer_;
   bool keepsRoom_ = false;  // Close keeps buffer_ and ends_ (Reopen)
+  ReaderRoom* lender_ = nullptr;
   // Where the held bytes start in buffer_: placed at each refill so that the
   // read's target lies at the same place in its page as the file offset it
   // reads (the kernel's copy runs at a third of its speed when the target is

@@ -71,12 +71,13 @@ unsigned UsableProcessors() {
 }
 
 void RunInOrder(
-    size_t tasks, unsigned workers, const std::function<void(size_t task, TaskSink& sink)>& work,
+    size_t tasks, unsigned workers,
+    const std::function<void(size_t task, unsigned worker, TaskSink& sink)>& work,
     const std::function<bool(size_t task, TaskStream stream, std::string_view bytes)>& deliver,
     const std::function<void(size_t task)>& finished) {
   Shared shared;
   shared.tasks.resize(tasks);
-  const auto worker = [&] {
+  const auto worker = [&](unsigned self) {
     for (;;) {
       size_t task = 0;
       {
@@ -85,7 +86,7 @@ void RunInOrder(
         task = shared.next++;
       }
       QueuedSink sink(shared, task);
-      work(task, sink);
+      work(task, self, sink);
       std::lock_guard lock(shared.mutex);
       shared.tasks[task].done = true;
       shared.changed.notify_all();
@@ -101,7 +102,7 @@ void RunInOrder(
     count = (tasks + rounds - 1) / rounds;
   }
   threads.reserve(count);
-  for (size_t k = 0; k < count; ++k) threads.emplace_back(worker);
+  for (size_t k = 0; k < count; ++k) threads.emplace_back(worker, static_cast<unsigned>(k));
 
   std::deque<Piece> taken;
   for (size_t i = 0; i < tasks; ++i) {

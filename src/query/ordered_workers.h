@@ -25,14 +25,16 @@ class TaskSink {
 // The processors this process may run on (its affinity mask), at least 1.
 unsigned UsableProcessors();
 
-// Runs work(i, sink) for i = 0 .. tasks - 1 on at most `workers` threads
-// (taken in order, one task a worker at a time), and calls deliver(i, stream, bytes)
+// Runs work(i, worker, sink) for i = 0 .. tasks - 1 on at most `workers`
+// threads (taken in order, one task a worker at a time; `worker`, below
+// `workers`, tells which thread runs it), and calls deliver(i, stream, bytes)
 // on the calling thread with each task's output in the order it was put,
 // task after task; then finished(i) once task i has ended and all its output
 // was delivered. A false deliver stops the run: no further task starts, the
 // running ones see Put fail, and nothing more is delivered or finished.
 void RunInOrder(
-    size_t tasks, unsigned workers, const std::function<void(size_t task, TaskSink& sink)>& work,
+    size_t tasks, unsigned workers,
+    const std::function<void(size_t task, unsigned worker, TaskSink& sink)>& work,
     const std::function<bool(size_t task, TaskStream stream, std::string_view bytes)>& deliver,
     const std::function<void(size_t task)>& finished);
 

@@ -11,6 +11,7 @@
 #include "catalog/catalog_slot.h"
 #include "catalog/dates.h"
 #include "catalog/layout_probe.h"
+#include "catalog/line_reader.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/showable_name.h"
@@ -286,9 +287,9 @@ class QueryRun {
             const FinishedEntry& entry, const std::string& shown, int64_t& atLimit,
             SpilledLines& spill, Scratch& scratch) const;
   void Search(const Target& target, QueryOutput& to, Problems& local, int64_t& writtenHere,
-              const std::function<void()>& first, Tally& tally);
+              const std::function<void()>& first, Tally& tally, ReaderRoom& room);
   void SearchOrSkip(size_t i, QueryOutput& to, QueryOutput& messages, int64_t& writtenHere,
-                    const std::function<void()>& first, Tally& tally);
+                    const std::function<void()>& first, Tally& tally, ReaderRoom& room);
   void Add(const Tally& tally);
   bool SearchInTurn();
   void SearchAtOnce(unsigned workers);
@@ -340,7 +341,7 @@ bool QueryRun::Emit(QueryOutput& to, int64_t& count, const std::function<void()>
 // Searches one catalog, writing to `to` and `local`. Shared state (the
 // sort's and --unique's) is touched only by a serial run.
 void QueryRun::Search(const Target& target, QueryOutput& to, Problems& local, int64_t& writtenHere,
-                      const std::function<void()>& first, Tally& tally) {
+                      const std::function<void()>& first, Tally& tally, ReaderRoom& room) {
   const QueryOptions& options = options_;
   Platform platform(target.directory);
   platform.readsStreams = true;  // standard input, or a pipe named on the command line
@@ -401,6 +402,7 @@ void QueryRun::Search(const Target& target, QueryOutput& to, Problems& local, in
   if (needs.lines) needs.spill = &spill;
   needs.numbers = options.entryNumbers ||
                   std::ranges::find(options.fields, Column::kEntry) != options.fields.end();
+  needs.room = &room;
   if (environment_.entryTextBytes != 0) needs.textBytes = environment_.entryTextBytes;
   const std::string reason = QueryCatalog(platform, prepared.slot, options.criteria, onEntry, true,
                                           prepared.layout, &counts, needs);
@@ -428,14 +430,14 @@ void QueryRun::Search(const Target& target, QueryOutput& to, Problems& local, in
 }
 
 void QueryRun::SearchOrSkip(size_t i, QueryOutput& to, QueryOutput& messages, int64_t& writtenHere,
-                            const std::function<void()>& first, Tally& tally) {
+                            const std::function<void()>& first, Tally& tally, ReaderRoom& room) {
   Problems local(messages, options_.noFileMessages);
   const Target& target = targets_.list[i];
   if (exhausted_[i]) {
     local.FileProblem(target.shown,
                       "not a catalog: the file is empty (standard input was read before)");
   } else {
-    Search(target, to, local, writtenHere, first, tally);
+    Search(target, to, local, writtenHere, first, tally, room);
   }
   tally.failed = local.failed();
 }
@@ -448,9 +450,10 @@ void QueryRun::Add(const Tally& tally) {
 
 // True when -q has its answer.
 bool QueryRun::SearchInTurn() {
+  ReaderRoom room;
   for (size_t i = 0; i < targets_.list.size(); ++i) {
     Tally tally;
-    SearchOrSkip(i, out_, errors_, written_, nullptr, tally);
+    SearchOrSkip(i, out_, errors_, written_, nullptr, tally, room);
     Add(tally);
     if (options_.listing == QueryListing::kQuiet && total_ > 0) return true;
     if (out_.failed()) break;
@@ -460,9 +463,10 @@ bool QueryRun::SearchInTurn() {
 
 void QueryRun::SearchAtOnce(unsigned workers) {
   std::vector<Tally> tallies(targets_.list.size());
+  std::vector<ReaderRoom> rooms(workers);
   RunInOrder(
       targets_.list.size(), workers,
-      [&](size_t i, TaskSink& sink) {
+      [&](size_t i, unsigned worker, TaskSink& sink) {
         QueryOutput to([&sink](std::string_view b) { return sink.Put(TaskStream::kOut, b); },
                        out_.terminal());
         QueryOutput messages(
@@ -473,7 +477,7 @@ void QueryRun::SearchAtOnce(unsigned workers) {
           to.Flush();
           sink.Put(TaskStream::kOut, {});
         };
-        SearchOrSkip(i, to, messages, writtenHere, first, tallies[i]);
+        SearchOrSkip(i, to, messages, writtenHere, first, tallies[i], rooms[worker]);
         to.Flush();
         messages.Flush();
       },

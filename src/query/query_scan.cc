@@ -105,6 +105,7 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
     }
     if (criteria.invert && !countUnread) options.raw = {};
     options.countPassed = needs.numbers || countUnread;
+    options.room = needs.room;
     if (noCriteria && countUnread) {
       options.raw.need = [] { return RawNeed::kNone; };
     }

@@ -49,6 +49,8 @@ struct QueryNeeds {
   // a count of entries taken unread, the entries passed over are not counted
   // and the numbers handed out are -1.
   bool numbers = true;
+  // The memory to read with, kept by the caller from catalog to catalog.
+  ReaderRoom* room = nullptr;
   // With `lines`: the bytes of an entry's lines kept in memory, and where
   // the lines beyond them go (null: they are left out). Before each entry
   // is tested or handed out, the spill is told which entry it is.

@@ -407,9 +407,10 @@ std::string Trace(LineCursor& cursor, int closeAfter) {
 
 TEST(LineCursorTest, AReopenedCursorPassesAsANewOne) {
   // One cursor opened again on file after file, with other options and
-  // buffers each time, hands out what a new cursor over the same file hands
-  // out: nothing of the pass before it (its bytes in the buffer kept, its
-  // slots, its text, its counters, its end) shows.
+  // buffers each time, and a new cursor reading with the memory of the one
+  // before it, hand out what a new cursor over the same file hands out:
+  // nothing of the pass before (its bytes in the buffer kept, its slots, its
+  // text, its counters, its end) shows.
   std::string catalog = "preamble\r\n\r\n";
   for (int e = 0; e < 30; ++e) {
     catalog += "[7000" + std::to_string(e) + ",1]    Lib: " + std::to_string(e % 18) + "\r\n";
@@ -457,6 +458,7 @@ TEST(LineCursorTest, AReopenedCursorPassesAsANewOne) {
   test::TempDir dir;
   Platform platform(dir.path());
   LineCursor reopened(platform, "NONE.CAT", 0);
+  ReaderRoom room;
   int64_t number = 0;
   auto optionsOf = [&number](const PassCase& c, const LineCursor* const& self) {
     CursorOptions options;
@@ -483,6 +485,26 @@ TEST(LineCursorTest, AReopenedCursorPassesAsANewOne) {
     const LineCursor* reopenedSelf = &reopened;
     reopened.Reopen(name, DayNumber(92, 3, 15), optionsOf(c, reopenedSelf), c.buffer);
     EXPECT_EQ(Trace(reopened, c.closeAfter), want) << c.what;
+
+    // A new cursor that reads with the memory the cursor before it read
+    // with: the room is taken where it is of the buffer's size, given back
+    // whole, and nothing the other file left in it shows.
+    const char* const lentBefore = room.capacity == c.buffer ? room.buffer.get() : nullptr;
+    {
+      const LineCursor* lentSelf = nullptr;
+      CursorOptions options = optionsOf(c, lentSelf);
+      options.room = &room;
+      LineCursor lent(platform, name, DayNumber(92, 3, 15), std::move(options), c.buffer);
+      lentSelf = &lent;
+      EXPECT_EQ(Trace(lent, c.closeAfter), want) << c.what << ", lent memory";
+    }
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(room.capacity, c.buffer) << c.what;
+      ASSERT_NE(room.buffer, nullptr) << c.what;
+      if (lentBefore != nullptr) {
+        EXPECT_EQ(room.buffer.get(), lentBefore) << c.what;
+      }
+    }
   }
 }
 

@@ -280,7 +280,12 @@ std::string CsvHeaderRow(const std::vector<Column>& columns) {
 std::string CsvRow(const EntryFields& f, TextEncoding encoding,
                    const std::vector<Column>& columns) {
   std::string row;
-  row.reserve(256 + f.description.size() + f.description.size() / 4);
+  AppendCsvRow(f, encoding, columns, row);
+  return row;
+}
+
+void AppendCsvRow(const EntryFields& f, TextEncoding encoding, const std::vector<Column>& columns,
+                  std::string& row) {
   const std::vector<ColumnInfo>& all = AllColumns();
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) row += ',';
@@ -301,15 +306,19 @@ std::string CsvRow(const EntryFields& f, TextEncoding encoding,
     }
   }
   row += kCrLf;
-  return row;
 }
 
 std::string JsonLine(const EntryFields& f, const std::vector<Column>& columns) {
+  std::string out;
+  AppendJsonLine(f, columns, out);
+  return out;
+}
+
+void AppendJsonLine(const EntryFields& f, const std::vector<Column>& columns, std::string& out) {
   // A name is the system's bytes: the JSON writer replaces what is not UTF-8.
   // Every other text is a catalog's, always valid once converted, and written
   // here as the writer would write it. The keys are plain ASCII.
-  std::string out = "{";
-  out.reserve(256 + f.description.size() + f.description.size() / 4);
+  out += '{';
   // Each member's name, quoted, and its colon, made once.
   static const std::vector<std::string> openings = [] {
     std::vector<std::string> made;
@@ -318,9 +327,11 @@ std::string JsonLine(const EntryFields& f, const std::vector<Column>& columns) {
     return made;
   }();
   const std::vector<ColumnInfo>& all = AllColumns();
+  bool firstMember = true;
   for (const Column column : columns) {
     const auto at = static_cast<size_t>(column);
-    if (out.size() > 1) out += ',';
+    if (!firstMember) out += ',';
+    firstMember = false;
     out.append(openings[at]);
     const std::string_view text = TextOf(f, column);
     switch (all[at].kind) {
@@ -355,7 +366,6 @@ std::string JsonLine(const EntryFields& f, const std::vector<Column>& columns) {
     }
   }
   out += "}\n";
-  return out;
 }
 
 std::string FieldsLine(const EntryFields& f, const std::vector<Column>& columns,
@@ -446,20 +456,25 @@ std::string SqlEnd() { return "COMMIT;\n"; }
 
 std::string TextEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
                       TextEncoding encoding, std::string_view prefix) {
-  // The header and file lines as decorated, the rest as the catalog has them.
-  std::vector<std::string_view> lines = {TrimRight(record.Slot(layout::kHeaderLine)),
-                                         TrimRight(record.Slot(layout::kFileLine))};
-  for (size_t k = layout::kFileLine + 1; k <= entryLines.size(); ++k) {
-    lines.push_back(TrimRight(entryLines[k - 1]));
-  }
-  while (lines.size() > 2 && lines.back().empty()) lines.pop_back();
   std::string out;
-  for (std::string_view line : lines) {
-    out += prefix;
-    AppendCatalogText(line, encoding, out);
-    out += '\n';
-  }
+  AppendTextEntry(record, entryLines, encoding, prefix, out);
   return out;
+}
+
+void AppendTextEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                     TextEncoding encoding, std::string_view prefix, std::string& out) {
+  // The header and file lines as decorated, the rest as the catalog has
+  // them, up to the last line that is not blank.
+  size_t last = entryLines.size();
+  while (last > layout::kFileLine && TrimRight(entryLines[last - 1]).empty()) --last;
+  const auto line = [&](std::string_view text) {
+    out += prefix;
+    AppendCatalogText(TrimRight(text), encoding, out);
+    out += '\n';
+  };
+  line(record.Slot(layout::kHeaderLine));
+  line(record.Slot(layout::kFileLine));
+  for (size_t k = layout::kFileLine + 1; k <= last; ++k) line(entryLines[k - 1]);
 }
 
 std::string CatEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
@@ -487,21 +502,38 @@ std::string TextPrefix(const QueryOptions& options, int64_t entry, int64_t offse
 std::string FormattedEntry(const QueryOptions& options, const EntryFields& fields,
                            const CatalogRecord& record, const std::vector<std::string>& entryLines,
                            TextEncoding encoding, int64_t& heldAtLimit) {
+  std::string out;
+  AppendFormattedEntry(options, fields, record, entryLines, encoding, heldAtLimit, out);
+  return out;
+}
+
+void AppendFormattedEntry(const QueryOptions& options, const EntryFields& fields,
+                          const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                          TextEncoding encoding, int64_t& heldAtLimit, std::string& out) {
   switch (options.format) {
     case QueryFormat::kText:
-      if (options.fieldsGiven) return FieldsLine(fields, options.fields, encoding);
-      return TextEntry(record, entryLines, encoding,
-                       TextPrefix(options, fields.entry, fields.offset));
+      if (options.fieldsGiven) {
+        out += FieldsLine(fields, options.fields, encoding);
+      } else if (options.entryNumbers) {
+        AppendTextEntry(record, entryLines, encoding,
+                        TextPrefix(options, fields.entry, fields.offset), out);
+      } else {
+        AppendTextEntry(record, entryLines, encoding, {}, out);
+      }
+      return;
     case QueryFormat::kCsv:
-      return CsvRow(fields, encoding, options.fields);
+      AppendCsvRow(fields, encoding, options.fields, out);
+      return;
     case QueryFormat::kJson:
-      return JsonLine(fields, options.fields);
+      AppendJsonLine(fields, options.fields, out);
+      return;
     case QueryFormat::kSql:
-      return SqlRow(fields, options.fields, options.table);
+      out += SqlRow(fields, options.fields, options.table);
+      return;
     case QueryFormat::kCat:
-      return CatEntry(record, entryLines, encoding, heldAtLimit);
+      out += CatEntry(record, entryLines, encoding, heldAtLimit);
+      return;
   }
-  return "";
 }
 
 std::string OutputStart(const QueryOptions& options) {

@@ -45,10 +45,13 @@ std::string CsvField(std::string_view text);
 std::string CsvHeaderRow(const std::vector<Column>& columns = StandardColumns());
 std::string CsvRow(const EntryFields& f, TextEncoding encoding,
                    const std::vector<Column>& columns = StandardColumns());
+void AppendCsvRow(const EntryFields& f, TextEncoding encoding, const std::vector<Column>& columns,
+                  std::string& row);
 
 // One JSON object of `columns` and "\n", always UTF-8: texts converted from
 // CP437, their control bytes (and those of names) written as escapes.
 std::string JsonLine(const EntryFields& f, const std::vector<Column>& columns = StandardColumns());
+void AppendJsonLine(const EntryFields& f, const std::vector<Column>& columns, std::string& out);
 
 // The values of `columns` on one line, separated by a tab, for text with
 // --fields: a line end inside a text (the description's) becomes a blank.
@@ -76,6 +79,8 @@ std::string SqlEnd();
 // `prefix` begins each line.
 std::string TextEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
                       TextEncoding encoding, std::string_view prefix = {});
+void AppendTextEntry(const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                     TextEncoding encoding, std::string_view prefix, std::string& out);
 
 // An entry in the long-description layout (entry_writer.h), each line ended
 // by CR LF; `heldAtLimit` counts the values written as their field's limit.
@@ -88,6 +93,10 @@ std::string CatEntry(const CatalogRecord& record, const std::vector<std::string>
 std::string FormattedEntry(const QueryOptions& options, const EntryFields& fields,
                            const CatalogRecord& record, const std::vector<std::string>& entryLines,
                            TextEncoding encoding, int64_t& heldAtLimit);
+// The same appended to `out` (an output's buffer, written in place).
+void AppendFormattedEntry(const QueryOptions& options, const EntryFields& fields,
+                          const CatalogRecord& record, const std::vector<std::string>& entryLines,
+                          TextEncoding encoding, int64_t& heldAtLimit, std::string& out);
 
 // -n in text: "NUMBER:OFFSET:" before each line of the entry; empty without -n.
 std::string TextPrefix(const QueryOptions& options, int64_t entry, int64_t offset);

@@ -27,6 +27,12 @@ class QueryOutput {
   ~QueryOutput() { Flush(); }
 
   void Write(std::string_view bytes);
+  // Where a writer of many small pieces appends them in place, saving their
+  // copy; Written() after each batch sends the buffer on once it is full.
+  std::string& Room() { return capture_ != nullptr ? *capture_ : buffer_; }
+  void Written() {
+    if (capture_ == nullptr && buffer_.size() >= kBufferBytes) Flush();
+  }
   // Sends what is buffered; false once a write has failed.
   bool Flush();
   bool failed() const { return failed_; }

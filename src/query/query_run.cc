@@ -333,8 +333,9 @@ bool QueryRun::Emit(QueryOutput& to, int64_t& count, const std::function<void()>
   if (rows_) ExtractFieldsInto(entry.record, entry.text, shown, scratch.fields, scratch.pieces);
   scratch.fields.entry = entry.number;
   scratch.fields.offset = entry.offset;
-  to.Write(
-      FormattedEntry(options_, scratch.fields, entry.record, entry.text, entryEncoding_, atLimit));
+  AppendFormattedEntry(options_, scratch.fields, entry.record, entry.text, entryEncoding_, atLimit,
+                       to.Room());
+  to.Written();
   return true;
 }
 

@@ -68,16 +68,33 @@ std::string IsoDate(std::string_view dateText) {
   return std::string(iso.data(), iso.size());
 }
 
+namespace {
+
+// Whether a line after the keyword line continues it: indented at least as
+// far as the label reaches, with text beyond that.
+bool ContinuesKeywords(std::string_view line) {
+  return !IsBlank(line) && line.size() > layout::kContinuationIndent &&
+         line.find_first_not_of(' ') >= layout::kContinuationIndent;
+}
+
+}  // namespace
+
 size_t KeywordContinuationCount(const std::vector<std::string>& entryLines) {
   size_t count = 0;
   for (size_t k = layout::kFirstContinuationLine; k <= entryLines.size(); ++k, ++count) {
-    const std::string_view line = entryLines[k - 1];
-    if (IsBlank(line) || line.size() <= layout::kContinuationIndent ||
-        line.find_first_not_of(' ') < layout::kContinuationIndent) {
-      break;
-    }
+    if (!ContinuesKeywords(entryLines[k - 1])) break;
   }
   return count;
+}
+
+EntryLinePlaces::Place EntryLinePlaces::Next(std::string_view line) {
+  ++line_;
+  if (line_ < static_cast<size_t>(layout::kFirstContinuationLine)) return last_ = Place::kHead;
+  if ((last_ == Place::kHead || last_ == Place::kContinuation) && ContinuesKeywords(line)) {
+    return last_ = Place::kContinuation;
+  }
+  if (last_ != Place::kDescription && IsBlank(line)) return last_ = Place::kGap;
+  return last_ = Place::kDescription;
 }
 
 std::vector<std::string_view> KeywordContinuations(const std::vector<std::string>& entryLines) {
@@ -90,8 +107,12 @@ std::vector<std::string_view> KeywordContinuations(const std::vector<std::string
   return lines;
 }
 
+std::string_view TitleText(std::string_view titleLine) {
+  return Trim(From(titleLine, layout::kLabelWidth));
+}
+
 std::string_view TitleOf(const std::vector<std::string>& entryLines) {
-  return Trim(From(LineOf(entryLines, layout::kTitleLine), layout::kLabelWidth));
+  return TitleText(LineOf(entryLines, layout::kTitleLine));
 }
 
 size_t DescriptionStart(const std::vector<std::string>& entryLines) {

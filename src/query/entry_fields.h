@@ -84,6 +84,30 @@ size_t DescriptionStart(const std::vector<std::string>& entryLines);
 // and its trailing blanks.
 std::string_view DescriptionText(std::string_view line);
 
+// The title as TitleOf gives it, of the entry's title line.
+std::string_view TitleText(std::string_view titleLine);
+
+// What the lines of an entry are, told one line at a time from its first, by
+// the rules of KeywordContinuationCount and DescriptionStart: for an entry
+// whose lines are not all held.
+class EntryLinePlaces {
+ public:
+  enum class Place {
+    kHead,          // the lines up to the keyword line
+    kContinuation,  // a continuation of the keyword line
+    kGap,           // a blank line between the keyword lines and the description
+    kDescription,   // the first description line and every line after it
+  };
+  // The place of the entry's next line.
+  Place Next(std::string_view line);
+  // The number (from 1) of the line Next was told last.
+  size_t line() const { return line_; }
+
+ private:
+  size_t line_ = 0;
+  Place last_ = Place::kHead;
+};
+
 // The text without its trailing blanks.
 std::string_view TrimRight(std::string_view text);
 

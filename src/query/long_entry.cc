@@ -18,12 +18,6 @@ namespace {
 
 bool IsBlankLine(std::string_view line) { return line.find_first_not_of(' ') == line.npos; }
 
-// A keyword continuation line, as KeywordContinuations tells one.
-bool IsContinuation(std::string_view line) {
-  return !IsBlankLine(line) && line.size() > layout::kContinuationIndent &&
-         line.find_first_not_of(' ') >= layout::kContinuationIndent;
-}
-
 // What the lines after an entry's keyword line hold: its continuation lines
 // (kept), and where its description runs.
 struct Tail {
@@ -36,19 +30,20 @@ struct Tail {
 };
 
 bool ReadTail(const EntryLineSource& lines, Tail& t) {
-  bool continuing = true;
+  EntryLinePlaces places;
   return lines.Each([&](size_t k, std::string_view line) {
     const bool blank = IsBlankLine(line);
     if (k >= 3 && !blank) t.lastShown = k;
-    if (k < static_cast<size_t>(layout::kFirstContinuationLine)) {
-      t.head.emplace_back(line);
-      return;
+    switch (places.Next(line)) {
+      case EntryLinePlaces::Place::kHead:
+      case EntryLinePlaces::Place::kContinuation:
+        t.head.emplace_back(line);
+        return;
+      case EntryLinePlaces::Place::kGap:
+        return;
+      case EntryLinePlaces::Place::kDescription:
+        break;
     }
-    if (continuing && IsContinuation(line)) {
-      t.head.emplace_back(line);
-      return;
-    }
-    continuing = false;
     if (blank) return;
     if (t.descriptionFirst == 0) t.descriptionFirst = k;
     if (t.descriptionLast != 0) t.descriptionQuoted = true;  // a line end joins two
@@ -155,13 +150,6 @@ bool EntryLineSource::Each(const std::function<void(size_t k, std::string_view l
   size_t k = 0;
   for (const std::string& line : held) take(++k, line);
   return spilled.Each([&](std::string_view line) { take(++k, line); });
-}
-
-std::vector<std::string> WithSpilledLines(const std::vector<std::string>& held,
-                                          SpilledLines& spilled) {
-  std::vector<std::string> lines = held;
-  spilled.Each([&](std::string_view line) { lines.emplace_back(line); });
-  return lines;
 }
 
 bool WriteLongEntry(const QueryOptions& options, const CatalogRecord& record,

@@ -60,10 +60,6 @@ struct EntryLineSource {
   bool Each(const std::function<void(size_t k, std::string_view line)>& take) const;
 };
 
-// `held` and every spilled line after them: the whole entry in memory, for
-// criteria that read its lines.
-std::vector<std::string> WithSpilledLines(const std::vector<std::string>& held,
-                                          SpilledLines& spilled);
 
 // Writes the entry as FormattedEntry would write it given all its lines (any
 // format, the options' columns and -n), `heldAtLimit` as CatEntry counts it;

@@ -1,5 +1,6 @@
 #include "query/query_criteria.h"
 
+#include "catalog/entry_layout.h"
 #include "catalog/matching.h"
 #include "catalog/search_kinds.h"
 #include "catalog/text_rule.h"
@@ -110,6 +111,84 @@ bool CriteriaReadLines(const QueryCriteria& criteria) {
 bool SelectsEntry(const QueryCriteria& criteria, const CatalogRecord& record,
                   const std::vector<std::string>& entryLines) {
   return MeetsAll(criteria, record, entryLines) != criteria.invert;
+}
+
+LineByLineSelection::LineByLineSelection(const QueryCriteria& criteria, const CatalogRecord& record)
+    : criteria_(criteria), met_(criteria.specs.size()), anyMet_(criteria.anyTexts.empty()) {
+  // What the slots decide is decided here; the rest waits for the lines
+  // (no line of its own: the entry's lines as none).
+  static const std::vector<std::string> kNoLines;
+  for (size_t i = 0; i < met_.size(); ++i) {
+    const SearchSpec& spec = criteria.specs[i];
+    const SearchKind* kind = FindSearchKind(spec.SearchField);
+    const bool readsLines = kind != nullptr && kind->test == KindTest::kText &&
+                            (kind->reach != Reach::kSlot ||
+                             (spec.SearchField == field::kKeyword && criteria.allKeywordLines));
+    if (readsLines) {
+      met_[i] = kind->reach == Reach::kSlot && HoldsInSlot(criteria, spec, *kind, record);
+    } else {
+      met_[i] = MeetsCriterion(criteria, spec, record, kNoLines);
+      // No line can meet it now: the entry fails, whatever its lines hold.
+      if (!met_[i]) failed_ = true;
+    }
+    if (!met_[i]) ++unmet_;
+  }
+}
+
+void LineByLineSelection::Take(std::string_view line) {
+  const EntryLinePlaces::Place place = places_.Next(line);
+  const size_t k = places_.line();
+  if (Decided()) return;
+  const TextRule rule = criteria_.rule;
+  for (size_t i = 0; i < met_.size(); ++i) {
+    if (met_[i]) continue;
+    const SearchSpec& spec = criteria_.specs[i];
+    const SearchKind* kind = FindSearchKind(spec.SearchField);
+    if (kind == nullptr || kind->test != KindTest::kText) continue;
+    const std::string_view text = spec.SearchText;
+    bool holds = false;
+    switch (kind->reach) {
+      case Reach::kSlot:
+        holds = place == EntryLinePlaces::Place::kContinuation &&
+                spec.SearchField == field::kKeyword && criteria_.allKeywordLines &&
+                TextFound(text, line.substr(0, kSlotWidth), rule);
+        break;
+      case Reach::kTitle:
+        holds =
+            k == static_cast<size_t>(layout::kTitleLine) && TextFound(text, TitleText(line), rule);
+        break;
+      case Reach::kDescription:
+        holds = place == EntryLinePlaces::Place::kDescription &&
+                TextFound(text, DescriptionText(line), rule);
+        break;
+      case Reach::kEveryLine:
+        holds = TextFound(text, line, rule);
+        break;
+    }
+    if (holds) {
+      met_[i] = true;
+      --unmet_;
+    }
+  }
+  for (size_t j = 0; !anyMet_ && j < criteria_.anyTexts.size(); ++j) {
+    anyMet_ = TextFound(criteria_.anyTexts[j], line, rule);
+  }
+}
+
+bool LineByLineSelection::Selected() const {
+  size_t unmet = unmet_;
+  // An entry without a title line has an empty title.
+  if (places_.line() < static_cast<size_t>(layout::kTitleLine)) {
+    for (size_t i = 0; i < met_.size(); ++i) {
+      const SearchKind* kind = FindSearchKind(criteria_.specs[i].SearchField);
+      if (!met_[i] && kind != nullptr && kind->test == KindTest::kText &&
+          kind->reach == Reach::kTitle &&
+          TextFound(criteria_.specs[i].SearchText, "", criteria_.rule)) {
+        --unmet;
+      }
+    }
+  }
+  return (!failed_ && unmet == 0 && anyMet_) != criteria_.invert;
 }
 
 bool RejectedAtSlot(const QueryCriteria& criteria, int storedSlot, const CatalogRecord& record) {

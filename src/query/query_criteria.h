@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog/catalog_record.h"
+#include "query/entry_fields.h"
 #include "query/query_options.h"
 
 namespace librix {
@@ -19,6 +20,26 @@ namespace librix {
 // continuation lines read them.
 bool SelectsEntry(const QueryCriteria& criteria, const CatalogRecord& record,
                   const std::vector<std::string>& entryLines);
+
+// The same answer for an entry whose lines go by one at a time, from its
+// first (a long entry read back from its temporary file), none of them held:
+// each criterion that reads lines is tested on each line as it comes.
+class LineByLineSelection {
+ public:
+  LineByLineSelection(const QueryCriteria& criteria, const CatalogRecord& record);
+  void Take(std::string_view line);
+  // Whether every further line would leave the answer as it is.
+  bool Decided() const { return failed_ || (unmet_ == 0 && anyMet_); }
+  bool Selected() const;
+
+ private:
+  const QueryCriteria& criteria_;
+  std::vector<bool> met_;  // each of criteria.specs
+  size_t unmet_ = 0;
+  bool failed_ = false;  // a criterion no line can meet has failed
+  bool anyMet_ = false;  // one of criteria.anyTexts, or there are none
+  EntryLinePlaces places_;
+};
 
 // The slot whose line alone decides a criterion of `searchField` once it is
 // stored, before the decoration (the kind's deciding slot, or a threshold's

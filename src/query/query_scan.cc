@@ -55,6 +55,15 @@ CursorOptions PassOptions(const QueryCriteria& criteria, std::string_view catalo
   return options;
 }
 
+// Criteria that read lines, tested on a long entry as its lines are read
+// back, none of them held.
+bool SelectsLongEntry(const QueryCriteria& criteria, const CatalogRecord& record,
+                      const EntryLineSource& lines) {
+  LineByLineSelection selection(criteria, record);
+  lines.Each([&](size_t, std::string_view line) { selection.Take(line); });
+  return selection.Selected();
+}
+
 std::string ReasonOf(FormatVerdict verdict, CatalogLayout layout) {
   if (layout != CatalogLayout::kLong) {
     const std::string what = layout == CatalogLayout::k1990 ? "not a 1990 library capture: "
@@ -145,7 +154,7 @@ std::string QueryCatalog(Platform& platform, const CatalogSlot& slot, const Quer
     // Criteria that read the entry's lines read those spilled too.
     const bool selected =
         needs.spill != nullptr && needs.spill->lines() > 0 && CriteriaReadLines(criteria)
-            ? SelectsEntry(criteria, entry.record, WithSpilledLines(entry.text, *needs.spill))
+            ? SelectsLongEntry(criteria, entry.record, EntryLineSource{entry.text, *needs.spill})
             : SelectsEntry(criteria, entry.record, entry.text);
     if (capture != nullptr) {
       // Only the values of the entries written out count.

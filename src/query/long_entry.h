@@ -60,7 +60,6 @@ struct EntryLineSource {
   bool Each(const std::function<void(size_t k, std::string_view line)>& take) const;
 };
 
-
 // Writes the entry as FormattedEntry would write it given all its lines (any
 // format, the options' columns and -n), `heldAtLimit` as CatEntry counts it;
 // `number` and `offset` are the entry's place in its catalog. A row without

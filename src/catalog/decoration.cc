@@ -8,6 +8,7 @@
 
 #include "catalog/dates.h"
 #include "catalog/numbers.h"
+#include "catalog/text_rule.h"
 
 namespace librix {
 namespace {
@@ -37,7 +38,7 @@ void DecorateEntry(std::string_view catalogBase, CatalogRecord& record) {
   PutFigure(fileLine, record.weeksOld);
 }
 
-bool DecorationCanHold(std::string_view text, int slot, std::string_view catalogBase) {
+bool DecorationCanHold(std::string_view text, int slot, std::string_view catalogBase, bool folded) {
   // What each column of the slot can hold after the decoration (1-based):
   // the line's own bytes (anything), a fixed byte, or a figure's byte
   // (digits, and FormatNumber's blank, sign and overflow mark).
@@ -69,7 +70,10 @@ bool DecorationCanHold(std::string_view text, int slot, std::string_view catalog
       const char c = text[i];
       if (kinds[col] == kLine) continue;
       decorated = true;
-      fits = kinds[col] == kFixed ? c == bytes[col]
+      // Folding leaves a figure's bytes as they are.
+      const char written =
+          folded ? static_cast<char>(FoldCase(static_cast<uint8_t>(bytes[col]))) : bytes[col];
+      fits = kinds[col] == kFixed ? c == written
                                   : (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '%';
     }
     if (decorated && fits) return true;

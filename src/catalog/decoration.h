@@ -17,8 +17,10 @@ void DecorateEntry(std::string_view catalogBase, CatalogRecord& record);
 // Whether `text` could be found in slot `slot` (1 or 2) of a decorated
 // entry of the catalog `catalogBase` at a place that takes in a column the
 // decoration writes, whatever the entry's own line and figures: false means
-// that every place it is found at lies in the line as read.
-bool DecorationCanHold(std::string_view text, int slot, std::string_view catalogBase);
+// that every place it is found at lies in the line as read. `folded`: the
+// text's letters were folded and stand for either case.
+bool DecorationCanHold(std::string_view text, int slot, std::string_view catalogBase,
+                       bool folded = false);
 
 // The average per week of an entry read from the catalog: its download count
 // over its weeks old.

@@ -85,6 +85,9 @@ struct RawFilter {
   // (not empty, no blank at its end) makes kText usable; another one makes
   // it read every entry.
   std::string text;
+  // The text's letters were folded (FoldedText): an entry of use holds it
+  // with its letters in either case.
+  bool ignoreCase = false;
   // Asked as each entry begins (after its header line); unset: kAll. The
   // answer holds for that entry.
   std::function<RawNeed()> need;

@@ -98,7 +98,13 @@ void LineCursor::Start(std::string fileName, int32_t referenceDay, CursorOptions
   untilTick_ = options.tickEvery == 0 ? UINT64_MAX : 0;
   finder_.reset();
   const std::string& text = options.raw.text;
-  if (rawNeed_ && !text.empty() && text.back() != ' ') finder_.emplace(text);
+  if (rawNeed_ && !text.empty() && text.back() != ' ') {
+    if (options.raw.ignoreCase) {
+      finder_.emplace(TextFinder::IgnoringCase(text));
+    } else {
+      finder_.emplace(text);
+    }
+  }
   int next = kNextEntry;
   for (int k = kEntrySlots; k >= 1; --k) {
     if ((storedSlots_ >> k) & 1u) next = k;

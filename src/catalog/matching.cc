@@ -25,12 +25,12 @@ int DecidingSlot(int16_t searchField) {
   return kind != nullptr ? kind->decidingSlot : 0;
 }
 
-bool TextOnlyInLines(const SearchSpec& spec, std::string_view catalogBase) {
+bool TextOnlyInLines(const SearchSpec& spec, std::string_view catalogBase, bool folded) {
   const std::string_view text = spec.SearchText;
   if (text.empty() || text.back() == ' ') return false;
   const SearchKind* kind = FindSearchKind(spec.SearchField);
   if (kind == nullptr || kind->test != KindTest::kText) return false;
-  return !kind->decorated || !DecorationCanHold(text, kind->slot, catalogBase);
+  return !kind->decorated || !DecorationCanHold(text, kind->slot, catalogBase, folded);
 }
 
 CursorOptions SequentialPassOptions(const SearchSpec& spec, std::string_view catalogBase,

@@ -36,8 +36,9 @@ int DecidingSlot(int16_t searchField);
 // `spec` only if its bytes hold the search text: a kind that reads columns
 // the decoration leaves alone always, one that reads decorated columns when
 // none of them can be part of a place of the text. False for a threshold or
-// View All, and for a text that ends in a blank.
-bool TextOnlyInLines(const SearchSpec& spec, std::string_view catalogBase);
+// View All, and for a text that ends in a blank. `folded`: the text's
+// letters were folded, and the bytes must hold it in either case.
+bool TextOnlyInLines(const SearchSpec& spec, std::string_view catalogBase, bool folded = false);
 
 // The pass of a sequential search for `spec` (which must outlive it) over
 // the catalog `catalogBase`: every slot, since a shown entry needs them all;

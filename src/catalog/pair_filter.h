@@ -26,6 +26,16 @@ inline __m128i Hits16(const char* first, const char* second, __m128i ones, __m12
 
 // Bit i for place s + i.
 inline unsigned Bits16(__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); }
+
+// The same where each place may hold either of two bytes (a letter in either
+// case): ones/onesToo at the first place, twos/twosToo at the second.
+inline __m128i EitherHits16(const char* first, const char* second, __m128i ones, __m128i onesToo,
+                            __m128i twos, __m128i twosToo) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second));
+  return _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(a, ones), _mm_cmpeq_epi8(a, onesToo)),
+                       _mm_or_si128(_mm_cmpeq_epi8(b, twos), _mm_cmpeq_epi8(b, twosToo)));
+}
 #endif
 
 #if defined(LIBRIX_X86_WIDE)
@@ -41,6 +51,16 @@ inline unsigned Bits16(__m128i hits) { return static_cast<unsigned>(_mm_movemask
 
 [[gnu::target("avx2")]] inline uint32_t Bits32(__m256i hits) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+}
+
+[[gnu::target("avx2")]] inline __m256i EitherHits32(const char* first, const char* second,
+                                                    __m256i ones, __m256i onesToo, __m256i twos,
+                                                    __m256i twosToo) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second));
+  return _mm256_and_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(a, ones), _mm256_cmpeq_epi8(a, onesToo)),
+      _mm256_or_si256(_mm256_cmpeq_epi8(b, twos), _mm256_cmpeq_epi8(b, twosToo)));
 }
 
 // 64 places a compare, in two steps (the processor must have AVX-512 BW): the

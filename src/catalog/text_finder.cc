@@ -9,6 +9,7 @@
 
 #include "catalog/cpu_features.h"
 #include "catalog/pair_filter.h"
+#include "catalog/text_rule.h"
 
 namespace librix {
 namespace {
@@ -81,7 +82,67 @@ TextFinder::TextFinder(std::string_view text, PairPlaces places)
       at2_(places.second),
       width_(Available(CompareWidth::kBest)) {}
 
+namespace {
+
+// The byte that folds to the capital `c` besides itself: its small letter;
+// `c` itself where none does.
+char OtherCase(char c) {
+  for (unsigned b = 0; b < 256; ++b) {
+    if (b != static_cast<uint8_t>(c) &&
+        FoldCase(static_cast<uint8_t>(b)) == static_cast<uint8_t>(c)) {
+      return static_cast<char>(b);
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+TextFinder TextFinder::IgnoringCase(std::string_view foldedText) {
+  TextFinder finder(foldedText, Method::kPairFilter);
+  finder.folded_ = true;
+  if (foldedText.size() >= 2) {
+    finder.other1_ = OtherCase(foldedText[finder.at1_]);
+    finder.other2_ = OtherCase(foldedText[finder.at2_]);
+  }
+  return finder;
+}
+
 void TextFinder::UseCompareWidth(CompareWidth width) { width_ = Available(width); }
+
+inline bool TextFinder::FoldedAt(const char* at) const {
+  for (size_t i = 0; i < text_.size(); ++i) {
+    if (FoldCase(static_cast<uint8_t>(at[i])) != static_cast<uint8_t>(text_[i])) return false;
+  }
+  return true;
+}
+
+size_t TextFinder::FindFolded(const char* data, size_t size, size_t from) const {
+  const size_t lastStart = size - text_.size();
+  const char one = text_[at1_];
+  const char two = text_[at2_];
+  size_t s = from;
+#if defined(__SSE2__)
+  const __m128i ones = pair_filter::Bytes16(one);
+  const __m128i onesToo = pair_filter::Bytes16(other1_);
+  const __m128i twos = pair_filter::Bytes16(two);
+  const __m128i twosToo = pair_filter::Bytes16(other2_);
+  for (; s + 15 <= lastStart; s += 16) {
+    unsigned hits = pair_filter::Bits16(
+        pair_filter::EitherHits16(data + s + at1_, data + s + at2_, ones, onesToo, twos, twosToo));
+    for (; hits != 0; hits &= hits - 1) {
+      const size_t at = s + static_cast<size_t>(std::countr_zero(hits));
+      if (FoldedAt(data + at)) return at;
+    }
+  }
+#endif
+  for (; s <= lastStart; ++s) {
+    const char a = data[s + at1_];
+    const char b = data[s + at2_];
+    if ((a == one || a == other1_) && (b == two || b == other2_) && FoldedAt(data + s)) return s;
+  }
+  return npos;
+}
 
 inline bool TextFinder::WholeAt(const char* at) const {
   return std::memcmp(at, text_.data(), text_.size()) == 0;
@@ -91,6 +152,18 @@ size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
   const size_t n = text_.size();
   if (n == 0) return from <= size ? from : npos;
   if (size < n || from > size - n) return npos;
+  if (folded_) {
+    if (n == 1) {
+      for (size_t s = from; s < size; ++s) {
+        if (FoldCase(static_cast<uint8_t>(data[s])) == static_cast<uint8_t>(text_[0])) return s;
+      }
+      return npos;
+    }
+#if defined(LIBRIX_X86_WIDE)
+    if (width_ != CompareWidth::k16) return FindFoldedWide(data, size, from);
+#endif
+    return FindFolded(data, size, from);
+  }
   if (n == 1) {
     const void* hit = std::memchr(data + from, text_[0], size - from);
     return hit == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(hit) - data);
@@ -217,7 +290,44 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
   }
   return FindPairWide(data, size, s);
 }
+
+inline size_t TextFinder::FirstFolded(const char* data, size_t s, uint32_t hits) const {
+  for (; hits != 0; hits &= hits - 1) {
+    const size_t at = s + static_cast<size_t>(std::countr_zero(hits));
+    if (FoldedAt(data + at)) return at;
+  }
+  return npos;
+}
+
+[[gnu::target("avx2,bmi")]] size_t TextFinder::FindFoldedWide(const char* data, size_t size,
+                                                              size_t from) const {
+  const size_t lastStart = size - text_.size();
+  const __m256i ones = pair_filter::Bytes32(text_[at1_]);
+  const __m256i onesToo = pair_filter::Bytes32(other1_);
+  const __m256i twos = pair_filter::Bytes32(text_[at2_]);
+  const __m256i twosToo = pair_filter::Bytes32(other2_);
+  const char* first = data + at1_;
+  const char* second = data + at2_;
+  size_t s = from;
+  // As FindPairWide: 64 places a step, its halves looked at where one holds
+  // a candidate.
+  for (; s + 63 <= lastStart; s += 64) {
+    const __m256i low =
+        pair_filter::EitherHits32(first + s, second + s, ones, onesToo, twos, twosToo);
+    const __m256i high =
+        pair_filter::EitherHits32(first + s + 32, second + s + 32, ones, onesToo, twos, twosToo);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) continue;
+    size_t at = FirstFolded(data, s, pair_filter::Bits32(low));
+    if (at == npos) at = FirstFolded(data, s + 32, pair_filter::Bits32(high));
+    if (at != npos) return at;
+  }
+  return FindFolded(data, size, s);
+}
 #else
+size_t TextFinder::FindFoldedWide(const char* data, size_t size, size_t from) const {
+  return FindFolded(data, size, from);
+}
 size_t TextFinder::FindPairWide(const char* data, size_t size, size_t from) const {
   return FindPair(data, size, from);
 }

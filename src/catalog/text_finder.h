@@ -51,6 +51,11 @@ class TextFinder {
   // The filter on the bytes at `places` of a text of two bytes or more (both
   // below its length), for comparing another choice with the rarest pair.
   TextFinder(std::string_view text, PairPlaces places);
+  // Finds a text whose letters were folded (FoldedText) wherever the bytes
+  // hold it with its letters in either case, as TextRule::ignoreCase
+  // compares: the filter takes either case of its two bytes (16 or 32
+  // places a compare), the candidates are compared folded.
+  static TextFinder IgnoringCase(std::string_view foldedText);
 
   // The first place at or after `from` where the whole text lies within
   // data[0, size), or npos. Reads no byte outside data[0, size).
@@ -75,6 +80,10 @@ class TextFinder {
   size_t FindPair(const char* data, size_t size, size_t from) const;
   size_t FindPairWide(const char* data, size_t size, size_t from) const;
   size_t FindPairWidest(const char* data, size_t size, size_t from) const;
+  size_t FindFolded(const char* data, size_t size, size_t from) const;
+  size_t FindFoldedWide(const char* data, size_t size, size_t from) const;
+  bool FoldedAt(const char* at) const;
+  size_t FirstFolded(const char* data, size_t s, uint32_t hits) const;
   // Whether the whole text lies at data + at (its two filter bytes fit).
   bool WholeAt(const char* at) const;
   size_t FirstWhole(const char* data, size_t s, uint32_t hits) const;
@@ -84,6 +93,11 @@ class TextFinder {
   size_t at1_ = 0;  // the two bytes the filter compares, as places in the text
   size_t at2_ = 0;
   CompareWidth width_ = CompareWidth::k16;
+  // Folded: the text's letters stand for either case; the filter's two bytes
+  // in their other case (the same byte where there is none).
+  bool folded_ = false;
+  char other1_ = 0;
+  char other2_ = 0;
 };
 
 }  // namespace librix

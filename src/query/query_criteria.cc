@@ -69,21 +69,6 @@ bool MeetsAll(const QueryCriteria& criteria, const CatalogRecord& record,
   return false;
 }
 
-// The longest piece of `text` that folding leaves as it is, without the
-// blanks at its end (a text that ends in a blank may be the padding's).
-std::string_view LongestKeptRun(std::string_view text) {
-  std::string_view longest;
-  for (size_t from = 0; from < text.size();) {
-    size_t to = from;
-    while (to < text.size() && FoldingKeeps(text.substr(to, 1))) ++to;
-    std::string_view run = text.substr(from, to - from);
-    while (!run.empty() && run.back() == ' ') run.remove_suffix(1);
-    if (run.size() > longest.size()) longest = run;
-    from = to + 1;
-  }
-  return longest;
-}
-
 }  // namespace
 
 int CriterionSlot(int16_t searchField) {
@@ -206,26 +191,24 @@ bool RejectedAtSlot(const QueryCriteria& criteria, int storedSlot, const Catalog
   return false;
 }
 
-std::string_view TextEveryMeetingEntryHolds(const QueryCriteria& criteria,
-                                            std::string_view catalogBase) {
-  std::string_view best;
+RawText TextEveryMeetingEntryHolds(const QueryCriteria& criteria, std::string_view catalogBase) {
+  RawText best;
   const auto consider = [&](int16_t searchField, std::string_view text) {
-    // Folded, a text is found in bytes that do not hold it; its longest run
-    // of bytes that folding keeps is found exactly where the whole is.
-    if (criteria.rule.ignoreCase) text = LongestKeptRun(text);
-    if (text.size() <= best.size()) return;
-    if (TextOnlyInLines(SearchSpec{searchField, std::string(text)}, catalogBase)) best = text;
+    // With -i, a text that folding changes is looked for in either case.
+    const bool folded = criteria.rule.ignoreCase && !FoldingKeeps(text);
+    // The longer text filters better; of two as long, the exact one is faster.
+    if (text.size() < best.text.size() ||
+        (text.size() == best.text.size() && (folded || !best.ignoreCase))) {
+      return;
+    }
+    if (TextOnlyInLines(SearchSpec{searchField, std::string(text)}, catalogBase, folded)) {
+      best = {text, folded};
+    }
   };
   for (const SearchSpec& spec : criteria.specs) consider(spec.SearchField, spec.SearchText);
   // One -e text is a criterion of its own; of several, any one may be the one found.
   if (criteria.anyTexts.size() == 1) consider(field::kAnyLine, criteria.anyTexts[0]);
   return best;
-}
-
-std::string_view TextEverySelectedEntryHolds(const QueryCriteria& criteria,
-                                             std::string_view catalogBase) {
-  if (criteria.invert) return {};
-  return TextEveryMeetingEntryHolds(criteria, catalogBase);
 }
 
 }  // namespace librix

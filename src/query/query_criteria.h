@@ -55,15 +55,16 @@ bool CriteriaReadLines(const QueryCriteria& criteria);
 // criterion whose test reads that slot alone, and fails.
 bool RejectedAtSlot(const QueryCriteria& criteria, int storedSlot, const CatalogRecord& record);
 
-// The longest text that the bytes of every selected entry of the catalog
-// `catalogBase` must hold, so that an entry without it can be passed over
-// before its lines are cut; empty when there is none (-v, a text that folding
-// or the decoration could find elsewhere, several -e texts).
-std::string_view TextEverySelectedEntryHolds(const QueryCriteria& criteria,
-                                             std::string_view catalogBase);
-// The same for the entries that meet the criteria, whatever -v says: with
-// -v, an entry without it is selected.
-std::string_view TextEveryMeetingEntryHolds(const QueryCriteria& criteria,
-                                            std::string_view catalogBase);
+// A text that the bytes of every entry of the catalog `catalogBase` that
+// meets the criteria must hold (whatever -v says: with -v, an entry without
+// it is selected), so that an entry without it can be passed over before its
+// lines are cut: the longest such text, empty when there is none (a text the
+// decoration could hold, several -e texts). With -i, a text that folding
+// changes is its folded form, to be found in either case.
+struct RawText {
+  std::string_view text;
+  bool ignoreCase = false;
+};
+RawText TextEveryMeetingEntryHolds(const QueryCriteria& criteria, std::string_view catalogBase);
 
 }  // namespace librix

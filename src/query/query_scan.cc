@@ -49,7 +49,9 @@ CursorOptions PassOptions(const QueryCriteria& criteria, std::string_view catalo
   if (textFirst) {
     // With -v the entries without the text are selected: only a count,
     // which takes them unread, asks for it then.
-    options.raw.text = TextEveryMeetingEntryHolds(criteria, catalogBase);
+    const RawText raw = TextEveryMeetingEntryHolds(criteria, catalogBase);
+    options.raw.text = raw.text;
+    options.raw.ignoreCase = raw.ignoreCase;
     if (!options.raw.text.empty()) options.raw.need = [] { return RawNeed::kText; };
   }
   return options;

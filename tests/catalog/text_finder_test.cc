@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/text_rule.h"
 #include "catalog_generator.h"
 #include "horspool.h"
 
@@ -90,6 +91,36 @@ TEST(TextFinderTest, RandomBytesEveryLengthAndStart) {
       text = bytes.substr(rng() % (bytes.size() - length + 1), length);
     }
     ExpectAllFind(text, bytes, rng() % (bytes.size() + 3), "round " + std::to_string(round));
+  }
+}
+
+TEST(TextFinderTest, IgnoringCaseFindsWhatAFoldedSearchFinds) {
+  // Letters in both cases (ASCII and code page 437's Ç ç), the bytes next to
+  // them ('@' and '`' differ from 'A' and 'a' by the case bit alone), at
+  // every compare width, from every start, up to the buffer's ends.
+  std::mt19937 rng(5);
+  const std::string alphabet = std::string("aAbB\x80\x87@`[\n") + '\0';
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes(rng() % 300, 'a');
+    const size_t kinds = 2 + rng() % (alphabet.size() - 1);
+    for (char& c : bytes) c = alphabet[rng() % kinds];
+    const size_t length = 1 + rng() % (round % 10 == 0 ? 80 : 9);
+    std::string text(length, 'A');
+    for (char& c : text) c = alphabet[rng() % kinds];
+    if (rng() % 2 && bytes.size() >= length) {
+      text = bytes.substr(rng() % (bytes.size() - length + 1), length);
+    }
+    const std::string folded = FoldedText(text);
+    const size_t from = rng() % (bytes.size() + 3);
+    const size_t want = FoldedText(bytes).find(folded, from);
+    const auto data = Exact(bytes);
+    TextFinder finder = TextFinder::IgnoringCase(folded);
+    for (const CompareWidth width : {CompareWidth::k16, CompareWidth::k32, CompareWidth::k64}) {
+      finder.UseCompareWidth(width);
+      ASSERT_EQ(finder.Find(data.get(), bytes.size(), from), want)
+          << "round " << round << ", width " << static_cast<int>(width) << ", text of "
+          << text.size() << ", bytes " << bytes.size() << ", from " << from;
+    }
   }
 }
 

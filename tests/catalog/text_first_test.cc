@@ -405,6 +405,21 @@ TEST(TextFirstTest, WhichSearchesLookInTheBytesFirst) {
     EXPECT_EQ(TextOnlyInLines(Spec(c.field, c.text), kBase), c.textOnly)
         << c.field << " \"" << c.text << "\"";
   }
+  // A folded text (librix-query's -i) fits the decoration's labels in either
+  // case: "Avg/Wk:" and "Wks:" hold AVG and WKS then.
+  const struct {
+    int16_t field;
+    std::string text;
+    bool textOnly;
+  } folded[] = {
+      {field::kUserId, "AVG", false},         {field::kFileName, "WKS", false},
+      {field::kUserId, "LIB:", false},        {field::kUserId, "[70000,1001]", true},
+      {field::kFileName, "PKZ110.EXE", true}, {field::kKeyword, "MODEM", true},
+  };
+  for (const auto& c : folded) {
+    EXPECT_EQ(TextOnlyInLines(Spec(c.field, c.text), kBase, true), c.textOnly)
+        << c.field << " \"" << c.text << "\", folded";
+  }
 }
 
 }  // namespace

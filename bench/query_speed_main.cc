@@ -238,6 +238,8 @@ int Main(int argc, char** argv) {
       {"--format csv, 50 MB entry", {query, "--format", "csv", longOne.string()}},
       {"--format json, 50 MB entry", {query, "--format", "json", longOne.string()}},
       {"--format cat, 50 MB entry", {query, "--format", "cat", longOne.string()}},
+      {"--fields description,file --format csv, 50 MB entry",
+       {query, "--fields", "description,file", "--format", "csv", longOne.string()}},
       {"--text (every line tested), 50 MB entry", {query, "--text", "NOWHERE", longOne.string()}},
       {"-c --description, 50 MB entry", {query, "-c", "--description", "Line", longOne.string()}},
       {"directory, -c --keyword XYLOGRAPH", {query, "-c", "--keyword", kMarker, D}},

@@ -193,27 +193,44 @@ bool WriteLongEntry(const QueryOptions& options, const CatalogRecord& record,
     out.Write(FormattedEntry(options, headFields(), record, t.head, encoding, ignored));
     return true;
   }
-  // The row up to the description's text, when that is where it ends: `end`
-  // is what follows the text, a probe description's output tells.
-  const auto rowStart = [&](std::string_view end, std::string& start) {
+  // The row before and after the description's text, wherever its column
+  // stands: two probe descriptions must each lie at one and the same place
+  // between them (one probe alone could not tell where a run of its letter
+  // begins).
+  const auto rowAround = [&](std::string& before, std::string& after) {
     EntryFields f = headFields();
     f.description.clear();
     int64_t ignored = 0;
-    start = FormattedEntry(options, f, record, t.head, encoding, ignored);
-    if (start.size() < end.size() || !start.ends_with(end)) return false;
-    start.resize(start.size() - end.size());
-    f.description = "X";
-    return FormattedEntry(options, f, record, t.head, encoding, ignored) ==
-           start + "X" + std::string(end);
+    const std::string bare = FormattedEntry(options, f, record, t.head, encoding, ignored);
+    size_t low = 0;
+    size_t high = bare.size();
+    for (const char* probe : {"X", "Q"}) {
+      f.description = probe;
+      const std::string with = FormattedEntry(options, f, record, t.head, encoding, ignored);
+      if (with.size() != bare.size() + 1) return false;
+      // The probe may stand at p where bare[0, p) begins `with` and
+      // bare[p, end) ends it.
+      const size_t prefix = static_cast<size_t>(
+          std::mismatch(bare.begin(), bare.end(), with.begin()).first - bare.begin());
+      const size_t suffix = static_cast<size_t>(
+          std::mismatch(bare.rbegin(), bare.rend(), with.rbegin()).first - bare.rbegin());
+      low = std::max(low, bare.size() - std::min(suffix, bare.size()));
+      high = std::min(high, prefix);
+    }
+    if (low != high) return false;
+    before = bare.substr(0, low);
+    after = bare.substr(low);
+    return true;
   };
   std::string piece;
   std::string converted;
   std::string start;
+  std::string end;
   switch (options.format) {
     case QueryFormat::kText: {
       if (options.fieldsGiven) {
         // Tab-separated values, the description's lines joined by blanks.
-        if (!rowStart("\n", start)) return whole();
+        if (!rowAround(start, end)) return whole();
         out.Write(start);
         const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
           piece.clear();
@@ -221,7 +238,7 @@ bool WriteLongEntry(const QueryOptions& options, const CatalogRecord& record,
           AppendCatalogText(text, encoding, piece);
           out.Write(piece);
         });
-        out.Write("\n");
+        out.Write(end);
         return ok;
       }
       // The two decorated lines, then every line from the third on to the
@@ -245,7 +262,7 @@ bool WriteLongEntry(const QueryOptions& options, const CatalogRecord& record,
       });
     }
     case QueryFormat::kCsv: {
-      if (!rowStart("\r\n", start)) return whole();
+      if (!rowAround(start, end)) return whole();
       const bool quoted =
           t.descriptionQuoted || (encoding == TextEncoding::kRaw && t.descriptionHasCr);
       out.Write(start);
@@ -258,11 +275,12 @@ bool WriteLongEntry(const QueryOptions& options, const CatalogRecord& record,
         AppendDoubling(converted, '"', piece);
         out.Write(piece);
       });
-      out.Write(quoted ? "\"\r\n" : "\r\n");
+      if (quoted) out.Write("\"");
+      out.Write(end);
       return ok;
     }
     case QueryFormat::kJson: {
-      if (!rowStart("\"}\n", start)) return whole();
+      if (!rowAround(start, end)) return whole();
       out.Write(start);
       const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
         piece.clear();
@@ -270,11 +288,11 @@ bool WriteLongEntry(const QueryOptions& options, const CatalogRecord& record,
         AppendJsonCatalogText(text, piece);
         out.Write(piece);
       });
-      out.Write("\"}\n");
+      out.Write(end);
       return ok;
     }
     case QueryFormat::kSql: {
-      if (!rowStart("');\n", start)) return whole();
+      if (!rowAround(start, end)) return whole();
       out.Write(start);
       const bool ok = eachDescriptionLine([&](std::string_view text, bool first) {
         piece.clear();
@@ -284,7 +302,7 @@ bool WriteLongEntry(const QueryOptions& options, const CatalogRecord& record,
         AppendDoubling(converted, '\'', piece);
         out.Write(piece);
       });
-      out.Write("');\n");
+      out.Write(end);
       return ok;
     }
     case QueryFormat::kCat: {

@@ -64,9 +64,11 @@ struct EntryLineSource {
 // format, the options' columns and -n), `heldAtLimit` as CatEntry counts it;
 // `number` and `offset` are the entry's place in its catalog. A row without
 // the description is written from the lines before it. The lines after them
-// are read from `lines` as they are written, where the format's layout ends in
-// the description (the formatters' output for a probe line says so);
-// otherwise the entry is read back into memory whole and written by the
+// are read from `lines` as they are written: a row's description between the
+// columns before and after it (the formatters' output for two probe
+// descriptions says where), the lines of text and of a catalog after its
+// head where the layout ends in them; otherwise (a layout the probes cannot
+// place) the entry is read back into memory whole and written by the
 // formatters. False when the spilled lines could not be read back (the entry
 // is then written as far as they were).
 bool WriteLongEntry(const QueryOptions& options, const CatalogRecord& record,

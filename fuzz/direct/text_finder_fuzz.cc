@@ -1,9 +1,10 @@
 // Finding a search text in a catalog's raw bytes, every way there is (the
 // pair filter on the rarest pair or on two places the input gives, memmem,
 // the best; 32 and 16 places a step), and the search of one text in many
-// fields of one width: every place found, from any starting place, must be
-// exactly where std::string_view::find finds the text, and no byte outside
-// the bytes searched is read (the input is the fuzzer's own allocation, so
+// fields of one width, and the finder of the text folded (-i): every place
+// found, from any starting place, must be exactly where std::string_view::find
+// finds the text (in the folded bytes for -i), and no byte outside the bytes
+// searched is read (the input is the fuzzer's own allocation, so
 // AddressSanitizer sees a read past its end).
 //
 // The input: a byte giving the text's length (1 to 32) and the method; a
@@ -12,10 +13,12 @@
 // first byte (the first place in its low half, the second in its high).
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "catalog/matching.h"
 #include "catalog/text_finder.h"
+#include "catalog/text_rule.h"
 #include "check.h"
 
 namespace {
@@ -61,6 +64,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (got == TextFinder::npos) break;
     Require(found <= static_cast<int>(n), "the places found are finite");
     from = got + 1;
+  }
+
+  // The text folded, found in either case (-i): where find finds it in the
+  // folded bytes.
+  {
+    const std::string folded = FoldedText(text);
+    const std::string foldedAll = FoldedText(all);
+    TextFinder either = TextFinder::IgnoringCase(folded);
+    either.UseWideCompare(wide);
+    for (size_t at = data[1] % (n + 2);;) {
+      const size_t got = either.Find(bytes, n, at);
+      Require(got == foldedAll.find(folded, at), "a folded text is found where find finds it");
+      if (got == TextFinder::npos) break;
+      at = got + 1;
+    }
   }
 
   // The same text in fields of one width laid side by side, as the index's

@@ -16,6 +16,7 @@
 #include "query/entry_fields.h"
 #include "query/query_criteria.h"
 #include "query/query_scan.h"
+#include "support/criteria_row.h"
 #include "support/flow.h"
 #include "support/test_catalogs.h"
 
@@ -52,13 +53,7 @@ TEST(LineByLineSelectionTest, AnswersAsTheWholeEntryDoes) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     files.emplace_back("random " + std::to_string(seed), test::MixedCatalog(seed, 200));
   }
-  const struct {
-    std::vector<SearchSpec> specs;
-    bool allKeywordLines = false;
-    bool invert = false;
-    std::vector<std::string> anyTexts = {};
-    TextRule rule = {};
-  } queries[] = {
+  const test::CriteriaRow queries[] = {
       {{Spec(field::kAnyLine, "MODEM")}},
       {{Spec(field::kAnyLine, "[7")}},
       {{Spec(field::kDescription, "THE")}, false, false, {}, TextRule{true, false}},
@@ -103,12 +98,7 @@ TEST(LineByLineSelectionTest, AnswersAsTheWholeEntryDoes) {
         ASSERT_GT(DescriptionStart(entry.lines), entry.lines.size()) << name;
       }
       for (size_t q = 0; q < std::size(queries); ++q) {
-        QueryCriteria criteria;
-        criteria.specs = queries[q].specs;
-        criteria.allKeywordLines = queries[q].allKeywordLines;
-        criteria.invert = queries[q].invert;
-        criteria.anyTexts = queries[q].anyTexts;
-        criteria.rule = queries[q].rule;
+        const QueryCriteria criteria = queries[q].Criteria();
         const bool want = SelectsEntry(criteria, entry.record, entry.lines);
         LineByLineSelection streamed(criteria, entry.record);
         for (const std::string& line : entry.lines) streamed.Take(line);

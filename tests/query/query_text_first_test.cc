@@ -17,6 +17,7 @@
 #include "catalog/matching.h"
 #include "query/query_options.h"
 #include "query/query_scan.h"
+#include "support/criteria_row.h"
 #include "support/flow.h"
 #include "support/test_catalogs.h"
 
@@ -69,13 +70,7 @@ TEST(QueryTextFirstTest, SelectsTheSameEntriesAsReadingEveryLine) {
   for (unsigned seed = 1; seed <= 10; ++seed) {
     files.emplace_back("random " + std::to_string(seed), test::MixedCatalog(seed, 200));
   }
-  const struct {
-    std::vector<SearchSpec> specs;
-    bool allKeywordLines = false;
-    bool invert = false;
-    std::vector<std::string> anyTexts = {};
-    TextRule rule = {};
-  } queries[] = {
+  const test::CriteriaRow queries[] = {
       {{Spec(field::kKeyword, "XYLOGRAPH")}},
       {{Spec(field::kKeyword, "ZZZQQ")}},
       {{Spec(field::kKeyword, "MODEM")}, true},
@@ -112,12 +107,7 @@ TEST(QueryTextFirstTest, SelectsTheSameEntriesAsReadingEveryLine) {
   for (const auto& [name, bytes] : files) {
     dir.Write("T.CAT", bytes);
     for (size_t q = 0; q < std::size(queries); ++q) {
-      QueryCriteria criteria;
-      criteria.specs = queries[q].specs;
-      criteria.allKeywordLines = queries[q].allKeywordLines;
-      criteria.invert = queries[q].invert;
-      criteria.anyTexts = queries[q].anyTexts;
-      criteria.rule = queries[q].rule;
+      const QueryCriteria criteria = queries[q].Criteria();
       for (const size_t stopAfter : {size_t{2}, SIZE_MAX}) {
         const QueryRecord want = RunQuery(platform, slot, criteria, false, stopAfter);
         const QueryRecord got = RunQuery(platform, slot, criteria, true, stopAfter);

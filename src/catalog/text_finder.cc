@@ -110,43 +110,122 @@ TextFinder TextFinder::IgnoringCase(std::string_view foldedText) {
 
 void TextFinder::UseCompareWidth(CompareWidth width) { width_ = Available(width); }
 
-inline bool TextFinder::FoldedAt(const char* at) const {
-  for (size_t i = 0; i < text_.size(); ++i) {
-    if (FoldCase(static_cast<uint8_t>(at[i])) != static_cast<uint8_t>(text_[i])) return false;
+namespace {
+
+// Whether the whole text lies at `at` (its two filter bytes fit), byte for
+// byte or folded.
+template <bool kFolded>
+inline bool WholeAt(const PairFilter& f, const char* at) {
+  if constexpr (kFolded) {
+    return FoldsTo(at, f.text);
+  } else {
+    return std::memcmp(at, f.text.data(), f.text.size()) == 0;
   }
-  return true;
 }
 
-size_t TextFinder::FindFolded(const char* data, size_t size, size_t from) const {
-  const size_t lastStart = size - text_.size();
-  const char one = text_[at1_];
-  const char two = text_[at2_];
+// The pair filter 16 places a compare, then one by one: on the text's two
+// bytes, or (kFolded) on either case of each.
+template <bool kFolded>
+size_t FindPair(const PairFilter& f, const char* data, size_t size, size_t from) {
+  const size_t lastStart = size - f.text.size();
+  const char one = f.text[f.at1];
+  const char two = f.text[f.at2];
   size_t s = from;
 #if defined(__SSE2__)
+  // 16 starting places a compare: both filter bytes at each, then the
+  // candidates in order. A load at s + at reads up to s + 15 + (n - 1),
+  // within the data while s + 15 <= lastStart.
   const __m128i ones = pair_filter::Bytes16(one);
-  const __m128i onesToo = pair_filter::Bytes16(other1_);
   const __m128i twos = pair_filter::Bytes16(two);
-  const __m128i twosToo = pair_filter::Bytes16(other2_);
+  [[maybe_unused]] const __m128i onesToo = pair_filter::Bytes16(f.other1);
+  [[maybe_unused]] const __m128i twosToo = pair_filter::Bytes16(f.other2);
   for (; s + 15 <= lastStart; s += 16) {
-    unsigned hits = pair_filter::Bits16(
-        pair_filter::EitherHits16(data + s + at1_, data + s + at2_, ones, onesToo, twos, twosToo));
+    const char* first = data + s + f.at1;
+    const char* second = data + s + f.at2;
+    unsigned hits = 0;
+    if constexpr (kFolded) {
+      hits = pair_filter::Bits16(
+          pair_filter::EitherHits16(first, second, ones, onesToo, twos, twosToo));
+    } else {
+      hits = pair_filter::Bits16(pair_filter::Hits16(first, second, ones, twos));
+    }
     for (; hits != 0; hits &= hits - 1) {
       const size_t at = s + static_cast<size_t>(std::countr_zero(hits));
-      if (FoldedAt(data + at)) return at;
+      if (WholeAt<kFolded>(f, data + at)) return at;
     }
   }
 #endif
   for (; s <= lastStart; ++s) {
-    const char a = data[s + at1_];
-    const char b = data[s + at2_];
-    if ((a == one || a == other1_) && (b == two || b == other2_) && FoldedAt(data + s)) return s;
+    const char a = data[s + f.at1];
+    const char b = data[s + f.at2];
+    if ((a == one || (kFolded && a == f.other1)) && (b == two || (kFolded && b == f.other2)) &&
+        WholeAt<kFolded>(f, data + s)) {
+      return s;
+    }
   }
-  return npos;
+  return TextFinder::npos;
 }
 
-inline bool TextFinder::WholeAt(const char* at) const {
-  return std::memcmp(at, text_.data(), text_.size()) == 0;
+#if defined(LIBRIX_X86_WIDE)
+// The starting places s to s + 31 where both filter bytes fit (folded:
+// either case of each, onesToo and twosToo the other cases).
+template <bool kFolded>
+[[gnu::target("avx2")]] inline __m256i PairHits(const char* first, const char* second, size_t s,
+                                                __m256i ones, __m256i twos, __m256i onesToo,
+                                                __m256i twosToo) {
+  if constexpr (kFolded) {
+    return pair_filter::EitherHits32(first + s, second + s, ones, onesToo, twos, twosToo);
+  } else {
+    return pair_filter::Hits32(first + s, second + s, ones, twos);
+  }
 }
+
+// The first candidate of `hits` (places s on) where the whole text lies.
+template <bool kFolded>
+inline size_t FirstWhole(const PairFilter& f, const char* data, size_t s, uint32_t hits) {
+  for (; hits != 0; hits &= hits - 1) {
+    const size_t at = s + static_cast<size_t>(std::countr_zero(hits));
+    if (WholeAt<kFolded>(f, data + at)) return at;
+  }
+  return TextFinder::npos;
+}
+
+// The pair filter 32 places a compare (the processor must have AVX2).
+template <bool kFolded>
+[[gnu::target("avx2,bmi")]] size_t FindPairWide(const PairFilter& f, const char* data, size_t size,
+                                                size_t from) {
+  const size_t lastStart = size - f.text.size();
+  const __m256i ones = pair_filter::Bytes32(f.text[f.at1]);
+  const __m256i twos = pair_filter::Bytes32(f.text[f.at2]);
+  const __m256i onesToo = pair_filter::Bytes32(f.other1);
+  const __m256i twosToo = pair_filter::Bytes32(f.other2);
+  const char* first = data + f.at1;
+  const char* second = data + f.at2;
+  size_t s = from;
+  // 64 starting places a step, tested together; a step with a candidate
+  // looks at its two halves. A load at s + at reads up to s + 31 + (n - 1),
+  // within the data while s + 31 <= lastStart.
+  for (; s + 63 <= lastStart; s += 64) {
+    const __m256i low = PairHits<kFolded>(first, second, s, ones, twos, onesToo, twosToo);
+    const __m256i high = PairHits<kFolded>(first, second, s + 32, ones, twos, onesToo, twosToo);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) continue;
+    size_t at = FirstWhole<kFolded>(f, data, s, pair_filter::Bits32(low));
+    if (at == TextFinder::npos)
+      at = FirstWhole<kFolded>(f, data, s + 32, pair_filter::Bits32(high));
+    if (at != TextFinder::npos) return at;
+  }
+  for (; s + 31 <= lastStart; s += 32) {
+    const size_t at = FirstWhole<kFolded>(
+        f, data, s,
+        pair_filter::Bits32(PairHits<kFolded>(first, second, s, ones, twos, onesToo, twosToo)));
+    if (at != TextFinder::npos) return at;
+  }
+  return FindPair<kFolded>(f, data, size, s);
+}
+#endif
+
+}  // namespace
 
 size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
   const size_t n = text_.size();
@@ -160,9 +239,9 @@ size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
       return npos;
     }
 #if defined(LIBRIX_X86_WIDE)
-    if (width_ != CompareWidth::k16) return FindFoldedWide(data, size, from);
+    if (width_ != CompareWidth::k16) return FindPairWide<true>(Filter(), data, size, from);
 #endif
-    return FindFolded(data, size, from);
+    return FindPair<true>(Filter(), data, size, from);
   }
   if (n == 1) {
     const void* hit = std::memchr(data + from, text_[0], size - from);
@@ -176,86 +255,13 @@ size_t TextFinder::Find(const char* data, size_t size, size_t from) const {
     default:
 #if defined(LIBRIX_X86_WIDE)
       if (width_ == CompareWidth::k64) return FindPairWidest(data, size, from);
-      if (width_ == CompareWidth::k32) return FindPairWide(data, size, from);
+      if (width_ == CompareWidth::k32) return FindPairWide<false>(Filter(), data, size, from);
 #endif
-      return FindPair(data, size, from);
+      return FindPair<false>(Filter(), data, size, from);
   }
-}
-
-size_t TextFinder::FindPair(const char* data, size_t size, size_t from) const {
-  const size_t lastStart = size - text_.size();
-  const char one = text_[at1_];
-  const char two = text_[at2_];
-  size_t s = from;
-#if defined(__SSE2__)
-  // 16 starting places a compare: both filter bytes at each, then the
-  // candidates in order. A load at s + at reads up to s + 15 + (n - 1),
-  // within the data while s + 15 <= lastStart.
-  const __m128i ones = pair_filter::Bytes16(one);
-  const __m128i twos = pair_filter::Bytes16(two);
-  for (; s + 15 <= lastStart; s += 16) {
-    unsigned hits =
-        pair_filter::Bits16(pair_filter::Hits16(data + s + at1_, data + s + at2_, ones, twos));
-    for (; hits != 0; hits &= hits - 1) {
-      const size_t at = s + static_cast<size_t>(std::countr_zero(hits));
-      if (WholeAt(data + at)) return at;
-    }
-  }
-#endif
-  for (; s <= lastStart; ++s) {
-    if (data[s + at1_] == one && data[s + at2_] == two && WholeAt(data + s)) return s;
-  }
-  return npos;
 }
 
 #if defined(LIBRIX_X86_WIDE)
-namespace {
-
-// The starting places s to s + 31 where both filter bytes fit.
-[[gnu::target("avx2")]] inline __m256i PairHits(const char* first, const char* second, size_t s,
-                                                __m256i ones, __m256i twos) {
-  return pair_filter::Hits32(first + s, second + s, ones, twos);
-}
-
-}  // namespace
-
-// The first candidate of `hits` (places s on) where the whole text lies.
-inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) const {
-  for (; hits != 0; hits &= hits - 1) {
-    const size_t at = s + static_cast<size_t>(std::countr_zero(hits));
-    if (WholeAt(data + at)) return at;
-  }
-  return npos;
-}
-
-[[gnu::target("avx2,bmi")]] size_t TextFinder::FindPairWide(const char* data, size_t size,
-                                                            size_t from) const {
-  const size_t lastStart = size - text_.size();
-  const __m256i ones = pair_filter::Bytes32(text_[at1_]);
-  const __m256i twos = pair_filter::Bytes32(text_[at2_]);
-  const char* first = data + at1_;
-  const char* second = data + at2_;
-  size_t s = from;
-  // 64 starting places a step, tested together; a step with a candidate
-  // looks at its two halves. A load at s + at reads up to s + 31 + (n - 1),
-  // within the data while s + 31 <= lastStart.
-  for (; s + 63 <= lastStart; s += 64) {
-    const __m256i low = PairHits(first, second, s, ones, twos);
-    const __m256i high = PairHits(first, second, s + 32, ones, twos);
-    const __m256i any = _mm256_or_si256(low, high);
-    if (_mm256_testz_si256(any, any)) continue;
-    size_t at = FirstWhole(data, s, pair_filter::Bits32(low));
-    if (at == npos) at = FirstWhole(data, s + 32, pair_filter::Bits32(high));
-    if (at != npos) return at;
-  }
-  for (; s + 31 <= lastStart; s += 32) {
-    const size_t at =
-        FirstWhole(data, s, pair_filter::Bits32(PairHits(first, second, s, ones, twos)));
-    if (at != npos) return at;
-  }
-  return FindPair(data, size, s);
-}
-
 [[gnu::target("avx512f,avx512bw,bmi")]] size_t TextFinder::FindPairWidest(const char* data,
                                                                           size_t size,
                                                                           size_t from) const {
@@ -283,56 +289,16 @@ inline size_t TextFinder::FirstWhole(const char* data, size_t s, uint32_t hits) 
       for (uint64_t bits = pair_filter::Hits64(fit[k], second + at, twos); bits != 0;
            bits &= bits - 1) {
         const size_t place = at + static_cast<size_t>(std::countr_zero(bits));
-        if (WholeAt(data + place)) return place;
+        if (WholeAt<false>(Filter(), data + place)) return place;
       }
     }
     if (++busy > 8 && busy * 4 > steps) break;
   }
-  return FindPairWide(data, size, s);
-}
-
-inline size_t TextFinder::FirstFolded(const char* data, size_t s, uint32_t hits) const {
-  for (; hits != 0; hits &= hits - 1) {
-    const size_t at = s + static_cast<size_t>(std::countr_zero(hits));
-    if (FoldedAt(data + at)) return at;
-  }
-  return npos;
-}
-
-[[gnu::target("avx2,bmi")]] size_t TextFinder::FindFoldedWide(const char* data, size_t size,
-                                                              size_t from) const {
-  const size_t lastStart = size - text_.size();
-  const __m256i ones = pair_filter::Bytes32(text_[at1_]);
-  const __m256i onesToo = pair_filter::Bytes32(other1_);
-  const __m256i twos = pair_filter::Bytes32(text_[at2_]);
-  const __m256i twosToo = pair_filter::Bytes32(other2_);
-  const char* first = data + at1_;
-  const char* second = data + at2_;
-  size_t s = from;
-  // As FindPairWide: 64 places a step, its halves looked at where one holds
-  // a candidate.
-  for (; s + 63 <= lastStart; s += 64) {
-    const __m256i low =
-        pair_filter::EitherHits32(first + s, second + s, ones, onesToo, twos, twosToo);
-    const __m256i high =
-        pair_filter::EitherHits32(first + s + 32, second + s + 32, ones, onesToo, twos, twosToo);
-    const __m256i any = _mm256_or_si256(low, high);
-    if (_mm256_testz_si256(any, any)) continue;
-    size_t at = FirstFolded(data, s, pair_filter::Bits32(low));
-    if (at == npos) at = FirstFolded(data, s + 32, pair_filter::Bits32(high));
-    if (at != npos) return at;
-  }
-  return FindFolded(data, size, s);
+  return FindPairWide<false>(Filter(), data, size, s);
 }
 #else
-size_t TextFinder::FindFoldedWide(const char* data, size_t size, size_t from) const {
-  return FindFolded(data, size, from);
-}
-size_t TextFinder::FindPairWide(const char* data, size_t size, size_t from) const {
-  return FindPair(data, size, from);
-}
 size_t TextFinder::FindPairWidest(const char* data, size_t size, size_t from) const {
-  return FindPair(data, size, from);
+  return FindPair<false>(Filter(), data, size, from);
 }
 #endif
 

@@ -35,6 +35,16 @@ struct PairPlaces {
 // worse than two different ones. Only the speed of a search depends on it.
 PairPlaces RarestPlaces(std::string_view text);
 
+// The pair filter's settings: the text, its two places, and the other case
+// of their bytes (the same bytes unless the text was folded).
+struct PairFilter {
+  std::string_view text;
+  size_t at1 = 0;
+  size_t at2 = 0;
+  char other1 = 0;
+  char other2 = 0;
+};
+
 class TextFinder {
  public:
   enum class Method {
@@ -77,16 +87,9 @@ class TextFinder {
   CompareWidth compareWidth() const { return width_; }
 
  private:
-  size_t FindPair(const char* data, size_t size, size_t from) const;
-  size_t FindPairWide(const char* data, size_t size, size_t from) const;
+  // What the pair filter compares (text_finder.cc's scans take it).
+  PairFilter Filter() const { return {text_, at1_, at2_, other1_, other2_}; }
   size_t FindPairWidest(const char* data, size_t size, size_t from) const;
-  size_t FindFolded(const char* data, size_t size, size_t from) const;
-  size_t FindFoldedWide(const char* data, size_t size, size_t from) const;
-  bool FoldedAt(const char* at) const;
-  size_t FirstFolded(const char* data, size_t s, uint32_t hits) const;
-  // Whether the whole text lies at data + at (its two filter bytes fit).
-  bool WholeAt(const char* at) const;
-  size_t FirstWhole(const char* data, size_t s, uint32_t hits) const;
 
   std::string text_;
   Method method_;

@@ -41,14 +41,6 @@ constexpr std::array<bool, 256> kWord = [] {
 
 uint8_t ByteAt(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
 
-// Whether the folded `text` lies at in[at].
-bool FoldedAt(std::string_view text, std::string_view in, size_t at) {
-  for (size_t j = 0; j < text.size(); ++j) {
-    if (kFold[ByteAt(in, at + j)] != ByteAt(text, j)) return false;
-  }
-  return true;
-}
-
 // The first place at or after `from` where the text lies, or npos.
 size_t NextPlace(std::string_view text, std::string_view in, size_t from, bool folded) {
   if (!folded) return in.find(text, from);
@@ -57,7 +49,7 @@ size_t NextPlace(std::string_view text, std::string_view in, size_t from, bool f
   if (text.empty()) return from <= last ? from : std::string_view::npos;
   const uint8_t first = ByteAt(text, 0);
   for (size_t at = from; at <= last; ++at) {
-    if (kFold[ByteAt(in, at)] == first && FoldedAt(text, in, at)) return at;
+    if (kFold[ByteAt(in, at)] == first && FoldsTo(in.data() + at, text)) return at;
   }
   return std::string_view::npos;
 }
@@ -65,6 +57,13 @@ size_t NextPlace(std::string_view text, std::string_view in, size_t from, bool f
 }  // namespace
 
 uint8_t FoldCase(uint8_t b) { return kFold[b]; }
+
+bool FoldsTo(const char* at, std::string_view folded) {
+  for (size_t j = 0; j < folded.size(); ++j) {
+    if (kFold[static_cast<uint8_t>(at[j])] != ByteAt(folded, j)) return false;
+  }
+  return true;
+}
 
 std::string FoldedText(std::string_view text) {
   std::string out(text);

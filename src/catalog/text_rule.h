@@ -30,6 +30,9 @@ uint8_t FoldCase(uint8_t b);
 // `text` with every byte folded.
 std::string FoldedText(std::string_view text);
 
+// Whether the bytes at `at` (as many as `folded` holds) fold to `folded`.
+bool FoldsTo(const char* at, std::string_view folded);
+
 // Whether folding leaves every byte of `text` as it is (it holds no letter
 // with a case pair), so that the folded comparison finds it exactly where the
 // byte-for-byte one does.

@@ -514,11 +514,9 @@ void AppendFormattedEntry(const QueryOptions& options, const EntryFields& fields
     case QueryFormat::kText:
       if (options.fieldsGiven) {
         out += FieldsLine(fields, options.fields, encoding);
-      } else if (options.entryNumbers) {
+      } else {
         AppendTextEntry(record, entryLines, encoding,
                         TextPrefix(options, fields.entry, fields.offset), out);
-      } else {
-        AppendTextEntry(record, entryLines, encoding, {}, out);
       }
       return;
     case QueryFormat::kCsv:

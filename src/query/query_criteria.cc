@@ -103,9 +103,10 @@ LineByLineSelection::LineByLineSelection(const QueryCriteria& criteria, const Ca
   // What the slots decide is decided here; the rest waits for the lines
   // (no line of its own: the entry's lines as none).
   static const std::vector<std::string> kNoLines;
+  kinds_.reserve(met_.size());
   for (size_t i = 0; i < met_.size(); ++i) {
     const SearchSpec& spec = criteria.specs[i];
-    const SearchKind* kind = FindSearchKind(spec.SearchField);
+    const SearchKind* kind = kinds_.emplace_back(FindSearchKind(spec.SearchField));
     const bool readsLines = kind != nullptr && kind->test == KindTest::kText &&
                             (kind->reach != Reach::kSlot ||
                              (spec.SearchField == field::kKeyword && criteria.allKeywordLines));
@@ -128,7 +129,7 @@ void LineByLineSelection::Take(std::string_view line) {
   for (size_t i = 0; i < met_.size(); ++i) {
     if (met_[i]) continue;
     const SearchSpec& spec = criteria_.specs[i];
-    const SearchKind* kind = FindSearchKind(spec.SearchField);
+    const SearchKind* kind = kinds_[i];
     if (kind == nullptr || kind->test != KindTest::kText) continue;
     const std::string_view text = spec.SearchText;
     bool holds = false;
@@ -165,7 +166,7 @@ bool LineByLineSelection::Selected() const {
   // An entry without a title line has an empty title.
   if (places_.line() < static_cast<size_t>(layout::kTitleLine)) {
     for (size_t i = 0; i < met_.size(); ++i) {
-      const SearchKind* kind = FindSearchKind(criteria_.specs[i].SearchField);
+      const SearchKind* kind = kinds_[i];
       if (!met_[i] && kind != nullptr && kind->test == KindTest::kText &&
           kind->reach == Reach::kTitle &&
           TextFound(criteria_.specs[i].SearchText, "", criteria_.rule)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog/catalog_record.h"
+#include "catalog/search_kinds.h"
 #include "query/entry_fields.h"
 #include "query/query_options.h"
 
@@ -34,7 +35,8 @@ class LineByLineSelection {
 
  private:
   const QueryCriteria& criteria_;
-  std::vector<bool> met_;  // each of criteria.specs
+  std::vector<const SearchKind*> kinds_;  // each of criteria.specs
+  std::vector<bool> met_;
   size_t unmet_ = 0;
   bool failed_ = false;  // a criterion no line can meet has failed
   bool anyMet_ = false;  // one of criteria.anyTexts, or there are none

@@ -401,8 +401,8 @@ void QueryRun::Search(const Target& target, QueryOutput& to, Problems& local, in
   // -m stops a catalog's count at its limit: every entry is then counted.
   needs.countOnly = options.listing == QueryListing::kCount && !options.unique && !options.maxCount;
   if (needs.lines) needs.spill = &spill;
-  needs.numbers = options.entryNumbers ||
-                  std::ranges::find(options.fields, Column::kEntry) != options.fields.end();
+  // (-n puts the column among the default ones.)
+  needs.numbers = std::ranges::find(options.fields, Column::kEntry) != options.fields.end();
   needs.room = &room;
   if (environment_.entryTextBytes != 0) needs.textBytes = environment_.entryTextBytes;
   const std::string reason = QueryCatalog(platform, prepared.slot, options.criteria, onEntry, true,

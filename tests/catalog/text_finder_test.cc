@@ -74,23 +74,38 @@ void ExpectAllFind(std::string_view text, std::string_view bytes, size_t from,
       << from;
 }
 
+// Bytes of a few kinds from `alphabet` (so that the filter bytes fit often
+// and the full compares decide), a text of 1 to 9 bytes (80 every tenth
+// round), half the time one that is there, and a place to search from.
+struct RandomCase {
+  std::string bytes;
+  std::string text;
+  size_t from = 0;
+};
+
+RandomCase MakeRandomCase(std::mt19937& rng, std::string_view alphabet, int round) {
+  RandomCase c;
+  c.bytes.assign(rng() % 300, alphabet[0]);
+  const size_t kinds = 2 + rng() % (alphabet.size() - 1);
+  for (char& b : c.bytes) b = alphabet[rng() % kinds];
+  const size_t length = 1 + rng() % (round % 10 == 0 ? 80 : 9);
+  c.text.assign(length, alphabet[0]);
+  for (char& b : c.text) b = alphabet[rng() % kinds];
+  if (rng() % 2 && c.bytes.size() >= length) {
+    c.text = c.bytes.substr(rng() % (c.bytes.size() - length + 1), length);
+  }
+  c.from = rng() % (c.bytes.size() + 3);
+  return c;
+}
+
 TEST(TextFinderTest, RandomBytesEveryLengthAndStart) {
   // Few distinct bytes, so that the filter bytes fit often and the full
   // compares decide; bytes above 0x7F and NUL among them.
   std::mt19937 rng(3);
   const std::string alphabet = std::string("AB\r\n[\x80\xFF") + '\0';
   for (int round = 0; round < 4000; ++round) {
-    std::string bytes(rng() % 300, 'A');
-    const size_t kinds = 2 + rng() % (alphabet.size() - 1);
-    for (char& c : bytes) c = alphabet[rng() % kinds];
-    const size_t length = 1 + rng() % (round % 10 == 0 ? 80 : 9);
-    std::string text(length, 'A');
-    for (char& c : text) c = alphabet[rng() % kinds];
-    // Half the time a text that is there, somewhere.
-    if (rng() % 2 && bytes.size() >= length) {
-      text = bytes.substr(rng() % (bytes.size() - length + 1), length);
-    }
-    ExpectAllFind(text, bytes, rng() % (bytes.size() + 3), "round " + std::to_string(round));
+    const RandomCase c = MakeRandomCase(rng, alphabet, round);
+    ExpectAllFind(c.text, c.bytes, c.from, "round " + std::to_string(round));
   }
 }
 
@@ -101,17 +116,8 @@ TEST(TextFinderTest, IgnoringCaseFindsWhatAFoldedSearchFinds) {
   std::mt19937 rng(5);
   const std::string alphabet = std::string("aAbB\x80\x87@`[\n") + '\0';
   for (int round = 0; round < 4000; ++round) {
-    std::string bytes(rng() % 300, 'a');
-    const size_t kinds = 2 + rng() % (alphabet.size() - 1);
-    for (char& c : bytes) c = alphabet[rng() % kinds];
-    const size_t length = 1 + rng() % (round % 10 == 0 ? 80 : 9);
-    std::string text(length, 'A');
-    for (char& c : text) c = alphabet[rng() % kinds];
-    if (rng() % 2 && bytes.size() >= length) {
-      text = bytes.substr(rng() % (bytes.size() - length + 1), length);
-    }
+    const auto [bytes, text, from] = MakeRandomCase(rng, alphabet, round);
     const std::string folded = FoldedText(text);
-    const size_t from = rng() % (bytes.size() + 3);
     const size_t want = FoldedText(bytes).find(folded, from);
     const auto data = Exact(bytes);
     TextFinder finder = TextFinder::IgnoringCase(folded);
